@@ -1,0 +1,70 @@
+// The check itself: reads a text file line by line and reports every line
+// that holds a word of the list, once per entry, in file order and then in
+// list order.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint {
+
+// Receives one finished result line: "【" entry "】", two blanks, the line,
+// all in UTF-8. The view is valid only during the call.
+using ResultSink = std::function<void(std::string_view resultLine)>;
+
+struct ScanOptions {
+    // The code page of the file; empty means SystemCodePage().
+    std::string codePage;
+    // Bytes asked of the system per read. Small values are for tests.
+    std::size_t readSize = std::size_t{1} << 20;
+    // Called after each read with the number of bytes read so far.
+    std::function<void(std::uint64_t bytesRead)> progress;
+    // When set and true, the scan stops after the read under way, quietly.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+class ScanError : public std::runtime_error {
+public:
+    enum class Kind {
+        Open,      // the file could not be opened, or is not a regular file
+        Read,      // a read failed after some of the file was checked
+        Encoding,  // the code page is unknown
+    };
+
+    ScanError(Kind kind, std::string path, std::string reason);
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    Kind kind_;
+    std::string path_;
+    std::string reason_;
+};
+
+// The result line for one entry and one line.
+std::string MakeResultLine(std::string_view entry, std::string_view line);
+
+// Checks the file at path against entries (each "word=category"; the word is
+// the text before the first "="). Every result goes to sink as soon as it is
+// found. Throws ScanError of kind Open before any result when the file is
+// missing, unreadable, a folder, or not a regular file (a FIFO, device or
+// socket could block or never end). A read that fails later throws kind Read
+// after the results of everything read before it were handed over. Errors
+// thrown by the sink pass through; the file is closed on every way out.
+void ScanTextFile(const std::string& path, const std::vector<std::string>& entries, const ResultSink& sink,
+                  const ScanOptions& options = {});
+
+// The same for an open descriptor (standard input, say), which stays open.
+// name only labels errors.
+void ScanFileDescriptor(int fd, const std::string& name, const std::vector<std::string>& entries,
+                        const ResultSink& sink, const ScanOptions& options = {});
+
+}  // namespace verbalint

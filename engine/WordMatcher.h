@@ -1,0 +1,68 @@
+// Finds every occurrence of a fixed set of words in UTF-8 text.
+//
+// A position can only start a word if the bytes there begin one of the words'
+// prefixes, so the search tests each position that starts a character against
+// a small hashed bitmap of those prefixes (two characters' worth for most
+// words) and compares the words themselves only where the bitmap says maybe.
+// On Chinese text very few positions pass the bitmap, which is what makes the
+// scan fast.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint {
+
+class WordMatcher {
+public:
+    // Bytes that must be readable after the end of any text handed to Find.
+    static constexpr std::size_t kPadding = 16;
+
+    struct Match {
+        std::size_t offset;  // from the start of the text
+        std::uint32_t word;  // index into the words given to the constructor
+    };
+
+    // Empty words are ignored and never match.
+    explicit WordMatcher(const std::vector<std::string_view>& words);
+
+    // Appends every occurrence of every word in [begin, end) to out, in order
+    // of offset. kPadding bytes after end must be readable; their values do
+    // not matter.
+    void Find(const char* begin, const char* end, std::vector<Match>& out) const;
+
+private:
+    // An open-addressing table from a prefix key to the words that share it.
+    struct PrefixTable {
+        std::vector<std::uint64_t> keys;  // 0 marks a free slot; keys have bit 63 set
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> count;
+        std::vector<std::uint32_t> words;  // word indices grouped by key
+        std::uint64_t mask = 0;
+
+        void Build(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& entries);
+        bool Lookup(std::uint64_t key, std::uint32_t* first, std::uint32_t* count) const;
+    };
+
+    void Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
+                const char* begin, const char* end, std::vector<Match>& out) const;
+    void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
+
+    std::vector<std::string> words_;
+    std::vector<std::uint64_t> longBits_;   // bitmap over 6-byte prefixes
+    std::vector<std::uint64_t> shortBits_;  // bitmap over 3-byte prefixes
+    PrefixTable longTable_;
+    PrefixTable shortTable_;
+    std::vector<std::uint32_t> tiny_;  // words of one or two bytes
+    // Which kind of position each length of key has words for: Chinese words
+    // start with a lead byte, and most short words with an ASCII byte.
+    bool longFromAscii_ = false;
+    bool longFromLead_ = false;
+    bool shortFromAscii_ = false;
+    bool shortFromLead_ = false;
+};
+
+}  // namespace verbalint
