@@ -148,8 +148,9 @@ private:
 // in GB18030, go to iconv one at a time.
 class TableDecoder final : public Decoder {
 public:
-    // Each cell: bits 0-23 the UTF-8 bytes, bits 24-31 their count; 0 means
-    // invalid, kLonger that the bytes begin a longer or unusual sequence.
+    // Each cell: bits 0-23 the UTF-8 bytes, bits 24-25 their count, bits
+    // 26-27 the count of input bytes; 0 means invalid, kLonger that the bytes
+    // begin a longer or unusual sequence.
     static constexpr std::uint32_t kLonger = 0xFF000000u;
 
     bool BreaksStandAlone() const override { return breaksStandAlone_; }
@@ -158,9 +159,7 @@ public:
     {
         auto copy = std::unique_ptr<TableDecoder>(new TableDecoder(codePage_));
         copy->single_ = single_;
-        copy->leadRow_ = leadRow_;
-        copy->rows_ = rows_;
-        copy->pairs_ = pairs_;
+        copy->grid_ = grid_;
         copy->breaksStandAlone_ = breaksStandAlone_;
         return copy;
     }
@@ -177,26 +176,41 @@ public:
         const auto e = reinterpret_cast<const unsigned char*>(inEnd);
         char* o = out;
         char* const oLimit = outEnd - kMinRoom;
+        const std::uint32_t* grid = grid_.data();
         while (p < e && o <= oLimit) {
             const unsigned char b = *p;
             if (b < 0x80) {
-                *o++ = static_cast<char>(b);
-                ++p;
+                std::uint64_t eight;
+                if (e - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+                    std::memcpy(o, p, 8);
+                    o += 8;
+                    p += 8;
+                } else {
+                    *o++ = static_cast<char>(b);
+                    ++p;
+                }
                 continue;
             }
-            std::uint32_t cell = single_[b];
-            std::size_t used = 1;
-            if (cell == kLonger) {
-                if (p + 1 >= e) {
+            std::uint32_t cell;
+            if (p + 1 < e) {
+                cell = grid[(static_cast<std::size_t>(b - 0x80) << 8) | p[1]];
+                // The usual case, two bytes giving a three-byte character, with
+                // constant steps so that the next read need not wait for this
+                // look-up.
+                if (__builtin_expect((cell & 0x0F000000u) == 0x0B000000u, 1)) {
+                    std::memcpy(o, &cell, 4);
+                    o += 3;
+                    p += 2;
+                    continue;
+                }
+            } else {
+                cell = single_[b];  // the last byte: a character alone, or cut short
+                if (cell == kLonger) {
                     if (!atEnd) break;
                     cell = 0;
-                } else {
-                    const int row = leadRow_[b];
-                    cell = pairs_[static_cast<std::size_t>(row) * 256 + p[1]];
-                    used = 2;
                 }
             }
-            if (cell == kLonger) {
+            if (__builtin_expect(cell == kLonger, 0)) {
                 std::size_t n = 0;
                 const int status = DecodeLonger(p, e, o, &n);
                 if (status == EINVAL && !atEnd) break;
@@ -211,10 +225,9 @@ public:
                 ++p;
                 continue;
             }
-            const std::size_t len = cell >> 24;
             std::memcpy(o, &cell, 4);  // little-endian: bytes 0-2 hold the text
-            o += len;
-            p += used;
+            o += (cell >> 24) & 3;
+            p += (cell >> 26) & 3;
         }
         in = reinterpret_cast<const char*>(p);
         out = o;
@@ -227,12 +240,12 @@ private:
     {
     }
 
-    static std::uint32_t Cell(const std::string& utf8)
+    static std::uint32_t Cell(const std::string& utf8, std::uint32_t inLen)
     {
         if (utf8.empty() || utf8.size() > 3) {
             return kLonger;
         }
-        std::uint32_t cell = static_cast<std::uint32_t>(utf8.size()) << 24;
+        std::uint32_t cell = static_cast<std::uint32_t>(utf8.size()) << 24 | inLen << 26;
         for (std::size_t i = 0; i < utf8.size(); ++i) {
             cell |= static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
         }
@@ -241,7 +254,6 @@ private:
 
     bool Build()
     {
-        static_assert(sizeof(std::uint32_t) == 4);
         const std::uint32_t probe = 1;
         unsigned char first = 0;
         std::memcpy(&first, &probe, 1);
@@ -259,30 +271,31 @@ private:
                 continue;
             }
             if (err == 0) {
-                single_[b] = Cell(utf8);
+                single_[b] = Cell(utf8, 1);
                 if (single_[b] == kLonger) {
                     return false;  // one byte giving several characters
                 }
-            } else if (err == EINVAL) {
-                single_[b] = kLonger;
-                leadRow_[b] = static_cast<int>(rows_++);
             } else {
-                single_[b] = 0;
+                single_[b] = err == EINVAL ? kLonger : 0;
             }
         }
-        pairs_.assign(rows_ * 256, 0);
+        grid_.assign(128 * 256, 0);
         for (int b = 0x80; b < 256; ++b) {
-            if (single_[b] != kLonger) continue;
+            std::uint32_t* row = &grid_[static_cast<std::size_t>(b - 0x80) * 256];
+            if (single_[b] != kLonger) {
+                std::fill(row, row + 256, single_[b]);  // the byte stands alone
+                continue;
+            }
             for (int t = 0; t < 256; ++t) {
                 const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
                 const int err = iconv_.ConvertWhole(two, 2, utf8);
                 std::uint32_t cell = 0;
                 if (err == 0) {
-                    cell = Cell(utf8);
+                    cell = Cell(utf8, 2);
                 } else if (err == EINVAL) {
                     cell = kLonger;
                 }
-                pairs_[static_cast<std::size_t>(leadRow_[b]) * 256 + static_cast<std::size_t>(t)] = cell;
+                row[t] = cell;
                 if (cell != 0 && (t == '\n' || t == '\r')) {
                     breaksStandAlone_ = false;
                 }
@@ -317,9 +330,7 @@ private:
     Iconv iconv_;
     bool breaksStandAlone_ = true;
     std::array<std::uint32_t, 256> single_{};
-    std::array<int, 256> leadRow_{};
-    std::size_t rows_ = 0;
-    std::vector<std::uint32_t> pairs_;
+    std::vector<std::uint32_t> grid_;  // one cell per pair of bytes from 0x80 on
 };
 
 // Any other code page (UTF-16, stateful ones such as ISO-2022): iconv does

@@ -6,11 +6,14 @@
 #include "WordMatcher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <memory>
 #include <system_error>
 #include <sys/stat.h>
@@ -89,6 +92,87 @@ const char* FindLineStart(const char* begin, const char* p)
     while (p > begin && !IsBreak(p[-1])) --p;
     return p;
 }
+
+// A second thread that runs one job at a time for the scan that owns it, so
+// that a large file does not start a thread for every piece.
+class Helper {
+public:
+    Helper()
+        : thread_([this] { Loop(); })
+    {
+    }
+
+    ~Helper()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    void Start(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = std::move(job);
+            busy_ = true;
+            error_ = nullptr;
+        }
+        wake_.notify_all();
+    }
+
+    // True when the job is done already, without waiting.
+    bool Done()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !busy_;
+    }
+
+    // Waits for the job and passes on what it threw.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || job_; });
+            if (stop_) return;
+            auto job = std::move(job_);
+            job_ = nullptr;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                job();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            error_ = error;
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::function<void()> job_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last, so that it starts after the rest is ready
+};
 
 // Minimum size of a piece of input worth handing half of to a second thread.
 constexpr std::size_t kParallelMin = std::size_t{256} << 10;
@@ -311,23 +395,29 @@ private:
             const char* mid = FindBreak(data + static_cast<std::size_t>(static_cast<double>(n) * helperShare_), data + n);
             if (mid != data + n) first = static_cast<std::size_t>(mid + 1 - data);
         }
-        std::future<void> helper;
-        if (first != 0) {
-            if (decoder_ && !helperDecoder_) helperDecoder_ = decoder_->Clone();
+        if (first != 0 && !helper_) {
             try {
-                helper = std::async(std::launch::async,
-                                    [this, data, first] { Collect(data, first, helperDecoder_.get(), helperFound_); });
+                helper_ = std::make_unique<Helper>();
             } catch (const std::system_error&) {
                 first = 0;  // no second thread to be had: all of it here
             }
         }
-        Collect(data + first, n - first, decoder_.get(), found_);
-        meanwhile();
-        if (helper.valid()) {
+        if (first != 0) {
+            if (decoder_ && !helperDecoder_) helperDecoder_ = decoder_->Clone();
+            helper_->Start([this, data, first] { Collect(data, first, helperDecoder_.get(), helperFound_); });
+        }
+        try {
+            Collect(data + first, n - first, decoder_.get(), found_);
+            meanwhile();
+        } catch (...) {
+            // The helper reads data: let it finish before anything unwinds.
+            if (first != 0) helper_->Wait();
+            throw;
+        }
+        if (first != 0) {
             // Move the cut so that neither thread waits long for the other.
-            const bool helperDone = helper.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-            helperShare_ = std::clamp(helperShare_ + (helperDone ? 0.01 : -0.01), 0.5, 0.8);
-            helper.get();
+            helperShare_ = std::clamp(helperShare_ + (helper_->Done() ? 0.01 : -0.01), 0.5, 0.8);
+            helper_->Wait();
             Report(helperFound_);
         }
         Report(found_);
@@ -491,6 +581,7 @@ private:
     std::unique_ptr<WordMatcher> matcher_;
     std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<Decoder> helperDecoder_;
+    std::unique_ptr<Helper> helper_;
     double helperShare_ = 0.55;  // of each piece, for the second thread
     std::vector<std::vector<std::uint32_t>> entriesOfWord_;
 

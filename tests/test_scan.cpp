@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 namespace verbalint {
 namespace {
@@ -230,18 +231,27 @@ TEST(ScanTextFile, RefusesWhatItCannotRead)
 
 TEST(ScanTextFile, PermissionDenied)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
     test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string path = dir / "secret.txt";
     test::WriteFile(path, "最新\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    try {
-        test::ScanFile(path);
-        ADD_FAILURE() << "read a file without permission";
-    } catch (const ScanError& e) {
-        EXPECT_EQ(e.kind(), ScanError::Kind::Open);
-        EXPECT_EQ(e.reason(), std::strerror(EACCES));
+    // Root may read anything, so the check runs as nobody in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        try {
+            test::ScanFile(path);
+            ::_exit(1);
+        } catch (const ScanError& e) {
+            ::_exit(e.kind() == ScanError::Kind::Open && e.reason() == std::strerror(EACCES) ? 0 : 2);
+        }
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read it anyway, 2: wrong error, 3: could not drop root";
 }
 
 TEST(ScanTextFile, UnknownCodePage)
