@@ -1,0 +1,65 @@
+// The program's entry point: one copy per user, the application set-up, the
+// main window and the message loop.
+#include "CheckRunner.h"
+#include "SingleInstance.h"
+#include "Style.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kAppName = QStringLiteral("Verbalint");
+
+void ShowError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, kAppName, text, QMessageBox::Close);
+    box.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SingleInstance instance;
+    const auto outcome = instance.Acquire(SingleInstance::RuntimeFolder(), kAppName.toStdString());
+    if (outcome == SingleInstance::Outcome::AlreadyRunning) {
+        return 0;  // the running copy goes on undisturbed
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kAppName);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.20200101"));
+    QApplication::setDesktopFileName(QStringLiteral("org.verbalint.Verbalint"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/verbalint.png")));
+
+    if (outcome == SingleInstance::Outcome::Failed) {
+        // Without the lock another copy could be running; say so rather than
+        // vanish without a word.
+        ShowError(QStringLiteral("无法确认 Verbalint 是否已在运行：无法锁定文件 %1（%2）。")
+                      .arg(QString::fromLocal8Bit(instance.path().c_str()),
+                           QString::fromLocal8Bit(instance.error().c_str())));
+        return 1;
+    }
+
+    if (!ApplyStyle(app, QStringLiteral("Luna"))) {
+        ShowError(QStringLiteral("找不到界面样式“Luna”。"));
+    }
+
+    int status = 0;
+    {
+        TForm1 form;
+        form.show();
+        status = app.exec();
+    }
+    // The window is gone and its checks were told to stop. One stuck in a
+    // slow read is not waited for: the program ends now all the same.
+    if (!CheckRunner::WaitForAll(std::chrono::milliseconds(500))) {
+        ::_exit(status);
+    }
+    return status;
+}

@@ -1,0 +1,436 @@
+// The window, driven offscreen as a user would drive it.
+#include "CheckRunner.h"
+#include "Style.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using verbalint::test::Result;
+
+const QString kChecking = QStringLiteral("正在检测请稍后...");
+const QString kDone = QStringLiteral("检测完成...");
+
+QStringList MemoLines(const TForm1& form)
+{
+    const QString text = form.Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList ToQt(const std::vector<std::string>& lines)
+{
+    QStringList out;
+    for (const auto& l : lines) out << QString::fromStdString(l);
+    return out;
+}
+
+bool WaitForStatus(const TForm1& form, const QString& status, int ms = 20000)
+{
+    return QTest::qWaitFor([&] { return form.StatusText() == status; }, ms);
+}
+
+// Runs check on the modal window that opens next, once it is up. The check
+// must close it.
+void OnNextModal(std::function<void(QWidget*)> check)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            if (++*tries < 500) return;
+            ADD_FAILURE() << "no modal window opened";
+            timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        check(modal);
+        if (modal->isVisible()) modal->close();  // never leave a test hanging
+    });
+    timer->start(10);
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_ = std::make_unique<TForm1>();
+        form_->SetCodePage("UTF-8");
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        EXPECT_TRUE(CheckRunner::WaitForAll(std::chrono::seconds(10)));
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        verbalint::test::WriteFile(dir_ / name, bytes);
+        return dir_ / name;
+    }
+
+    void Start(const std::string& path)
+    {
+        form_->LabeledEdit1->setText(QString::fromStdString(path));
+        QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    }
+
+    verbalint::test::TempDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(Window, StartsEmptyOnTheFirstPageWithFocusOnExit)
+{
+    TForm1& f = *form_;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Verbalint1.0.20200101"));
+    EXPECT_EQ(f.StatusText(), QString());
+    EXPECT_EQ(f.Memo1->toPlainText(), QString());
+    EXPECT_EQ(f.LabeledEdit1->text(), QString());
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheet1);
+    EXPECT_EQ(f.PageControl1->PageCaption(f.TabSheet1), QStringLiteral("Verbalint"));
+    EXPECT_EQ(f.AppName, QStringLiteral("Verbalint"));
+    EXPECT_EQ(f.AppCode, QStringLiteral("zarvik"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Button1->hasFocus(); }, 2000));
+    EXPECT_EQ(f.size(), QSize(616, 508));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f.StatusBar1->Progress()->isVisible());
+    EXPECT_FALSE(f.StatusBar1->isSizeGripEnabled());
+}
+
+TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
+{
+    TForm1& f = *form_;
+    const struct {
+        QWidget* control;
+        QWidget* parent;
+        QRect bounds;
+        QString caption;
+        bool visible;
+    } table[] = {
+        {f.StatusBar1, &f, {0, 489, 616, 19}, {}, true},
+        {f.Button1, &f, {519, 458, 75, 25}, QStringLiteral("退出"), true},
+        {f.Edit_SoftVer, &f, {8, 462, 121, 20}, QStringLiteral("1.0.20200101"), false},
+        {f.Button2, &f, {429, 458, 75, 25}, QStringLiteral("软件更新"), true},
+        {f.PageControl1, &f, {0, 0, 616, 452}, {}, true},
+        {f.GroupBox1, f.TabSheet1, {0, 0, 608, 57}, {}, true},
+        {f.LabeledEdit1, f.GroupBox1, {16, 21, 233, 20}, {}, true},
+        {f.LabeledEdit1->EditLabel(), f.GroupBox1, {16, 6, 132, 12}, QStringLiteral("加载需要检测的文本文件"), true},
+        {f.Button3, f.GroupBox1, {255, 19, 75, 25}, QStringLiteral("浏览"), true},
+        {f.Button4, f.GroupBox1, {336, 19, 75, 25}, QStringLiteral("开始检测"), true},
+        {f.Button5, f.GroupBox1, {417, 19, 75, 25}, QStringLiteral("清空"), true},
+        {f.GroupBox2, f.TabSheet1, {0, 57, 608, 364}, QStringLiteral("检测结果"), true},
+        {f.Memo1, f.GroupBox2, {2, 14, 604, 348}, {}, true},
+        {f.Label1, f.TabSheet2, {232, 176, 120, 16}, QString::fromLatin1(WebLinks::kToolsHost), false},
+        {f.Memo2, f.TabSheet2, {112, 232, 313, 153}, {}, false},
+        {f.Button6, &f, {304, 458, 99, 25}, QStringLiteral("在线文本工具"), true},
+    };
+    for (const auto& row : table) {
+        const QString name = row.control->objectName();
+        EXPECT_EQ(row.control->parentWidget(), row.parent) << name.toStdString();
+        EXPECT_EQ(row.control->geometry(), row.bounds) << name.toStdString();
+        EXPECT_EQ(row.control->isVisible(), row.visible) << name.toStdString();
+        QString caption;
+        if (auto* b = qobject_cast<QPushButton*>(row.control)) caption = b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(row.control)) caption = e->text();
+        if (auto* g = qobject_cast<QGroupBox*>(row.control)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(row.control)) caption = l->text();
+        EXPECT_EQ(caption, row.caption) << name.toStdString();
+    }
+    EXPECT_EQ(f.TabSheet1->size(), QSize(608, 421));
+    EXPECT_EQ(f.PageControl1->PageCaption(f.TabSheet2), QStringLiteral("关于"));
+    EXPECT_EQ(f.Memo2->toPlainText().split(QLatin1Char('\n')), ToQt(verbalint::BuiltInEntries()));
+    EXPECT_EQ(f.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(f.Memo1->isReadOnly());
+    EXPECT_EQ(f.font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(f.font().pixelSize(), 12);
+    EXPECT_EQ(f.Label1->font().pixelSize(), 16);
+    EXPECT_TRUE(f.Label1->wordWrap());
+    EXPECT_NE(f.StatusBar1->font().family(), QStringLiteral("宋体"));
+    // The Song name must end in a font that has Chinese in it.
+    EXPECT_TRUE(QFontMetrics(f.font()).inFont(QChar(0x68C0)));  // 检
+    for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5, f.Button6}) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->autoDefault());
+        EXPECT_EQ(b->accessibleName(), b->text());
+    }
+    EXPECT_FALSE(f.LabeledEdit1->accessibleName().isEmpty());
+    EXPECT_FALSE(f.Memo1->accessibleName().isEmpty());
+}
+
+TEST_F(Window, TabOrderFollowsTheDesign)
+{
+    TForm1& f = *form_;
+    const QList<QWidget*> expected = {f.Button1, f.Button2, f.PageControl1->Tabs(), f.Button3, f.Button4,
+                                      f.LabeledEdit1, f.Button5, f.Memo1, f.Button6, f.Button1};
+    QList<QWidget*> seen = {f.Button1};
+    f.Button1->setFocus();
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Window, EmptyFieldShowsTheMessageAndNothingElse)
+{
+    TForm1& f = *form_;
+    f.Memo1->setPlainText(QStringLiteral("earlier"));
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("请先加载内容."));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Verbalint"));
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        shown = true;
+        box->accept();
+    });
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("earlier"));
+    EXPECT_EQ(f.StatusText(), QString());
+    EXPECT_EQ(CheckRunner::Running(), 0);
+}
+
+TEST_F(Window, MissingFileSaysTheCheckFailed)
+{
+    TForm1& f = *form_;
+    const std::string path = dir_ / "missing.txt";
+    Start(path);
+    EXPECT_EQ(f.StatusText(), kChecking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusText() != kChecking; }, 10000));
+    EXPECT_TRUE(f.StatusText().startsWith(QStringLiteral("检测失败")));
+    EXPECT_TRUE(f.StatusText().contains(QString::fromStdString(path)));
+    EXPECT_TRUE(f.StatusText().contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_EQ(f.Memo1->toPlainText(), QString());
+    EXPECT_FALSE(f.StatusBar1->Progress()->isVisible());
+}
+
+TEST_F(Window, BlanksAreAPathToo)
+{
+    TForm1& f = *form_;
+    Start("   ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusText().startsWith(QStringLiteral("检测失败")); }, 10000));
+}
+
+TEST_F(Window, FileWithoutMatchesEndsDone)
+{
+    TForm1& f = *form_;
+    Start(Write("clean.txt", "很快，好吃，味道足，量大\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(f.Memo1->toPlainText(), QString());
+}
+
+TEST_F(Window, ResultsAccumulateAndTwoChecksGiveEachResultTwice)
+{
+    TForm1& f = *form_;
+    const std::string path = Write("copy.txt", "采用最新技术\n国家级产品\n");
+    const QStringList once = {QString::fromStdString(Result(13, "采用最新技术")),
+                              QString::fromStdString(Result(43, "采用最新技术")),
+                              QString::fromStdString(Result(1, "国家级产品")),
+                              QString::fromStdString(Result(9, "国家级产品"))};
+    Start(path);
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CheckRunner::Running() == 0 && MemoLines(f).size() == 8; }, 20000));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    QStringList lines = MemoLines(f);
+    std::sort(lines.begin(), lines.end());
+    QStringList twice = once + once;
+    std::sort(twice.begin(), twice.end());
+    EXPECT_EQ(lines, twice);
+}
+
+TEST_F(Window, RelativePathIsTakenFromTheCurrentFolder)
+{
+    TForm1& f = *form_;
+    Write("relative.txt", "首选\n");
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir_.path())));
+    Start("relative.txt");
+    const bool done = WaitForStatus(f, kDone);
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(MemoLines(f), QStringList{QString::fromStdString(Result(7, "首选"))});
+}
+
+// A file whose check takes long enough to act on while it runs.
+std::string LargeFile(verbalint::test::TempDir& dir, int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "第" + std::to_string(i) + "行：采用最新技术\n";
+    verbalint::test::WriteFile(dir / "large.txt", text);
+    return dir / "large.txt";
+}
+
+TEST_F(Window, ClearDuringACheckKeepsOnlyLaterResults)
+{
+    TForm1& f = *form_;
+    const int lines = 200000;
+    Start(LargeFile(dir_, lines));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Memo1->blockCount() > 1000; }, 20000));
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    const int afterClear = f.Memo1->blockCount();
+    EXPECT_LT(afterClear, lines);
+    ASSERT_TRUE(WaitForStatus(f, kDone, 60000));
+    const QStringList shown = MemoLines(f);
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_LT(shown.size(), 2 * lines);
+    // What is shown is the tail of the results, in order.
+    const int firstLine = shown.first().section(QStringLiteral("】  第"), 1).section(QStringLiteral("行"), 0, 0).toInt();
+    for (int i = 0; i < shown.size(); ++i) {
+        const int line = firstLine + (i + (shown.first().contains(QStringLiteral("最新技术=")) ? 1 : 0)) / 2;
+        const std::size_t entry = ((i + (shown.first().contains(QStringLiteral("最新技术=")) ? 1 : 0)) % 2) ? 43 : 13;
+        ASSERT_EQ(shown[i].toStdString(), Result(entry, "第" + std::to_string(line) + "行：采用最新技术")) << i;
+    }
+    EXPECT_EQ(firstLine + (shown.size() + (shown.first().contains(QStringLiteral("最新技术=")) ? 1 : 0)) / 2, lines);
+}
+
+TEST_F(Window, ProgressShowsWhileACheckRuns)
+{
+    TForm1& f = *form_;
+    Start(LargeFile(dir_, 300000));
+    EXPECT_TRUE(f.StatusBar1->Progress()->isVisible());
+    ASSERT_TRUE(WaitForStatus(f, kDone, 60000));
+    EXPECT_FALSE(f.StatusBar1->Progress()->isVisible());
+}
+
+TEST_F(Window, ClosingDuringALargeCheckEndsIt)
+{
+    Start(LargeFile(dir_, 400000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Memo1->blockCount() > 100; }, 20000));
+    form_->close();
+    form_.reset();  // the window is gone while the check runs
+    EXPECT_TRUE(CheckRunner::WaitForAll(std::chrono::seconds(5)));
+    QTest::qWait(50);  // anything still queued must not reach the window
+}
+
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(Window, WebLinksCarryTheProductAndVersion)
+{
+    TForm1& f = *form_;
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const QUrl update(QStringLiteral("https://update.verbalint.org/?v=zarvik1.0.20200101"));
+    const QUrl tools(QStringLiteral("https://verbalint.org/?v=zarvik1.0.20200101"));
+    EXPECT_EQ(catcher.opened, (QList<QUrl>{update, tools, tools}));
+    EXPECT_EQ(f.Label1->text(), tools.host());
+}
+
+TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath)
+{
+    TForm1& f = *form_;
+    f.LabeledEdit1->setText(QStringLiteral("typed earlier.txt"));
+    OnNextModal([&](QWidget* w) {
+        EXPECT_EQ(w, f.OpenDialog1);
+        EXPECT_EQ(f.OpenDialog1->nameFilters(), QStringList{QStringLiteral("txt(*.txt)")});
+        EXPECT_EQ(f.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+        EXPECT_EQ(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+        f.OpenDialog1->reject();
+    });
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(f.LabeledEdit1->text(), QStringLiteral("typed earlier.txt"));
+
+    // A name that does not exist yet is taken as it is.
+    const QString missing = QString::fromStdString(dir_ / "not-yet.txt");
+    OnNextModal([&](QWidget*) {
+        f.OpenDialog1->setDirectory(QString::fromStdString(dir_.path()));
+        auto* name = f.OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("not-yet.txt"));
+        static_cast<QDialog*>(f.OpenDialog1)->accept();
+    });
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(f.LabeledEdit1->text(), missing);
+
+    // The dialog offers the last choice again.
+    OnNextModal([&](QWidget*) {
+        auto* name = f.OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("not-yet.txt"));
+        EXPECT_EQ(f.OpenDialog1->directory().absolutePath(), QString::fromStdString(dir_.path()));
+        f.OpenDialog1->reject();
+    });
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+}
+
+TEST_F(Window, DroppingAFileTakesItsPath)
+{
+    TForm1& f = *form_;
+    const QString path = QString::fromStdString(Write("dropped.txt", "x"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &drop);
+    EXPECT_EQ(f.LabeledEdit1->text(), path);
+}
+
+TEST_F(Window, ExitClosesTheWindow)
+{
+    TForm1& f = *form_;
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST(Style, LunaIsBuiltIn)
+{
+    auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_TRUE(ApplyStyle(app, QStringLiteral("Luna")));
+    EXPECT_FALSE(app.styleSheet().isEmpty());
+    EXPECT_FALSE(ApplyStyle(app, QStringLiteral("NoSuchStyle")));
+    app.setStyleSheet(QString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // These tests drive the window without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "test_window.moc"

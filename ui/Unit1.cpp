@@ -1,0 +1,284 @@
+#include "Unit1.h"
+
+#include "CheckRunner.h"
+#include "WordList.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTabBar>
+
+namespace {
+
+const QString kChecking = QStringLiteral("正在检测请稍后...");
+const QString kDone = QStringLiteral("检测完成...");
+const QString kFailed = QStringLiteral("检测失败：");
+
+// The window's font. Linux has no font named 宋体; the application maps the
+// name to an installed Song-style CJK font.
+QFont SongFont(int pixels)
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("宋体"),
+                                   {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("WenQuanYi Zen Hei")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(l, t, w, h);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setAccessibleName(caption);
+    return b;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , runner_(new CheckRunner(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(616, 508);
+    setFont(SongFont(12));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);  // the button-face colour
+    setAcceptDrops(true);
+    CreateControls();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(runner_, &CheckRunner::ResultsReady, this, &TForm1::OnResults);
+    connect(runner_, &CheckRunner::Progress, this, &TForm1::OnProgress);
+    connect(runner_, &CheckRunner::Finished, this, &TForm1::OnFinished);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls()
+{
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, 489, 616, 19);
+    StatusBar1->setAccessibleName(QStringLiteral("状态"));
+    StatusBar1->Progress()->setAccessibleName(QStringLiteral("检测进度"));
+
+    Button1 = MakeButton(this, "Button1", QStringLiteral("退出"), 519, 458, 75, 25);
+
+    Edit_SoftVer = new QLineEdit(QStringLiteral("1.0.20200101"), this);
+    Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
+    Edit_SoftVer->setGeometry(8, 462, 121, 20);
+    Edit_SoftVer->hide();
+
+    Button2 = MakeButton(this, "Button2", QStringLiteral("软件更新"), 429, 458, 75, 25);
+
+    PageControl1 = new TPageControl(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, 616, 452);
+    PageControl1->Tabs()->setAccessibleName(QStringLiteral("页面"));
+
+    TabSheet1 = PageControl1->AddPage(QString(), QStringLiteral("TabSheet1"));
+
+    GroupBox1 = new QGroupBox(TabSheet1);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(0, 0, 608, 57);
+
+    LabeledEdit1 = new TLabeledEdit(GroupBox1, QStringLiteral("加载需要检测的文本文件"));
+    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
+    LabeledEdit1->EditLabel()->setObjectName(QStringLiteral("LabeledEdit1Label"));
+    LabeledEdit1->SetBounds(16, 21, 233, 20);
+    LabeledEdit1->setAccessibleName(QStringLiteral("加载需要检测的文本文件"));
+    // Drops of files go to the window, which takes their path.
+    LabeledEdit1->setAcceptDrops(false);
+
+    Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("浏览"), 255, 19, 75, 25);
+    Button4 = MakeButton(GroupBox1, "Button4", QStringLiteral("开始检测"), 336, 19, 75, 25);
+    Button5 = MakeButton(GroupBox1, "Button5", QStringLiteral("清空"), 417, 19, 75, 25);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("检测结果"), TabSheet1);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(0, 57, 608, 364);
+
+    Memo1 = new QPlainTextEdit(GroupBox2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(2, 14, 604, 348);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setWordWrapMode(QTextOption::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setAcceptDrops(false);
+    Memo1->setAccessibleName(QStringLiteral("检测结果"));
+
+    TabSheet2 = PageControl1->AddPage(QStringLiteral("关于"), QStringLiteral("TabSheet2"));
+
+    Label1 = new QLabel(QString::fromLatin1(WebLinks::kToolsHost), TabSheet2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(232, 176, 120, 16);
+    Label1->setFont(SongFont(16));
+    Label1->setWordWrap(true);
+
+    Memo2 = new QPlainTextEdit(TabSheet2);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setGeometry(112, 232, 313, 153);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setPlainText(QString::fromUtf8(verbalint::BuiltInListText()).chopped(1));
+    Memo2->hide();
+
+    Button6 = MakeButton(this, "Button6", QStringLiteral("在线文本工具"), 304, 458, 99, 25);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+
+    // Keyboard order: Exit, update, the pages, the first page's controls in
+    // their order, then the tools link.
+    QWidget* order[] = {Button1, Button2, PageControl1->Tabs(), Button3, Button4, LabeledEdit1, Button5, Memo1,
+                        Button6};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    for (QWidget* w : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Memo2)}) {
+        w->setFocusPolicy(Qt::NoFocus);
+    }
+    PageControl1->SetActivePage(TabSheet1);
+}
+
+void TForm1::FormCreate()
+{
+    AppCode = QStringLiteral("zarvik");
+    AppName = QStringLiteral("Verbalint");
+    setWindowTitle(AppName + Edit_SoftVer->text());
+    PageControl1->SetPageCaption(TabSheet1, AppName);
+}
+
+QString TForm1::StatusText() const
+{
+    return StatusBar1->PanelText();
+}
+
+void TForm1::SetStatusText(const QString& text)
+{
+    StatusBar1->SetPanelText(text);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // Centred on the screen, with the keyboard on Exit, the first stop.
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    Button1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::Button3Click()
+{
+    OpenDialog1->setNameFilter(QStringLiteral("txt(*.txt)"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty()) return;
+    LabeledEdit1->setText(chosen.first());
+    OpenDialog1->selectFile(chosen.first());
+}
+
+void TForm1::Button4Click()
+{
+    if (LabeledEdit1->text().isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, AppName, QStringLiteral("请先加载内容."), QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return;
+    }
+    SetStatusText(kChecking);
+    std::vector<std::string> entries = verbalint::SplitLines(Memo2->toPlainText().toStdString());
+    const QByteArray path = QFile::encodeName(LabeledEdit1->text());
+    latestCheck_ = runner_->Start(path.toStdString(), std::move(entries), codePage_);
+    StatusBar1->Progress()->setValue(0);
+    StatusBar1->Progress()->show();
+}
+
+void TForm1::Button5Click()
+{
+    Memo1->clear();
+}
+
+QUrl TForm1::LinkAddress(const char* host) const
+{
+    return QUrl(QStringLiteral("https://") + QString::fromLatin1(host) + QStringLiteral("/?v=") + AppCode +
+                Edit_SoftVer->text());
+}
+
+void TForm1::Button2Click()
+{
+    QDesktopServices::openUrl(LinkAddress(WebLinks::kUpdateHost));
+}
+
+void TForm1::Button6Click()
+{
+    QDesktopServices::openUrl(LinkAddress(WebLinks::kToolsHost));
+}
+
+void TForm1::OnResults(int, const QString& lines)
+{
+    Memo1->appendPlainText(lines);
+}
+
+void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
+{
+    if (check != latestCheck_ || fileSize == 0) return;
+    const double share = std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(fileSize));
+    StatusBar1->Progress()->setValue(static_cast<int>(share * 1000));
+}
+
+void TForm1::OnFinished(int check, const QString& failure)
+{
+    SetStatusText(failure.isEmpty() ? kDone : kFailed + failure);
+    if (check == latestCheck_) StatusBar1->Progress()->hide();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    LabeledEdit1->setText(urls.first().toLocalFile());
+    event->acceptProposedAction();
+}
