@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -19,7 +20,9 @@ constexpr std::size_t kMaxQueuedBytes = std::size_t{8} << 20;
 // A check hands over what it found at least this often, and in batches of at
 // most this many lines.
 constexpr std::chrono::milliseconds kBatchAge{20};
-constexpr std::size_t kBatchLines = 512;
+constexpr std::size_t kBatchLines = 256;
+// The most lines the window adds to the result box in one call.
+constexpr std::size_t kAppendLines = 1024;
 
 // Counts running checks across the process, so that the program can tell
 // at exit whether any is still busy.
@@ -34,6 +37,7 @@ struct CheckRunner::Shared {
         enum class Kind { Results, Progress, Finished } kind;
         int check;
         std::string text;  // result lines joined by LF, or the failure
+        std::size_t lines = 0;
         std::uint64_t bytesRead = 0;
         std::uint64_t fileSize = 0;
     };
@@ -109,7 +113,7 @@ int CheckRunner::Start(std::string path, std::vector<std::string> entries, std::
         auto batchStart = std::chrono::steady_clock::now();
         auto flush = [&] {
             if (batchLines == 0) return;
-            shared->Push({Update::Kind::Results, check, std::move(batch)});
+            shared->Push({Update::Kind::Results, check, std::move(batch), batchLines});
             batch.clear();
             batchLines = 0;
         };
@@ -122,7 +126,7 @@ int CheckRunner::Start(std::string path, std::vector<std::string> entries, std::
         options.cancel = &shared->cancel;
         options.progress = [&](std::uint64_t bytesRead) {
             flush();
-            shared->Push({Update::Kind::Progress, check, {}, bytesRead, fileSize});
+            shared->Push({Update::Kind::Progress, check, {}, 0, bytesRead, fileSize});
         };
         std::string failure;
         try {
@@ -163,27 +167,42 @@ void CheckRunner::Deliver()
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        std::deque<Shared::Update> taken;
+        // Result lines that wait one after another are shown with one call,
+        // up to a size that keeps each call short; other updates one by one.
+        std::string lines;
+        std::size_t lineCount = 0;
+        int linesCheck = 0;
+        std::optional<Shared::Update> other;
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
-            // A few updates at a time, so that each slice stays short.
-            for (int i = 0; i < 8 && !shared_->queue.empty(); ++i) {
+            while (!shared_->queue.empty()) {
+                Shared::Update& next = shared_->queue.front();
+                if (next.kind == Shared::Update::Kind::Results) {
+                    if (lineCount != 0 && lineCount + next.lines > kAppendLines) break;
+                    if (!lines.empty()) lines += '\n';
+                    lines += next.text;
+                    lineCount += next.lines;
+                    linesCheck = next.check;
+                } else {
+                    if (lineCount != 0) break;
+                    other = std::move(next);
+                }
                 shared_->queuedBytes -= shared_->queue.front().text.size();
-                taken.push_back(std::move(shared_->queue.front()));
                 shared_->queue.pop_front();
+                if (other) break;
             }
             shared_->drained.notify_all();
-            if (taken.empty()) {
+            if (lineCount == 0 && !other) {
                 shared_->deliveryAsked = false;
                 return;
             }
         }
-        for (auto& u : taken) {
-            switch (u.kind) {
-            case Shared::Update::Kind::Results: emit ResultsReady(u.check, QString::fromUtf8(u.text)); break;
-            case Shared::Update::Kind::Progress: emit Progress(u.check, u.bytesRead, u.fileSize); break;
-            case Shared::Update::Kind::Finished: emit Finished(u.check, QString::fromUtf8(u.text)); break;
-            }
+        if (lineCount != 0) {
+            emit ResultsReady(linesCheck, QString::fromUtf8(lines));
+        } else if (other->kind == Shared::Update::Kind::Progress) {
+            emit Progress(other->check, other->bytesRead, other->fileSize);
+        } else {
+            emit Finished(other->check, QString::fromUtf8(other->text));
         }
         if (slice.elapsed() >= kSlice.count()) {
             // Let the window answer input and paint, then go on.

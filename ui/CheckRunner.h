@@ -38,7 +38,7 @@ public:
     static bool WaitForAll(std::chrono::milliseconds limit);
 
     // Longest time the window's thread may spend on one slice of updates.
-    static constexpr std::chrono::milliseconds kSlice{12};
+    static constexpr std::chrono::milliseconds kSlice{8};
 
 signals:
     // Result lines of one check, in order, ready to show.

@@ -129,6 +129,9 @@ void TForm1::CreateControls()
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
+    // Results are not edits: keeping them on the undo stack would cost time
+    // and memory for every line a check adds.
+    Memo1->setUndoRedoEnabled(false);
     Memo1->setAcceptDrops(false);
     Memo1->setAccessibleName(QStringLiteral("检测结果"));
 
