@@ -175,6 +175,9 @@ TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
     EXPECT_NE(f.StatusBar1->font().family(), QStringLiteral("宋体"));
     // The Song name must end in a font that has Chinese in it.
     EXPECT_TRUE(QFontMetrics(f.font()).inFont(QChar(0x68C0)));  // 检
+    const QString resolved = QFontInfo(f.font()).family();
+    EXPECT_TRUE(resolved.contains(QStringLiteral("UMing")) || resolved.contains(QStringLiteral("CJK")))
+        << resolved.toStdString();
     for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5, f.Button6}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->autoDefault());

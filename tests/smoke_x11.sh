@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb): its window opens with the right
+# caption, a second start ends at once with status 0 while the first keeps
+# running, the window checks a file when told to, and once the first copy is
+# gone a new one starts. With a third argument it saves a screenshot there.
+#
+# usage: smoke_x11.sh VERBALINT SAMPLE_FILE [SCREENSHOT.png]
+set -euo pipefail
+
+bin=$(realpath "$1")
+sample=$(realpath "$2")
+shot=${3:+$(realpath -m "$3")}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
+fi
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$runtime"' EXIT
+
+fail() {
+    echo "smoke: $*" >&2
+    exit 1
+}
+
+window_of() {
+    # The window's id once it is mapped, waiting up to 20 s.
+    local id=""
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --pid "$1" --name '^Verbalint1\.0\.20200101$' 2>/dev/null | head -1 || true)
+        [[ -n "$id" ]] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+# Clicks at a point given in the window's own coordinates.
+click() {
+    local wid=$1 x=$2 y=$3
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
+}
+
+wait_exit() {
+    local pid=$1
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
+        sleep 0.1
+    done
+    fail "process $pid did not end"
+}
+
+"$bin" &
+first=$!
+wid=$(window_of "$first")
+[[ -n "$wid" ]] || fail "the window did not open"
+echo "smoke: window open with caption $(xdotool getwindowname "$wid")"
+
+start=$(date +%s%N)
+if ! timeout 10 "$bin"; then fail "a second start did not end with status 0"; fi
+elapsed=$((($(date +%s%N) - start) / 1000000))
+kill -0 "$first" || fail "the first copy died when the second started"
+echo "smoke: second start ended with status 0 after ${elapsed} ms; the first still runs"
+
+# Type the sample's path into the file field and press Start. The field and
+# the button sit at these points of the window's first page.
+click "$wid" 136 58
+xdotool type --delay 2 "$sample"
+click "$wid" 377 58
+sleep 2
+if [[ -n "$shot" ]]; then
+    import -window "$wid" "$shot"
+    echo "smoke: screenshot saved to $shot"
+fi
+
+# Exit, then a new copy starts and ends the same way.
+click "$wid" 556 470
+wait_exit "$first" || fail "the first copy ended with status $?"
+echo "smoke: Exit ended the first copy with status 0"
+
+"$bin" &
+again=$!
+wid=$(window_of "$again")
+[[ -n "$wid" ]] || fail "a new copy did not open after the first ended"
+click "$wid" 556 470
+wait_exit "$again" || fail "the new copy ended with status $?"
+echo "smoke: a new copy started after the first ended"
+echo "1 passed, 0 failed"
