@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         case 'e': encoding = optarg; break;
         case 'l': list = true; break;
         case 'h': std::fputs(kUsage, stdout); return std::fflush(stdout) == 0 ? 0 : kExitTrouble;
-        case 'V': std::printf("%s %s\n", kProgram, kVersion); return std::fflush(stdout) == 0 ? 0 : kExitTrouble;
+        case 'V': std::printf("%s\n", kVersion); return std::fflush(stdout) == 0 ? 0 : kExitTrouble;
         case ':': return UsageError(std::string("option needs a value: ") + argv[optind - 1]);
         default: return UsageError(std::string("unknown option: ") + argv[optind - 1]);
         }

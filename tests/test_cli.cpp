@@ -93,7 +93,7 @@ TEST_F(Cli, ListVersionAndHelp)
     EXPECT_EQ(SplitLines(list.out), BuiltInEntries());
     const Outcome version = Scan("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "verbalint-scan 1.0.20200101\n");
+    EXPECT_EQ(version.out, "1.0.20200101\n");
     const Outcome help = Scan("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: verbalint-scan"), std::string::npos);

@@ -1,5 +1,6 @@
 // The window, driven offscreen as a user would drive it.
 #include "CheckRunner.h"
+#include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -414,6 +415,24 @@ TEST_F(Window, ExitClosesTheWindow)
     TForm1& f = *form_;
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST(SingleInstanceLock, OneHolderAtATime)
+{
+    verbalint::test::TempDir dir;
+    {
+        SingleInstance first;
+        ASSERT_EQ(first.Acquire(dir.path(), "Verbalint"), SingleInstance::Outcome::First);
+        EXPECT_EQ(first.path(), dir / "Verbalint.lock");
+        SingleInstance second;
+        EXPECT_EQ(second.Acquire(dir.path(), "Verbalint"), SingleInstance::Outcome::AlreadyRunning);
+    }
+    SingleInstance afterwards;  // the first let go when it ended
+    EXPECT_EQ(afterwards.Acquire(dir.path(), "Verbalint"), SingleInstance::Outcome::First);
+
+    SingleInstance nowhere;
+    EXPECT_EQ(nowhere.Acquire(dir / "missing-folder", "Verbalint"), SingleInstance::Outcome::Failed);
+    EXPECT_FALSE(nowhere.error().empty());
 }
 
 TEST(Style, LunaIsBuiltIn)
