@@ -53,6 +53,10 @@ int main(int argc, char** argv)
     int status = 0;
     {
         TForm1 form;
+        // A file handed over by the desktop ("Open with") goes into the
+        // file field, ready to check.
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() > 1) form.LabeledEdit1->setText(args.at(1));
         form.show();
         status = app.exec();
     }

@@ -99,6 +99,28 @@ TEST_F(Cli, ListVersionAndHelp)
     EXPECT_NE(help.out.find("Usage: verbalint-scan"), std::string::npos);
 }
 
+TEST_F(Cli, HelpAndManualPageAgree)
+{
+    const std::string help = Scan("--help").out;
+    // The manual page writes a minus sign as \-.
+    std::string manual;
+    for (char c : verbalint::test::ReadFile(VERBALINT_MAN_PAGE)) {
+        if (c == '-' && !manual.empty() && manual.back() == '\\') manual.pop_back();
+        manual += c;
+    }
+    ASSERT_FALSE(manual.empty());
+    for (const char* word : {"--encoding", "-e,", "--list", "-l,", "--help", "-h,", "--version", "-V,", "GBK",
+                             "GB18030", "BIG5", "standard input", "colon"}) {
+        const std::string w = word;
+        const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
+        EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
+        EXPECT_NE(manual.find(bare), std::string::npos) << word << " missing from the manual page";
+    }
+    for (const char* status : {"0 nothing found", "1 something found", "2 a file could not be"}) {
+        EXPECT_NE(help.find(status), std::string::npos) << status;
+    }
+}
+
 TEST_F(Cli, WrongUseIsStatusTwoWithUsage)
 {
     for (const char* args : {"", "--bogus a.txt", "--encoding", "--encoding NO-SUCH a.txt", "--list a.txt"}) {
