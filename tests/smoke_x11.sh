@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a real X server (Xvfb): its window opens with the right
 # caption, a second start ends at once with status 0 while the first keeps
-# running, the window checks a file when told to, and once the first copy is
-# gone a new one starts. With a third argument it saves a screenshot there.
+# running, the window checks a file when told to, once the first copy is gone
+# a new one starts, and closing that one during a large check ends it at once
+# with status 0. With a third argument it saves a screenshot there.
 #
 # usage: smoke_x11.sh VERBALINT SAMPLE_FILE [SCREENSHOT.png]
 set -euo pipefail
@@ -84,7 +85,18 @@ echo "smoke: Exit ended the first copy with status 0"
 again=$!
 wid=$(window_of "$again")
 [[ -n "$wid" ]] || fail "a new copy did not open after the first ended"
-click "$wid" 556 470
-wait_exit "$again" || fail "the new copy ended with status $?"
 echo "smoke: a new copy started after the first ended"
+
+# Closing the window in the middle of a large check ends the program at
+# once, with status 0.
+big=$runtime/large.txt
+seq 1 400000 | sed 's/.*/第&行：采用最新技术/' >"$big"
+click "$wid" 136 58
+xdotool type --delay 2 "$big"
+click "$wid" 377 58
+sleep 0.5
+kill -0 "$again" || fail "the copy died during a large check"
+click "$wid" 556 470
+wait_exit "$again" || fail "closing during a check ended with status $?"
+echo "smoke: Exit during a large check ended the program with status 0"
 echo "1 passed, 0 failed"
