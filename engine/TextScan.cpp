@@ -7,18 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
-#include <mutex>
-#include <thread>
-#include <utility>
+#include <fcntl.h>
 #include <memory>
-#include <system_error>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,6 +56,15 @@ private:
     int fd_;
 };
 
+void AppendResult(std::string& out, std::string_view entry, std::string_view line)
+{
+    out += kOpenBracket;
+    out += entry;
+    out += kCloseBracket;
+    out += "  ";
+    out += line;
+}
+
 bool IsBreak(char c)
 {
     return c == '\n' || c == '\r';
@@ -67,7 +76,7 @@ const char* FindBreak(const char* p, const char* end)
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; p + 16 <= end; p += 16) {
+    for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
         if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
@@ -83,7 +92,7 @@ const char* FindLineStart(const char* begin, const char* p)
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; p - 16 >= begin; p -= 16) {
+    for (; p - begin >= 16; p -= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
         const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
         if (hits != 0) return p - 16 + (32 - __builtin_clz(static_cast<unsigned>(hits)));
@@ -517,15 +526,6 @@ private:
         }
     }
 
-    static void AppendResult(std::string& out, std::string_view entry, std::string_view line)
-    {
-        out += kOpenBracket;
-        out += entry;
-        out += kCloseBracket;
-        out += "  ";
-        out += line;
-    }
-
     static std::string_view LineText(const Found& f, const Found::Line& line)
     {
         if (line.mended >= 0) return f.mendedLines[static_cast<std::size_t>(line.mended)];
@@ -613,11 +613,7 @@ std::string MakeResultLine(std::string_view entry, std::string_view line)
 {
     std::string result;
     result.reserve(entry.size() + line.size() + 8);
-    result += kOpenBracket;
-    result += entry;
-    result += kCloseBracket;
-    result += "  ";
-    result += line;
+    AppendResult(result, entry, line);
     return result;
 }
 

@@ -195,7 +195,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
     // separately, each only for the words that can start there.
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
     bool outOfOrder = false;
-    for (; p + 16 <= end; p += 16) {
+    for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // cmpgt is signed: lead bytes (0xC0 and up) are above 0xBF, and so
         // is ASCII, which is positive.
