@@ -184,7 +184,7 @@ private:
 };
 
 // Minimum size of a piece of input worth handing half of to a second thread.
-constexpr std::size_t kParallelMin = std::size_t{256} << 10;
+constexpr std::size_t kParallelMin = std::size_t{64} << 10;
 
 // The hits in one piece of text, kept until they can be reported in order.
 struct Found {

@@ -22,7 +22,7 @@ struct ScanOptions {
     // The code page of the file; empty means SystemCodePage().
     std::string codePage;
     // Bytes asked of the system per read. Small values are for tests.
-    std::size_t readSize = std::size_t{1} << 20;
+    std::size_t readSize = std::size_t{256} << 10;
     // Called after each read with the number of bytes read so far.
     std::function<void(std::uint64_t bytesRead)> progress;
     // When set and true, the scan stops after the read under way, quietly.
