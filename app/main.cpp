@@ -1,5 +1,6 @@
 // The program's entry point: one copy per user, the application set-up, the
 // main window and the message loop.
+#include "Application.h"
 #include "CheckRunner.h"
 #include "SingleInstance.h"
 #include "Style.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         return 0;  // the running copy goes on undisturbed
     }
 
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(kAppName);
     QApplication::setApplicationVersion(QStringLiteral("1.0.20200101"));
     QApplication::setDesktopFileName(QStringLiteral("org.verbalint.Verbalint"));

@@ -1,4 +1,5 @@
 // The window, driven offscreen as a user would drive it.
+#include "Application.h"
 #include "CheckRunner.h"
 #include "SingleInstance.h"
 #include "Style.h"
@@ -435,6 +436,34 @@ TEST(SingleInstanceLock, OneHolderAtATime)
     EXPECT_FALSE(nowhere.error().empty());
 }
 
+class Throwing : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) throw std::runtime_error("handler failed");
+        return QObject::event(e);
+    }
+};
+
+TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
+{
+    QApplication::setApplicationName(QStringLiteral("Verbalint"));
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Verbalint"));
+        EXPECT_EQ(box->text(), QStringLiteral("handler failed"));
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Close);
+        shown = true;
+        box->close();
+    });
+    Throwing target;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+    EXPECT_TRUE(shown);
+}
+
 TEST(Style, LunaIsBuiltIn)
 {
     auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -450,7 +479,7 @@ int main(int argc, char** argv)
 {
     // These tests drive the window without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

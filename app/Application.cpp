@@ -1,0 +1,24 @@
+#include "Application.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    QString what;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("未知错误");
+    }
+    QMessageBox::critical(nullptr, applicationName(), what, QMessageBox::Close);
+    return false;
+}

@@ -1,0 +1,14 @@
+// The application object. An error that escapes a window's handler is shown
+// in an error box titled with the program's name, and the program goes on,
+// instead of ending it.
+#pragma once
+
+#include <QApplication>
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
