@@ -51,6 +51,11 @@ inline bool TestBit(const std::uint64_t* bits, std::uint32_t i)
     return (bits[i >> 6] >> (i & 63)) & 1u;
 }
 
+bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
+{
+    return a.offset < b.offset;
+}
+
 inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i)
 {
     bits[i >> 6] |= std::uint64_t{1} << (i & 63);
@@ -155,8 +160,7 @@ void WordMatcher::FindTiny(const char* begin, const char* end, std::vector<Match
             out.push_back({at, w});
         }
     }
-    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
-                     [](const Match& a, const Match& b) { return a.offset < b.offset; });
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), ByOffset);
 }
 
 void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& out) const
@@ -192,7 +196,9 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
 #if defined(__SSE2__)
     // Continuation bytes (10xxxxxx) never start a word, which skips two of
     // every three bytes of Chinese text; ASCII and lead bytes are probed
-    // separately, each only for the words that can start there.
+    // in separate loops, each only for the words that can start there. One
+    // loop that asks each position which kind it is measured some 15%
+    // slower, so the rare block where both kinds match is sorted instead.
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
     bool outOfOrder = false;
     for (; end - p >= 16; p += 16) {
@@ -220,8 +226,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
         outOfOrder |= afterLead != before && out.size() != afterLead;
     }
     if (outOfOrder) {
-        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(firstNew), out.end(),
-                         [](const Match& a, const Match& b) { return a.offset < b.offset; });
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(firstNew), out.end(), ByOffset);
     }
 #endif
     for (; p < end; ++p) {
@@ -234,8 +239,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
         const std::size_t mid = out.size();
         FindTiny(begin, end, out);
         std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(firstNew),
-                           out.begin() + static_cast<std::ptrdiff_t>(mid), out.end(),
-                           [](const Match& a, const Match& b) { return a.offset < b.offset; });
+                           out.begin() + static_cast<std::ptrdiff_t>(mid), out.end(), ByOffset);
     }
 }
 
