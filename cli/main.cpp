@@ -141,9 +141,7 @@ int main(int argc, char** argv)
 
     verbalint::ScanOptions options;
     options.codePage = encoding.empty() ? verbalint::SystemCodePage() : encoding;
-    try {
-        verbalint::MakeDecoder(options.codePage);
-    } catch (const std::invalid_argument&) {
+    if (!verbalint::IsKnownCodePage(options.codePage)) {
         return UsageError("unknown encoding: " + options.codePage);
     }
 

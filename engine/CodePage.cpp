@@ -392,6 +392,15 @@ std::string SystemCodePage()
     return name;
 }
 
+bool IsKnownCodePage(const std::string& codePage)
+{
+    if (IsUtf8Name(codePage)) return true;
+    const iconv_t cd = iconv_open("UTF-8", codePage.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
 std::unique_ptr<Decoder> MakeUtf8Decoder()
 {
     return std::make_unique<Utf8Decoder>();

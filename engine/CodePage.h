@@ -44,6 +44,9 @@ public:
     static constexpr std::size_t kMinRoom = 32;
 };
 
+// True when MakeDecoder would accept the name. Cheap: it builds no tables.
+bool IsKnownCodePage(const std::string& codePage);
+
 // A decoder for the named code page (any name iconv knows). Throws
 // std::invalid_argument when the code page is unknown.
 std::unique_ptr<Decoder> MakeDecoder(const std::string& codePage);

@@ -154,7 +154,10 @@ TEST(ScanTextFile, ReportsResultsAsTheyAreFoundAndProgress)
     options.codePage = "UTF-8";
     options.readSize = 1000;
     std::vector<std::uint64_t> progress;
-    options.progress = [&](std::uint64_t n) { progress.push_back(n); };
+    options.progress = [&](std::uint64_t n, std::uint64_t size) {
+        progress.push_back(n);
+        EXPECT_EQ(size, bytes.size());
+    };
     EXPECT_EQ(test::ScanFile(path, options).size(), 1000u);
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
