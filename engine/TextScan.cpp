@@ -280,8 +280,9 @@ public:
         readSize_ = std::max<std::size_t>(options.readSize, 1);
     }
 
-    void Run(int fd)
+    void Run(int fd, std::uint64_t fileSize)
     {
+        fileSize_ = fileSize;
         if (inPieces_) {
             RunPieces(fd);
         } else {
@@ -320,7 +321,7 @@ private:
             len += static_cast<std::size_t>(n);
             bytesRead_ += static_cast<std::uint64_t>(n);
         }
-        if (options_.progress) options_.progress(bytesRead_);
+        if (options_.progress) options_.progress(bytesRead_, fileSize_);
     }
 
     // Drops a UTF-8 byte-order mark at the very start of the file. Returns
@@ -593,6 +594,7 @@ private:
     std::size_t textLen_ = 0;
     std::size_t textBreakFreeUpTo_ = 0;
     std::uint64_t bytesRead_ = 0;
+    std::uint64_t fileSize_ = 0;
 
     Found found_;
     Found helperFound_;
@@ -621,7 +623,9 @@ void ScanFileDescriptor(int fd, const std::string& name, const std::vector<std::
                         const ResultSink& sink, const ScanOptions& options)
 {
     Scanner scanner(name, entries, sink, options);
-    scanner.Run(fd);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    scanner.Run(fd, regular ? static_cast<std::uint64_t>(st.st_size) : 0);
 }
 
 void ScanTextFile(const std::string& path, const std::vector<std::string>& entries, const ResultSink& sink,
@@ -654,7 +658,7 @@ void ScanTextFile(const std::string& path, const std::vector<std::string>& entri
         throw ScanError(ScanError::Kind::Open, path, ErrnoText(errno));
     }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    scanner.Run(fd.get());
+    scanner.Run(fd.get(), static_cast<std::uint64_t>(st.st_size));
 }
 
 }  // namespace verbalint

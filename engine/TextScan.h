@@ -23,8 +23,9 @@ struct ScanOptions {
     std::string codePage;
     // Bytes asked of the system per read. Small values are for tests.
     std::size_t readSize = std::size_t{256} << 10;
-    // Called after each read with the number of bytes read so far.
-    std::function<void(std::uint64_t bytesRead)> progress;
+    // Called after each read with the number of bytes read so far and the
+    // size of the file, or 0 when the input is not a regular file.
+    std::function<void(std::uint64_t bytesRead, std::uint64_t fileSize)> progress;
     // When set and true, the scan stops after the read under way, quietly.
     const std::atomic<bool>* cancel = nullptr;
 };

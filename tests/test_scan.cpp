@@ -264,6 +264,9 @@ TEST(ScanTextFile, UnknownCodePage)
     test::WriteFile(path, "最新\n");
     ScanOptions options;
     options.codePage = "NO-SUCH-CODE-PAGE";
+    EXPECT_FALSE(IsKnownCodePage(options.codePage));
+    EXPECT_TRUE(IsKnownCodePage("GBK"));
+    EXPECT_TRUE(IsKnownCodePage("utf8"));
     try {
         test::ScanFile(path, options);
         ADD_FAILURE() << "scanned in an unknown code page";

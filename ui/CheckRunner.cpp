@@ -10,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -117,14 +116,10 @@ int CheckRunner::Start(std::string path, std::vector<std::string> entries, std::
             batch.clear();
             batchLines = 0;
         };
-        std::uint64_t fileSize = 0;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fileSize = static_cast<std::uint64_t>(st.st_size);
-
         verbalint::ScanOptions options;
         options.codePage = codePage;
         options.cancel = &shared->cancel;
-        options.progress = [&](std::uint64_t bytesRead) {
+        options.progress = [&](std::uint64_t bytesRead, std::uint64_t fileSize) {
             flush();
             shared->Push({Update::Kind::Progress, check, {}, 0, bytesRead, fileSize});
         };
