@@ -71,6 +71,17 @@ void OnNextModal(std::function<void(QWidget*)> check)
     timer->start(10);
 }
 
+// Checks that w is a message box as given.
+void ExpectMessageBox(QWidget* w, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Verbalint"));
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->icon(), icon);
+    EXPECT_EQ(box->standardButtons(), buttons);
+}
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override
@@ -209,14 +220,9 @@ TEST_F(Window, EmptyFieldShowsTheMessageAndNothingElse)
     f.Memo1->setPlainText(QStringLiteral("earlier"));
     bool shown = false;
     OnNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QStringLiteral("请先加载内容."));
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Verbalint"));
-        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        ExpectMessageBox(w, QStringLiteral("请先加载内容."), QMessageBox::NoIcon, QMessageBox::Ok);
         shown = true;
-        box->accept();
+        w->close();
     });
     QTest::mouseClick(f.Button4, Qt::LeftButton);
     EXPECT_TRUE(shown);
@@ -450,13 +456,9 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
     QApplication::setApplicationName(QStringLiteral("Verbalint"));
     bool shown = false;
     OnNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Verbalint"));
-        EXPECT_EQ(box->text(), QStringLiteral("handler failed"));
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Close);
+        ExpectMessageBox(w, QStringLiteral("handler failed"), QMessageBox::Critical, QMessageBox::Close);
         shown = true;
-        box->close();
+        w->close();
     });
     Throwing target;
     QEvent event(QEvent::User);
