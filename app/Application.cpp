@@ -19,6 +19,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         what = QStringLiteral("未知错误");
     }
-    QMessageBox::critical(nullptr, applicationName(), what, QMessageBox::Close);
+    ShowError(what);
     return false;
+}
+
+void Application::ShowError(const QString& text)
+{
+    QMessageBox::critical(nullptr, applicationName(), text, QMessageBox::Close);
 }

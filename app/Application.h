@@ -11,4 +11,8 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The program's error box: the text, titled with the program's name,
+    // with one Close button.
+    static void ShowError(const QString& text);
 };

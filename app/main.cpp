@@ -7,20 +7,12 @@
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <unistd.h>
 
 namespace {
 
 const QString kAppName = QStringLiteral("Verbalint");
-
-void ShowError(const QString& text)
-{
-    QMessageBox box(QMessageBox::Critical, kAppName, text, QMessageBox::Close);
-    box.exec();
-}
 
 }  // namespace
 
@@ -41,14 +33,14 @@ int main(int argc, char** argv)
     if (outcome == SingleInstance::Outcome::Failed) {
         // Without the lock another copy could be running; say so rather than
         // vanish without a word.
-        ShowError(QStringLiteral("无法确认 Verbalint 是否已在运行：无法锁定文件 %1（%2）。")
+        Application::ShowError(QStringLiteral("无法确认 Verbalint 是否已在运行：无法锁定文件 %1（%2）。")
                       .arg(QString::fromLocal8Bit(instance.path().c_str()),
                            QString::fromLocal8Bit(instance.error().c_str())));
         return 1;
     }
 
     if (!ApplyStyle(app, QStringLiteral("Luna"))) {
-        ShowError(QStringLiteral("找不到界面样式“Luna”。"));
+        Application::ShowError(QStringLiteral("找不到界面样式“Luna”。"));
     }
 
     int status = 0;
