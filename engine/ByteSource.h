@@ -1,0 +1,44 @@
+// Where a check's bytes come from: a file, standard input, or memory. The
+// system's calls for opening and reading files live behind this, one
+// implementation per platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace verbalint {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    struct ReadResult {
+        std::size_t bytes = 0;  // 0 with no error: the end of the input
+        bool failed = false;    // the read failed; error says why
+        std::string error;      // the system's reason, in UTF-8
+    };
+
+    // Reads up to n bytes into buf, retrying where the system asks to.
+    virtual ReadResult Read(char* buf, std::size_t n) = 0;
+
+    // The size of the input when it is a regular file, else 0.
+    virtual std::uint64_t Size() const = 0;
+};
+
+// Opens the existing regular file at path (UTF-8) for reading only. Where the
+// system has share modes, others may read it meanwhile but not write it.
+// Throws ScanError of kind Open when that fails, when path names a folder,
+// or when it is not a regular file (a FIFO, device or socket could block or
+// never end).
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
+
+// The program's standard input, which is not closed.
+std::unique_ptr<ByteSource> StandardInputSource();
+
+// Bytes in memory, which must outlive the source.
+std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
+
+}  // namespace verbalint

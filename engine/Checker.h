@@ -1,0 +1,88 @@
+// A check compiled once and run on any number of inputs.
+//
+// Building a check costs far more than running it on a listing-sized file:
+// the words are compiled into a matcher and a legacy code page's decoding
+// tables are filled. A Checker does that once. It then checks files,
+// descriptors or bytes in memory one after another, reusing its buffers.
+//
+// One Checker is used by one thread at a time. Clone() gives another thread
+// its own, cheaply: the compiled words and the decoding tables are shared,
+// read-only; the buffers are not.
+#pragma once
+
+#include "ScanResult.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint {
+
+class ByteSource;
+
+// Receives each result as soon as it is found, in file order and then in
+// list order. The record and everything it points to are valid only during
+// the call.
+using RecordSink = std::function<void(const ScanResult& result)>;
+
+struct CheckOptions {
+    // Called after each read with the bytes read so far and the size of the
+    // input, or 0 when that is not known.
+    std::function<void(std::uint64_t bytesRead, std::uint64_t size)> progress;
+    // When set and true, the check stops after the read under way, quietly.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+class Checker {
+public:
+    // Compiles entries (each "word=category") for inputs in codePage; an
+    // empty codePage means SystemCodePage(). Throws ScanError of kind
+    // Encoding when the code page is unknown. readSize is the number of bytes
+    // asked of the system per read; small values are for tests.
+    explicit Checker(std::vector<std::string> entries, std::string codePage = {},
+                     std::size_t readSize = kDefaultReadSize);
+    ~Checker();
+    Checker(Checker&&) noexcept;
+    Checker& operator=(Checker&&) noexcept;
+
+    // Another Checker for another thread, sharing what was compiled.
+    Checker Clone() const;
+
+    // Checks the file at path. Throws ScanError of kind Open before any
+    // result when it cannot be opened for reading or is not a regular file,
+    // and of kind Read after the results of everything read before a read
+    // failed. Errors thrown by the sink pass through; the file is closed on
+    // every way out.
+    void CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options = {});
+
+    // The same for an input that is already open (standard input, say), which
+    // stays open; name only labels errors.
+    void CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
+                     const CheckOptions& options = {});
+
+    // The same for bytes in memory.
+    void CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
+                    const CheckOptions& options = {});
+
+    const std::vector<std::string>& entries() const;
+    // The code page inputs are decoded in, as resolved at construction.
+    const std::string& codePage() const;
+
+    static constexpr std::size_t kDefaultReadSize = std::size_t{256} << 10;
+
+private:
+    struct Compiled;
+    struct Buffers;
+    Checker(std::shared_ptr<const Compiled> compiled, std::size_t readSize);
+
+    std::shared_ptr<const Compiled> compiled_;
+    std::unique_ptr<Buffers> buffers_;
+    std::size_t readSize_;
+};
+
+}  // namespace verbalint

@@ -1,0 +1,34 @@
+// One result of a check: an entry whose word occurs in a line of the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace verbalint {
+
+struct ScanResult {
+    std::size_t entryIndex = 0;    // position of the entry in the list, from 0
+    std::string_view entry;        // the whole entry, "word=category"
+    std::string_view word;         // the text before its first "="
+    std::string_view category;     // the text after it; empty when there is none
+    std::uint64_t lineNumber = 0;  // from 1; CR LF, CR and LF each end one line
+    std::uint64_t lineOffset = 0;  // byte offset of the line's first byte in the input
+    // Where the word occurs in the line, each counted in characters of the
+    // decoded line from 1, ascending; overlapping occurrences each count.
+    std::span<const std::uint32_t> columns;
+    std::string_view line;  // the decoded line in UTF-8, without its break
+};
+
+// Appends the result line: "【" entry "】", two blanks, the line.
+void AppendResultLine(std::string& out, const ScanResult& result);
+
+// The result line for one result.
+std::string MakeResultLine(const ScanResult& result);
+
+// The result line for one entry and one line.
+std::string MakeResultLine(std::string_view entry, std::string_view line);
+
+}  // namespace verbalint
