@@ -1,16 +1,13 @@
 #include "CodePage.h"
 
 #include "Utf8.h"
+#include "platform/CodePageApi.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 #include <stdexcept>
 #include <vector>
 
@@ -33,60 +30,6 @@ char* PutReplacement(char* out)
     std::memcpy(out, kReplacementUtf8, 3);
     return out + 3;
 }
-
-// Owns one iconv conversion descriptor.
-class Iconv {
-public:
-    explicit Iconv(const std::string& from)
-        : cd_(iconv_open("UTF-8", from.c_str()))
-    {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::invalid_argument("unknown encoding: " + from);
-        }
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
-    // One conversion step; returns 0 or the errno iconv set.
-    int Convert(const char*& in, const char* inEnd, char*& out, char* outEnd)
-    {
-        char* src = const_cast<char*>(in);
-        std::size_t srcLeft = static_cast<std::size_t>(inEnd - in);
-        std::size_t dstLeft = static_cast<std::size_t>(outEnd - out);
-        const std::size_t rc = iconv(cd_, &src, &srcLeft, &out, &dstLeft);
-        in = src;
-        return rc == static_cast<std::size_t>(-1) ? errno : 0;
-    }
-
-    // Converts exactly the bytes given as one unit from the initial state.
-    // Returns 0 and the UTF-8 in out, EINVAL when they are the start of a
-    // longer character, or EILSEQ when they are invalid.
-    int ConvertWhole(const char* bytes, std::size_t n, std::string& out)
-    {
-        Reset();
-        char buf[64];
-        const char* in = bytes;
-        char* o = buf;
-        int err = Convert(in, bytes + n, o, buf + sizeof buf);
-        if (err == 0 && in != bytes + n) {
-            err = EINVAL;
-        }
-        if (err == 0) {
-            // Flush any shift state so the output is complete.
-            std::size_t left = static_cast<std::size_t>(buf + sizeof buf - o);
-            iconv(cd_, nullptr, nullptr, &o, &left);
-        }
-        out.assign(buf, o);
-        Reset();
-        return err;
-    }
-
-private:
-    iconv_t cd_;
-};
 
 // UTF-8 in, UTF-8 out: checks the input and mends what is ill-formed.
 class Utf8Decoder final : public Decoder {
@@ -143,9 +86,9 @@ private:
 
 // For stateless code pages that agree with ASCII below 0x80 and whose
 // characters are one or two bytes long (GBK, Big5, Shift_JIS, EUC-KR, the
-// single-byte pages...). iconv is asked once per byte and per byte pair when
-// the decoder is made; decoding is then table look-ups. Longer sequences, as
-// in GB18030, go to iconv one at a time.
+// single-byte pages...). The system is asked once per byte and per byte pair
+// when the decoder is made; decoding is then table look-ups. Longer
+// sequences, as in GB18030, go to the system one at a time.
 class TableDecoder final : public Decoder {
 public:
     // Each cell: bits 0-23 the UTF-8 bytes, bits 24-25 their count, bits
@@ -153,21 +96,23 @@ public:
     // begin a longer or unusual sequence.
     static constexpr std::uint32_t kLonger = 0xFF000000u;
 
-    bool BreaksStandAlone() const override { return breaksStandAlone_; }
+    bool BreaksStandAlone() const override { return tables_->breaksStandAlone; }
 
+    // The tables are read-only once built, so copies share them; the
+    // converter for longer sequences is each copy's own.
     std::unique_ptr<Decoder> Clone() const override
     {
-        auto copy = std::unique_ptr<TableDecoder>(new TableDecoder(codePage_));
-        copy->single_ = single_;
-        copy->grid_ = grid_;
-        copy->breaksStandAlone_ = breaksStandAlone_;
-        return copy;
+        return std::unique_ptr<TableDecoder>(new TableDecoder(codePage_, tables_, nullptr));
     }
 
+    // nullptr when the code page is unknown or does not fit the tables.
     static std::unique_ptr<TableDecoder> TryMake(const std::string& codePage)
     {
-        auto d = std::unique_ptr<TableDecoder>(new TableDecoder(codePage));
-        return d->Build() ? std::move(d) : nullptr;
+        auto converter = platform::OpenUnitConverter(codePage);
+        if (!converter) return nullptr;
+        auto tables = std::make_shared<Tables>();
+        if (!Build(*converter, *tables)) return nullptr;
+        return std::unique_ptr<TableDecoder>(new TableDecoder(codePage, std::move(tables), std::move(converter)));
     }
 
     void Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool atEnd) override
@@ -176,7 +121,7 @@ public:
         const auto e = reinterpret_cast<const unsigned char*>(inEnd);
         char* o = out;
         char* const oLimit = outEnd - kMinRoom;
-        const std::uint32_t* grid = grid_.data();
+        const std::uint32_t* grid = tables_->grid.data();
         while (p < e && o <= oLimit) {
             const unsigned char b = *p;
             if (b < 0x80) {
@@ -204,7 +149,7 @@ public:
                     continue;
                 }
             } else {
-                cell = single_[b];  // the last byte: a character alone, or cut short
+                cell = tables_->single[b];  // the last byte: a character alone, or cut short
                 if (cell == kLonger) {
                     if (!atEnd) break;
                     cell = 0;
@@ -212,11 +157,13 @@ public:
             }
             if (__builtin_expect(cell == kLonger, 0)) {
                 std::size_t n = 0;
-                const int status = DecodeLonger(p, e, o, &n);
-                if (status == EINVAL && !atEnd) break;
-                if (status == 0) {
+                const platform::Conversion status = DecodeLonger(p, e, o, &n);
+                if (status == platform::Conversion::kOk) {
                     p += n;
                     continue;
+                }
+                if (status == platform::Conversion::kIncomplete) {
+                    if (!atEnd) break;
                 }
                 cell = 0;
             }
@@ -234,9 +181,17 @@ public:
     }
 
 private:
-    explicit TableDecoder(const std::string& codePage)
+    struct Tables {
+        bool breaksStandAlone = true;
+        std::array<std::uint32_t, 256> single{};
+        std::vector<std::uint32_t> grid;  // one cell per pair of bytes from 0x80 on
+    };
+
+    TableDecoder(const std::string& codePage, std::shared_ptr<const Tables> tables,
+                 std::unique_ptr<platform::UnitConverter> converter)
         : codePage_(codePage)
-        , iconv_(codePage)
+        , tables_(std::move(tables))
+        , converter_(std::move(converter))
     {
     }
 
@@ -252,8 +207,9 @@ private:
         return cell;
     }
 
-    bool Build()
+    static bool Build(platform::UnitConverter& converter, Tables& t)
     {
+        using platform::Conversion;
         const std::uint32_t probe = 1;
         unsigned char first = 0;
         std::memcpy(&first, &probe, 1);
@@ -263,41 +219,41 @@ private:
         std::string utf8;
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);
-            const int err = iconv_.ConvertWhole(&c, 1, utf8);
+            const Conversion r = converter.Convert(std::string_view(&c, 1), utf8);
             if (b < 0x80) {
-                if (err != 0 || utf8.size() != 1 || utf8[0] != c) {
+                if (r != Conversion::kOk || utf8.size() != 1 || utf8[0] != c) {
                     return false;  // not ASCII-compatible, or stateful
                 }
                 continue;
             }
-            if (err == 0) {
-                single_[b] = Cell(utf8, 1);
-                if (single_[b] == kLonger) {
+            if (r == Conversion::kOk) {
+                t.single[b] = Cell(utf8, 1);
+                if (t.single[b] == kLonger) {
                     return false;  // one byte giving several characters
                 }
             } else {
-                single_[b] = err == EINVAL ? kLonger : 0;
+                t.single[b] = r == Conversion::kIncomplete ? kLonger : 0;
             }
         }
-        grid_.assign(128 * 256, 0);
+        t.grid.assign(128 * 256, 0);
         for (int b = 0x80; b < 256; ++b) {
-            std::uint32_t* row = &grid_[static_cast<std::size_t>(b - 0x80) * 256];
-            if (single_[b] != kLonger) {
-                std::fill(row, row + 256, single_[b]);  // the byte stands alone
+            std::uint32_t* row = &t.grid[static_cast<std::size_t>(b - 0x80) * 256];
+            if (t.single[b] != kLonger) {
+                std::fill(row, row + 256, t.single[b]);  // the byte stands alone
                 continue;
             }
-            for (int t = 0; t < 256; ++t) {
-                const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-                const int err = iconv_.ConvertWhole(two, 2, utf8);
+            for (int u = 0; u < 256; ++u) {
+                const char two[2] = {static_cast<char>(b), static_cast<char>(u)};
+                const Conversion r = converter.Convert(std::string_view(two, 2), utf8);
                 std::uint32_t cell = 0;
-                if (err == 0) {
+                if (r == Conversion::kOk) {
                     cell = Cell(utf8, 2);
-                } else if (err == EINVAL) {
+                } else if (r == Conversion::kIncomplete) {
                     cell = kLonger;
                 }
-                row[t] = cell;
-                if (cell != 0 && (t == '\n' || t == '\r')) {
-                    breaksStandAlone_ = false;
+                row[u] = cell;
+                if (cell != 0 && (u == '\n' || u == '\r')) {
+                    t.breaksStandAlone = false;
                 }
             }
         }
@@ -305,68 +261,81 @@ private:
     }
 
     // Decodes one sequence of three or more bytes (or one whose UTF-8 is
-    // longer than the table holds) through iconv. Returns 0 with the bytes
-    // used in *n, EINVAL when the input ends inside it, EILSEQ when invalid.
-    int DecodeLonger(const unsigned char* p, const unsigned char* e, char*& o, std::size_t* n)
+    // longer than the table holds). Returns kOk with the bytes used in *n,
+    // kIncomplete when all of [p, e) is the start of one character, kInvalid
+    // otherwise.
+    platform::Conversion DecodeLonger(const unsigned char* p, const unsigned char* e, char*& o, std::size_t* n)
     {
+        using platform::Conversion;
+        if (!converter_) {
+            converter_ = platform::OpenUnitConverter(codePage_);
+            if (!converter_) return Conversion::kInvalid;
+        }
         const std::size_t avail = static_cast<std::size_t>(e - p);
-        std::string utf8;
-        for (std::size_t len = 2; len <= 8 && len <= avail; ++len) {
-            const int err = iconv_.ConvertWhole(reinterpret_cast<const char*>(p), len, utf8);
-            if (err == 0) {
-                std::memcpy(o, utf8.data(), utf8.size());
-                o += utf8.size();
+        for (std::size_t len = 2; len <= kLongest && len <= avail; ++len) {
+            const Conversion r = converter_->Convert(std::string_view(reinterpret_cast<const char*>(p), len), scratch_);
+            if (r == Conversion::kOk) {
+                std::memcpy(o, scratch_.data(), std::min(scratch_.size(), kMinRoom));
+                o += std::min(scratch_.size(), kMinRoom);
                 *n = len;
-                return 0;
+                return r;
             }
-            if (err != EINVAL) {
-                return EILSEQ;
+            if (r != Conversion::kIncomplete) {
+                return Conversion::kInvalid;
             }
         }
-        return avail < 8 ? EINVAL : EILSEQ;
+        return avail < kLongest ? Conversion::kIncomplete : Conversion::kInvalid;
     }
 
+    // No legacy code page has characters longer than this.
+    static constexpr std::size_t kLongest = 8;
+
     std::string codePage_;
-    Iconv iconv_;
-    bool breaksStandAlone_ = true;
-    std::array<std::uint32_t, 256> single_{};
-    std::vector<std::uint32_t> grid_;  // one cell per pair of bytes from 0x80 on
+    std::shared_ptr<const Tables> tables_;
+    std::unique_ptr<platform::UnitConverter> converter_;  // made when first needed
+    std::string scratch_;
 };
 
-// Any other code page (UTF-16, stateful ones such as ISO-2022): iconv does
-// the whole stream, and this mends what it rejects.
-class IconvDecoder final : public Decoder {
+// Any other code page (UTF-16, UTF-32, stateful ones such as ISO-2022): the
+// system converts the whole stream, and this mends what it rejects.
+class StreamDecoder final : public Decoder {
 public:
-    explicit IconvDecoder(const std::string& codePage)
-        : codePage_(codePage)
-        , iconv_(codePage)
+    explicit StreamDecoder(std::unique_ptr<platform::StreamConverter> converter)
+        : converter_(std::move(converter))
+        , unit_(std::max<std::size_t>(converter_->UnitSize(), 1))
     {
     }
 
     bool BreaksStandAlone() const override { return false; }
-    std::unique_ptr<Decoder> Clone() const override { return std::make_unique<IconvDecoder>(codePage_); }
+    std::unique_ptr<Decoder> Clone() const override { return std::make_unique<StreamDecoder>(converter_->Fresh()); }
 
     void Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool atEnd) override
     {
-        // iconv writes up to limit, which keeps room for a replacement.
+        using platform::Conversion;
+        // The converter writes up to limit, which keeps room for a replacement.
         while (in < inEnd && outEnd - out >= static_cast<std::ptrdiff_t>(kMinRoom)) {
             char* const limit = outEnd - kMinRoom / 2;
-            const int err = iconv_.Convert(in, inEnd, out, limit);
-            if (err == 0) {
-                continue;
-            }
-            if (err == E2BIG || (err == EINVAL && !atEnd)) {
+            switch (converter_->Convert(in, inEnd, out, limit)) {
+            case Conversion::kOk:
+                break;
+            case Conversion::kOutputFull:
                 return;
+            case Conversion::kIncomplete:
+                if (!atEnd) return;
+                out = PutReplacement(out);
+                ++in;
+                break;
+            case Conversion::kInvalid:
+                out = PutReplacement(out);
+                ++in;
+                break;
             }
-            // EILSEQ, or an incomplete character at the very end.
-            out = PutReplacement(out);
-            ++in;
         }
     }
 
 private:
-    std::string codePage_;
-    Iconv iconv_;
+    std::unique_ptr<platform::StreamConverter> converter_;
+    std::size_t unit_;
 };
 
 }  // namespace
@@ -378,13 +347,7 @@ bool IsUtf8Name(std::string_view name)
 
 std::string SystemCodePage()
 {
-    // Reading the environment's choice leaves the process locale as it was.
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    std::string name;
-    if (loc != static_cast<locale_t>(0)) {
-        name = nl_langinfo_l(CODESET, loc);
-        freelocale(loc);
-    }
+    const std::string name = platform::SystemCodePageName();
     const std::string key = NormalizedName(name);
     if (key.empty() || key == "ANSIX341968" || key == "ASCII" || key == "USASCII" || key == "646") {
         return "UTF-8";
@@ -394,11 +357,7 @@ std::string SystemCodePage()
 
 bool IsKnownCodePage(const std::string& codePage)
 {
-    if (IsUtf8Name(codePage)) return true;
-    const iconv_t cd = iconv_open("UTF-8", codePage.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(cd);
-    return true;
+    return IsUtf8Name(codePage) || platform::CodePageExists(codePage);
 }
 
 std::unique_ptr<Decoder> MakeUtf8Decoder()
@@ -414,7 +373,10 @@ std::unique_ptr<Decoder> MakeDecoder(const std::string& codePage)
     if (auto table = TableDecoder::TryMake(codePage)) {
         return table;
     }
-    return std::make_unique<IconvDecoder>(codePage);
+    if (auto stream = platform::OpenStreamConverter(codePage)) {
+        return std::make_unique<StreamDecoder>(std::move(stream));
+    }
+    throw std::invalid_argument("unknown encoding: " + codePage);
 }
 
 }  // namespace verbalint
