@@ -164,6 +164,12 @@ public:
                 }
                 if (status == platform::Conversion::kIncomplete) {
                     if (!atEnd) break;
+                    // Everything left is the start of one character cut off
+                    // by the end of the input: one replacement stands for it,
+                    // as for a UTF-8 sequence cut short.
+                    o = PutReplacement(o);
+                    p = e;
+                    break;
                 }
                 cell = 0;
             }
@@ -322,12 +328,15 @@ public:
                 return;
             case Conversion::kIncomplete:
                 if (!atEnd) return;
+                // The rest is one character cut off by the end of the input.
                 out = PutReplacement(out);
-                ++in;
-                break;
+                in = inEnd;
+                return;
             case Conversion::kInvalid:
+                // Skip the whole code unit, so that the units after it are
+                // still read at their own offsets.
                 out = PutReplacement(out);
-                ++in;
+                in += std::min(unit_, static_cast<std::size_t>(inEnd - in));
                 break;
             }
         }
