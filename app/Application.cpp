@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "WindowTexts.h"
+
 #include <QMessageBox>
 
 #include <exception>
@@ -15,7 +17,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        what = QString::fromLocal8Bit(e.what());
+        // The text may come from the C library, in the locale's code set.
+        what = QString::fromStdString(verbalint::window::SystemTextUtf8(e.what()));
     } catch (...) {
         what = QStringLiteral("未知错误");
     }

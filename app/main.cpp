@@ -1,18 +1,20 @@
 // The program's entry point: one copy per user, the application set-up, the
 // main window and the message loop.
 #include "Application.h"
-#include "CheckRunner.h"
+#include "CheckSession.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "Unit1.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <unistd.h>
 
 namespace {
 
-const QString kAppName = QStringLiteral("Verbalint");
+const QString kAppName = QString::fromUtf8(verbalint::window::kAppName);
 
 }  // namespace
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv)
 
     Application app(argc, argv);
     QApplication::setApplicationName(kAppName);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.20200101"));
+    QApplication::setApplicationVersion(QString::fromUtf8(verbalint::window::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("org.verbalint.Verbalint"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/verbalint.png")));
 
@@ -34,8 +36,8 @@ int main(int argc, char** argv)
         // Without the lock another copy could be running; say so rather than
         // vanish without a word.
         Application::ShowError(QStringLiteral("无法确认 Verbalint 是否已在运行：无法锁定文件 %1（%2）。")
-                      .arg(QString::fromLocal8Bit(instance.path().c_str()),
-                           QString::fromLocal8Bit(instance.error().c_str())));
+                      .arg(QFile::decodeName(instance.path().c_str()),
+                           QString::fromStdString(verbalint::window::SystemTextUtf8(instance.error()))));
         return 1;
     }
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
     }
     // The window is gone and its checks were told to stop. One stuck in a
     // slow read is not waited for: the program ends now all the same.
-    if (!CheckRunner::WaitForAll(std::chrono::milliseconds(500))) {
+    if (!verbalint::window::CheckSession::WaitForAll(std::chrono::milliseconds(500))) {
         ::_exit(status);
     }
     return status;

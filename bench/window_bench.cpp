@@ -8,7 +8,6 @@
 //     answers and the check finishes.
 //
 // usage: verbalint-window-bench [--work DIR]
-#include "CheckRunner.h"
 #include "TextScan.h"
 #include "Unit1.h"
 #include "WordList.h"

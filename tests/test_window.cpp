@@ -1,9 +1,10 @@
 // The window, driven offscreen as a user would drive it.
 #include "Application.h"
-#include "CheckRunner.h"
+#include "CheckSession.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
+#include "WindowTexts.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 using verbalint::test::Result;
+using verbalint::window::CheckSession;
 
 const QString kChecking = QStringLiteral("正在检测请稍后...");
 const QString kDone = QStringLiteral("检测完成...");
@@ -96,7 +98,7 @@ protected:
     void TearDown() override
     {
         form_.reset();
-        EXPECT_TRUE(CheckRunner::WaitForAll(std::chrono::seconds(10)));
+        EXPECT_TRUE(CheckSession::WaitForAll(std::chrono::seconds(10)));
     }
 
     std::string Write(const std::string& name, const std::string& bytes)
@@ -158,7 +160,7 @@ TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
         {f.Button5, f.GroupBox1, {417, 19, 75, 25}, QStringLiteral("清空"), true},
         {f.GroupBox2, f.TabSheet1, {0, 57, 608, 364}, QStringLiteral("检测结果"), true},
         {f.Memo1, f.GroupBox2, {2, 14, 604, 348}, {}, true},
-        {f.Label1, f.TabSheet2, {232, 176, 120, 16}, QString::fromLatin1(WebLinks::kToolsHost), false},
+        {f.Label1, f.TabSheet2, {232, 176, 120, 16}, QString::fromLatin1(verbalint::window::kToolsHost), false},
         {f.Memo2, f.TabSheet2, {112, 232, 313, 153}, {}, false},
         {f.Button6, &f, {304, 458, 99, 25}, QStringLiteral("在线文本工具"), true},
     };
@@ -228,7 +230,7 @@ TEST_F(Window, EmptyFieldShowsTheMessageAndNothingElse)
     EXPECT_TRUE(shown);
     EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("earlier"));
     EXPECT_EQ(f.StatusText(), QString());
-    EXPECT_EQ(CheckRunner::Running(), 0);
+    EXPECT_EQ(CheckSession::Running(), 0);
 }
 
 TEST_F(Window, MissingFileSaysTheCheckFailed)
@@ -270,7 +272,7 @@ TEST_F(Window, ResultsAccumulateAndTwoChecksGiveEachResultTwice)
                               QString::fromStdString(Result(9, "国家级产品"))};
     Start(path);
     QTest::mouseClick(f.Button4, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CheckRunner::Running() == 0 && MemoLines(f).size() == 8; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CheckSession::Running() == 0 && MemoLines(f).size() == 8; }, 20000));
     ASSERT_TRUE(WaitForStatus(f, kDone));
     QStringList lines = MemoLines(f);
     std::sort(lines.begin(), lines.end());
@@ -339,7 +341,7 @@ TEST_F(Window, ClosingDuringALargeCheckEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Memo1->blockCount() > 100; }, 20000));
     form_->close();
     form_.reset();  // the window is gone while the check runs
-    EXPECT_TRUE(CheckRunner::WaitForAll(std::chrono::seconds(5)));
+    EXPECT_TRUE(CheckSession::WaitForAll(std::chrono::seconds(5)));
     QTest::qWait(50);  // anything still queued must not reach the window
 }
 

@@ -12,6 +12,9 @@ inline constexpr char kAppName[] = "Verbalint";
 inline constexpr char kAppCode[] = "zarvik";
 inline constexpr char kVersion[] = "1.0.20200101";
 
+// The window's font; Linux maps the name to an installed Song-style font.
+inline constexpr char kFontName[] = "宋体";
+
 // Captions, in the order of the window's design.
 inline constexpr char kExitCaption[] = "退出";                 // Button1
 inline constexpr char kUpdateCaption[] = "软件更新";           // Button2

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "CheckRunner.h"
+#include "WindowTexts.h"
 #include "WordList.h"
 
 #include <QApplication>
@@ -9,29 +9,34 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
 #include <QTabBar>
 
+using verbalint::window::CheckSession;
+namespace texts = verbalint::window;
+
 namespace {
 
-const QString kChecking = QStringLiteral("正在检测请稍后...");
-const QString kDone = QStringLiteral("检测完成...");
-const QString kFailed = QStringLiteral("检测失败：");
+QString Text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 // The window's font. Linux has no font named 宋体; the application maps the
 // name to an installed Song-style CJK font.
 QFont SongFont(int pixels)
 {
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("宋体"),
+        QFont::insertSubstitutions(Text(texts::kFontName),
                                    {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
                                     QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("WenQuanYi Zen Hei")});
         return true;
     }();
     (void)substituted;
-    QFont font(QStringLiteral("宋体"));
+    QFont font(Text(texts::kFontName));
     font.setPixelSize(pixels);
     return font;
 }
@@ -52,7 +57,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , runner_(new CheckRunner(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(616, 508);
@@ -68,14 +72,29 @@ TForm1::TForm1(QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(runner_, &CheckRunner::ResultsReady, this, &TForm1::OnResults);
-    connect(runner_, &CheckRunner::Progress, this, &TForm1::OnProgress);
-    connect(runner_, &CheckRunner::Finished, this, &TForm1::OnFinished);
+
+    // Checks hand their updates to this window's thread as queued calls.
+    // Qt drops a queued call whose receiver is gone, so none is delivered
+    // after the window.
+    CheckSession::Callbacks callbacks;
+    callbacks.results = [this](int check, std::string_view lines, std::size_t) { OnResults(check, lines); };
+    callbacks.progress = [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
+        OnProgress(check, bytesRead, fileSize);
+    };
+    callbacks.finished = [this](int check, std::string_view failure) { OnFinished(check, failure); };
+    session_ = std::make_unique<CheckSession>(
+        [this] { QMetaObject::invokeMethod(this, [this] { session_->Deliver(); }, Qt::QueuedConnection); },
+        std::move(callbacks));
 
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // First of all: stop the checks and the deliveries while the controls
+    // they fill still exist.
+    session_.reset();
+}
 
 void TForm1::CreateControls()
 {
@@ -85,14 +104,14 @@ void TForm1::CreateControls()
     StatusBar1->setAccessibleName(QStringLiteral("状态"));
     StatusBar1->Progress()->setAccessibleName(QStringLiteral("检测进度"));
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("退出"), 519, 458, 75, 25);
+    Button1 = MakeButton(this, "Button1", Text(texts::kExitCaption), 519, 458, 75, 25);
 
-    Edit_SoftVer = new QLineEdit(QStringLiteral("1.0.20200101"), this);
+    Edit_SoftVer = new QLineEdit(Text(texts::kVersion), this);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setGeometry(8, 462, 121, 20);
     Edit_SoftVer->hide();
 
-    Button2 = MakeButton(this, "Button2", QStringLiteral("软件更新"), 429, 458, 75, 25);
+    Button2 = MakeButton(this, "Button2", Text(texts::kUpdateCaption), 429, 458, 75, 25);
 
     PageControl1 = new TPageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -105,19 +124,19 @@ void TForm1::CreateControls()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(0, 0, 608, 57);
 
-    LabeledEdit1 = new TLabeledEdit(GroupBox1, QStringLiteral("加载需要检测的文本文件"));
+    LabeledEdit1 = new TLabeledEdit(GroupBox1, Text(texts::kFileLabel));
     LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
     LabeledEdit1->EditLabel()->setObjectName(QStringLiteral("LabeledEdit1Label"));
     LabeledEdit1->SetBounds(16, 21, 233, 20);
-    LabeledEdit1->setAccessibleName(QStringLiteral("加载需要检测的文本文件"));
+    LabeledEdit1->setAccessibleName(Text(texts::kFileLabel));
     // Drops of files go to the window, which takes their path.
     LabeledEdit1->setAcceptDrops(false);
 
-    Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("浏览"), 255, 19, 75, 25);
-    Button4 = MakeButton(GroupBox1, "Button4", QStringLiteral("开始检测"), 336, 19, 75, 25);
-    Button5 = MakeButton(GroupBox1, "Button5", QStringLiteral("清空"), 417, 19, 75, 25);
+    Button3 = MakeButton(GroupBox1, "Button3", Text(texts::kBrowseCaption), 255, 19, 75, 25);
+    Button4 = MakeButton(GroupBox1, "Button4", Text(texts::kStartCaption), 336, 19, 75, 25);
+    Button5 = MakeButton(GroupBox1, "Button5", Text(texts::kClearCaption), 417, 19, 75, 25);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("检测结果"), TabSheet1);
+    GroupBox2 = new QGroupBox(Text(texts::kResultsCaption), TabSheet1);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(0, 57, 608, 364);
 
@@ -133,11 +152,11 @@ void TForm1::CreateControls()
     // and memory for every line a check adds.
     Memo1->setUndoRedoEnabled(false);
     Memo1->setAcceptDrops(false);
-    Memo1->setAccessibleName(QStringLiteral("检测结果"));
+    Memo1->setAccessibleName(Text(texts::kResultsCaption));
 
-    TabSheet2 = PageControl1->AddPage(QStringLiteral("关于"), QStringLiteral("TabSheet2"));
+    TabSheet2 = PageControl1->AddPage(Text(texts::kAboutCaption), QStringLiteral("TabSheet2"));
 
-    Label1 = new QLabel(QString::fromLatin1(WebLinks::kToolsHost), TabSheet2);
+    Label1 = new QLabel(Text(texts::kToolsHost), TabSheet2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(232, 176, 120, 16);
     Label1->setFont(SongFont(16));
@@ -151,7 +170,7 @@ void TForm1::CreateControls()
     Memo2->setPlainText(QString::fromUtf8(verbalint::BuiltInListText()).chopped(1));
     Memo2->hide();
 
-    Button6 = MakeButton(this, "Button6", QStringLiteral("在线文本工具"), 304, 458, 99, 25);
+    Button6 = MakeButton(this, "Button6", Text(texts::kToolsCaption), 304, 458, 99, 25);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -169,8 +188,8 @@ void TForm1::CreateControls()
 
 void TForm1::FormCreate()
 {
-    AppCode = QStringLiteral("zarvik");
-    AppName = QStringLiteral("Verbalint");
+    AppCode = Text(texts::kAppCode);
+    AppName = Text(texts::kAppName);
     setWindowTitle(AppName + Edit_SoftVer->text());
     PageControl1->SetPageCaption(TabSheet1, AppName);
 }
@@ -205,7 +224,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
-    OpenDialog1->setNameFilter(QStringLiteral("txt(*.txt)"));
+    OpenDialog1->setNameFilter(Text(texts::kOpenFilterName));
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     if (OpenDialog1->exec() != QDialog::Accepted) return;
@@ -218,15 +237,18 @@ void TForm1::Button3Click()
 void TForm1::Button4Click()
 {
     if (LabeledEdit1->text().isEmpty()) {
-        QMessageBox box(QMessageBox::NoIcon, AppName, QStringLiteral("请先加载内容."), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, AppName, Text(texts::kLoadFirst), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
         return;
     }
-    SetStatusText(kChecking);
+    SetStatusText(Text(texts::kChecking));
     std::vector<std::string> entries = verbalint::SplitLines(Memo2->toPlainText().toStdString());
-    const QByteArray path = QFile::encodeName(LabeledEdit1->text());
-    latestCheck_ = runner_->Start(path.toStdString(), std::move(entries), codePage_);
+    // The engine opens the path in the file system's bytes; a failure names
+    // it as the field shows it.
+    const QString path = LabeledEdit1->text();
+    latestCheck_ =
+        session_->Start(QFile::encodeName(path).toStdString(), std::move(entries), codePage_, path.toStdString());
     StatusBar1->Progress()->setValue(0);
     StatusBar1->Progress()->show();
 }
@@ -236,25 +258,24 @@ void TForm1::Button5Click()
     Memo1->clear();
 }
 
-QUrl TForm1::LinkAddress(const char* host) const
+QUrl TForm1::LinkAddress(std::string_view host) const
 {
-    return QUrl(QStringLiteral("https://") + QString::fromLatin1(host) + QStringLiteral("/?v=") + AppCode +
-                Edit_SoftVer->text());
+    return QUrl(Text(texts::LinkAddress(host, AppCode.toStdString(), Edit_SoftVer->text().toStdString())));
 }
 
 void TForm1::Button2Click()
 {
-    QDesktopServices::openUrl(LinkAddress(WebLinks::kUpdateHost));
+    QDesktopServices::openUrl(LinkAddress(texts::kUpdateHost));
 }
 
 void TForm1::Button6Click()
 {
-    QDesktopServices::openUrl(LinkAddress(WebLinks::kToolsHost));
+    QDesktopServices::openUrl(LinkAddress(texts::kToolsHost));
 }
 
-void TForm1::OnResults(int, const QString& lines)
+void TForm1::OnResults(int, std::string_view lines)
 {
-    Memo1->appendPlainText(lines);
+    Memo1->appendPlainText(Text(lines));
 }
 
 void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
@@ -264,9 +285,9 @@ void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSi
     StatusBar1->Progress()->setValue(static_cast<int>(share * 1000));
 }
 
-void TForm1::OnFinished(int check, const QString& failure)
+void TForm1::OnFinished(int check, std::string_view failure)
 {
-    SetStatusText(failure.isEmpty() ? kDone : kFailed + failure);
+    SetStatusText(Text(failure.empty() ? std::string(texts::kDone) : texts::FailureStatus(failure)));
     if (check == latestCheck_) StatusBar1->Progress()->hide();
 }
 

@@ -2,6 +2,7 @@
 // status bar, and an About page holding the version and the word list.
 #pragma once
 
+#include "CheckSession.h"
 #include "Controls.h"
 
 #include <QFileDialog>
@@ -14,13 +15,10 @@
 #include <QUrl>
 #include <QWidget>
 
-class CheckRunner;
-
-// Where the two web links lead; the About page shows the tools site.
-namespace WebLinks {
-inline constexpr char kUpdateHost[] = "update.verbalint.org";
-inline constexpr char kToolsHost[] = "verbalint.org";
-}  // namespace WebLinks
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -36,7 +34,7 @@ public:
     QString StatusText() const;
 
     // The address a web-link button opens for the given host.
-    QUrl LinkAddress(const char* host) const;
+    QUrl LinkAddress(std::string_view host) const;
 
     // The code page checks read files in; empty means the system's.
     void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
@@ -78,11 +76,11 @@ protected:
 private:
     void CreateControls();
     void SetStatusText(const QString& text);
-    void OnResults(int check, const QString& lines);
+    void OnResults(int check, std::string_view lines);
     void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
-    void OnFinished(int check, const QString& failure);
+    void OnFinished(int check, std::string_view failure);
 
-    CheckRunner* runner_;
+    std::unique_ptr<verbalint::window::CheckSession> session_;
     int latestCheck_ = 0;
     bool placed_ = false;
     std::string codePage_;
