@@ -38,6 +38,10 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
 // The program's standard input, which is not closed.
 std::unique_ptr<ByteSource> StandardInputSource();
 
+// An open descriptor, which is not closed. Its size is known when it is a
+// regular file.
+std::unique_ptr<ByteSource> DescriptorByteSource(int fd);
+
 // Bytes in memory, which must outlive the source.
 std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
 

@@ -10,6 +10,7 @@
 // read-only; the buffers are not.
 #pragma once
 
+#include "ScanError.h"
 #include "ScanResult.h"
 
 #include <atomic>

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ScanError.h"
+#include "ScanResult.h"
 
 namespace verbalint {
 
@@ -30,28 +32,6 @@ struct ScanOptions {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-class ScanError : public std::runtime_error {
-public:
-    enum class Kind {
-        Open,      // the file could not be opened, or is not a regular file
-        Read,      // a read failed after some of the file was checked
-        Encoding,  // the code page is unknown
-    };
-
-    ScanError(Kind kind, std::string path, std::string reason);
-
-    Kind kind() const { return kind_; }
-    const std::string& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    Kind kind_;
-    std::string path_;
-    std::string reason_;
-};
-
-// The result line for one entry and one line.
-std::string MakeResultLine(std::string_view entry, std::string_view line);
 
 // Checks the file at path against entries (each "word=category"; the word is
 // the text before the first "="). Every result goes to sink as soon as it is

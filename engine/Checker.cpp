@@ -1,0 +1,107 @@
+#include "Checker.h"
+
+#include "ByteSource.h"
+#include "CompiledCheck.h"
+#include "InputReader.h"
+#include "PieceScan.h"
+#include "ResultReporter.h"
+#include "ScanBuffers.h"
+#include "StreamScan.h"
+
+#include <algorithm>
+
+namespace verbalint {
+
+struct Checker::Compiled : CompiledCheck {
+    using CompiledCheck::CompiledCheck;
+};
+
+struct Checker::Buffers : ScanBuffers {
+};
+
+namespace {
+
+// Gives back oversized buffers on every way out of a check.
+class TrimOnExit {
+public:
+    TrimOnExit(ScanBuffers& buffers, std::size_t limit)
+        : buffers_(buffers)
+        , limit_(limit)
+    {
+    }
+    ~TrimOnExit() { buffers_.Trim(limit_); }
+    TrimOnExit(const TrimOnExit&) = delete;
+    TrimOnExit& operator=(const TrimOnExit&) = delete;
+
+private:
+    ScanBuffers& buffers_;
+    std::size_t limit_;
+};
+
+}  // namespace
+
+Checker::Checker(std::vector<std::string> entries, std::string codePage, std::size_t readSize)
+    : Checker(std::make_shared<const Compiled>(std::move(entries), codePage, codePage), readSize)
+{
+}
+
+Checker::Checker(std::shared_ptr<const Compiled> compiled, std::size_t readSize)
+    : compiled_(std::move(compiled))
+    , buffers_(std::make_unique<Buffers>())
+    , readSize_(std::max<std::size_t>(readSize, 1))
+{
+}
+
+Checker::~Checker() = default;
+Checker::Checker(Checker&&) noexcept = default;
+Checker& Checker::operator=(Checker&&) noexcept = default;
+
+Checker Checker::Clone() const
+{
+    return Checker(compiled_, readSize_);
+}
+
+const std::vector<std::string>& Checker::entries() const
+{
+    return compiled_->entries;
+}
+
+const std::string& Checker::codePage() const
+{
+    return compiled_->codePage;
+}
+
+void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
+{
+    const std::unique_ptr<ByteSource> source = OpenFileSource(path);
+    CheckSource(*source, path, sink, options);
+}
+
+void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
+                         const CheckOptions& options)
+{
+    const std::unique_ptr<ByteSource> source = MemorySource(bytes);
+    CheckSource(*source, name, sink, options);
+}
+
+void Checker::CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
+                          const CheckOptions& options)
+{
+    const Compiled& check = *compiled_;
+    Buffers& buffers = *buffers_;
+    TrimOnExit trim(buffers, 8 * readSize_ + (std::size_t{1} << 20));
+    InputReader reader(source, options, readSize_);
+    ResultReporter reporter(check, sink);
+    if (check.inPieces) {
+        if (check.decoder && !buffers.decoder) buffers.decoder = check.decoder->Clone();
+        PieceScan(check, buffers, reader, reporter).Run();
+    } else {
+        StreamScan(check, buffers, reader, reporter, name).Run();
+    }
+    // Everything read before a failed read has been reported by now.
+    if (reader.failed()) {
+        throw ScanError(ScanError::Kind::Read, name, "read failed: " + reader.error());
+    }
+}
+
+}  // namespace verbalint

@@ -1,0 +1,48 @@
+// What a check compiles once from its entries and code page, and then only
+// reads: shared by every clone of a Checker, on any thread.
+#pragma once
+
+#include "CodePage.h"
+#include "WordMatcher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint {
+
+struct CompiledCheck {
+    // Throws ScanError of kind Encoding, labelled with name, for an unknown
+    // code page; an empty one means SystemCodePage().
+    CompiledCheck(std::vector<std::string> entries, std::string codePage, const std::string& name);
+
+    std::vector<std::string> entries;
+    std::string codePage;
+    // Per entry: its word and category, views into entries.
+    std::vector<std::string_view> words;
+    std::vector<std::string_view> categories;
+    // Per entry: the matcher's index of its word, or kNoWord when the word is
+    // empty or holds a line break and so can never lie inside a line.
+    static constexpr std::uint32_t kNoWord = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> wordOfEntry;
+    // Per matcher word: the entries that have it, in list order.
+    std::vector<std::vector<std::uint32_t>> entriesOfWord;
+    std::unique_ptr<WordMatcher> matcher;
+    // The longest word in bytes.
+    std::size_t longestWord = 0;
+
+    bool utf8 = false;
+    // The decoder that new scans clone, or null when the input is searched as
+    // read (UTF-8 with plain words). Never used itself.
+    std::unique_ptr<const Decoder> decoder;
+    // Lines of UTF-8 input searched as read are mended when reported.
+    bool mendOutput = false;
+    // Line breaks can be found in the raw bytes, so that input can be cut
+    // into pieces of whole lines; otherwise it is decoded as one stream.
+    bool inPieces = true;
+};
+
+}  // namespace verbalint

@@ -1,0 +1,52 @@
+// Reading a check's input: one read at a time into a growing buffer, with
+// the progress report, and a failed read kept to be raised once everything
+// before it has been reported.
+#pragma once
+
+#include "ByteBuffer.h"
+#include "ByteSource.h"
+#include "Checker.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace verbalint {
+
+class InputReader {
+public:
+    InputReader(ByteSource& source, const CheckOptions& options, std::size_t readSize)
+        : source_(source)
+        , options_(options)
+        , readSize_(readSize)
+        , size_(source.Size())
+    {
+    }
+
+    // One read into buf after its first len bytes, growing buf as needed and
+    // keeping WordMatcher::kPadding bytes after the data. A failed read ends
+    // the input.
+    void ReadMore(ByteBuffer& buf, std::size_t& len);
+
+    bool atEnd() const { return atEnd_; }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+    std::size_t readSize() const { return readSize_; }
+
+    bool Cancelled() const
+    {
+        return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
+    }
+
+private:
+    ByteSource& source_;
+    const CheckOptions& options_;
+    const std::size_t readSize_;
+    const std::uint64_t size_;
+    std::uint64_t bytesRead_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false;
+    std::string error_;
+};
+
+}  // namespace verbalint

@@ -1,0 +1,116 @@
+#include "LineBreaks.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace verbalint {
+namespace {
+
+#if defined(__SSE2__)
+inline __m128i Load(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline int BreakMask(__m128i v)
+{
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+}
+
+// Adds up the 16 byte counters of acc into one number.
+inline std::uint64_t Sum(__m128i acc)
+{
+    const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+#endif
+
+}  // namespace
+
+const char* FindBreak(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const int hits = BreakMask(Load(p));
+        if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    return std::find_if(p, end, IsBreak);
+}
+
+const char* FindLineStart(const char* begin, const char* p)
+{
+#if defined(__SSE2__)
+    for (; p - begin >= 16; p -= 16) {
+        const int hits = BreakMask(Load(p - 16));
+        if (hits != 0) return p - 16 + (32 - __builtin_clz(static_cast<unsigned>(hits)));
+    }
+#endif
+    while (p > begin && !IsBreak(p[-1])) --p;
+    return p;
+}
+
+std::size_t CompleteLinesLength(const char* begin, std::size_t len, std::size_t from)
+{
+    const char* start = FindLineStart(begin + from, begin + len);
+    return start == begin + from ? 0 : static_cast<std::size_t>(start - begin);
+}
+
+std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    // Byte 15 of lastCr is set when the byte before the block is a CR.
+    __m128i lastCr = afterCr ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const bool anyBlock = end - p >= 16;
+    while (end - p >= 16) {
+        // Byte counters count down from zero, one per block at most, so they
+        // are added up before 255 blocks could wrap them.
+        __m128i acc = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i v = Load(p);
+            const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+            const __m128i crBefore = _mm_or_si128(_mm_slli_si128(isCr, 1), _mm_srli_si128(lastCr, 15));
+            acc = _mm_sub_epi8(acc, _mm_or_si128(isCr, _mm_andnot_si128(crBefore, isLf)));
+            lastCr = isCr;
+        }
+        count += Sum(acc);
+    }
+    if (anyBlock) afterCr = (_mm_movemask_epi8(lastCr) & 0x8000) != 0;
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || (*p == '\n' && !afterCr)) ++count;
+        afterCr = *p == '\r';
+    }
+    return count;
+}
+
+std::uint64_t CountBreakBytes(const char* p, const char* end)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        count += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(BreakMask(Load(p)))));
+    }
+#endif
+    return count + static_cast<std::uint64_t>(std::count_if(p, end, IsBreak));
+}
+
+const char* SkipBreakBytes(const char* p, const char* end, std::uint64_t n)
+{
+    for (; n != 0 && p != end; --n) {
+        p = FindBreak(p, end);
+        if (p != end) ++p;
+    }
+    return p;
+}
+
+}  // namespace verbalint

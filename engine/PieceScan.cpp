@@ -1,0 +1,140 @@
+#include "PieceScan.h"
+
+#include "LineBreaks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace verbalint {
+namespace {
+
+// Minimum size of a piece worth handing half of to a second thread.
+constexpr std::size_t kParallelMin = std::size_t{64} << 10;
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void PieceScan::Run()
+{
+    ByteBuffer* bufs = buffers_.pieces;
+    std::size_t lens[2] = {0, 0};
+    int cur = 0;
+    std::size_t breakFreeUpTo = 0;  // bufs[cur][0, this) is known to hold no break
+    buffers_.lineSoFar.clear();
+    const bool searchAsRead = buffers_.decoder == nullptr;
+    reader_.ReadMore(bufs[cur], lens[cur]);
+    for (;;) {
+        if (reader_.Cancelled()) return;
+        ByteBuffer& buf = bufs[cur];
+        std::size_t& len = lens[cur];
+        if (!SkipBom(buf, len)) {
+            reader_.ReadMore(buf, len);
+            continue;
+        }
+        const bool last = reader_.atEnd();
+        const std::size_t cut = last ? len : CompleteLinesLength(buf.data(), len, breakFreeUpTo);
+        if (cut == 0 && !last) {
+            // One line so far, and it goes on.
+            if (searchAsRead) {
+                searchedFrom_ = SearchLineSoFar(check_, buf.data(), len, searchedFrom_, buffers_.lineSoFar,
+                                                buffers_.scratch);
+            }
+            breakFreeUpTo = len;
+            reader_.ReadMore(buf, len);
+            continue;
+        }
+        const int next = 1 - cur;
+        lens[next] = len - cut;
+        bufs[next].Reserve(lens[next] + reader_.readSize() + WordMatcher::kPadding);
+        if (lens[next] != 0) std::memcpy(bufs[next].data(), buf.data() + cut, lens[next]);
+        breakFreeUpTo = lens[next];
+
+        ScanPiece(buf.data(), cut, [&] {
+            if (!last) reader_.ReadMore(bufs[next], lens[next]);
+        });
+        if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
+        inputBase_ += cut;
+        buffers_.lineSoFar.clear();
+        searchedFrom_ = 0;
+        if (last) return;
+        cur = next;
+    }
+}
+
+// Drops a UTF-8 byte-order mark at the very start of the input. Returns false
+// while too few bytes are in to tell.
+bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
+{
+    if (bomDecided_) return true;
+    if (!check_.utf8) {
+        bomDecided_ = true;
+        return true;
+    }
+    const std::size_t have = std::min<std::size_t>(len, 3);
+    if (have != 0 && std::memcmp(buf.data(), kBom, have) != 0) {
+        bomDecided_ = true;
+    } else if (have == 3) {
+        std::memmove(buf.data(), buf.data() + 3, len - 3);
+        len -= 3;
+        inputBase_ += 3;
+        bomDecided_ = true;
+    } else if (reader_.atEnd()) {
+        bomDecided_ = true;  // the whole input is a cut-off mark, or nothing
+    }
+    return bomDecided_;
+}
+
+// Searches data[0, n) and reports its results; meanwhile runs alongside.
+void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile)
+{
+    std::size_t first = 0;  // the helper's share, a whole number of lines
+    if (n >= kParallelMin) {
+        // The helper gets a little more than half: this thread also reads
+        // and reports.
+        const char* mid =
+            FindBreak(data + static_cast<std::size_t>(static_cast<double>(n) * buffers_.helperShare), data + n);
+        if (mid != data + n) first = static_cast<std::size_t>(mid + 1 - data);
+    }
+    if (first != 0 && !buffers_.helper) {
+        try {
+            buffers_.helper = std::make_unique<HelperThread>();
+        } catch (const std::system_error&) {
+            first = 0;  // no second thread to be had: all of it here
+        }
+    }
+
+    // The line read so far, when there was one, is the piece's first line.
+    const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
+    PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
+    PieceInput rest{data + first, n - first, first != 0 ? data[first - 1] == '\r' : afterCr_, nullptr, 0};
+    if (first == 0) rest = head, rest.size = n;
+
+    if (first != 0) {
+        if (buffers_.decoder && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
+        buffers_.helper->Start([this, &head] {
+            SearchPiece(check_, head, buffers_.helperDecoder.get(), buffers_.helperHits);
+        });
+    }
+    try {
+        SearchPiece(check_, rest, buffers_.decoder.get(), buffers_.hits);
+        meanwhile();
+    } catch (...) {
+        // The helper reads data: let it finish before anything unwinds.
+        if (first != 0) buffers_.helper->Wait();
+        throw;
+    }
+    const std::uint64_t base = inputBase_;
+    if (first != 0) {
+        // Move the cut so that neither thread waits long for the other.
+        buffers_.helperShare =
+            std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.5, 0.8);
+        buffers_.helper->Wait();
+        reporter_.Report(buffers_.helperHits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
+    }
+    reporter_.Report(buffers_.hits,
+                     [base, first](const PieceHits::Line& line) { return base + first + line.inputBegin; });
+}
+
+}  // namespace verbalint

@@ -1,0 +1,50 @@
+// Checking input whose line breaks can be found in the raw bytes (UTF-8 and
+// the common Chinese code pages): the input is cut after the last break of
+// each read, so that each piece holds whole lines. Two buffers are read by
+// turns: while the lines of one are searched, a large piece split near its
+// middle and searched on two threads, the next read fills the other, which
+// starts with the unfinished last line of the first.
+//
+// A line longer than a read stays in one buffer that grows; when it is read
+// as it is (UTF-8), what has been read of it is searched as it comes, so
+// that at its end only the last read is left to search.
+#pragma once
+
+#include "CompiledCheck.h"
+#include "InputReader.h"
+#include "ResultReporter.h"
+#include "ScanBuffers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace verbalint {
+
+class PieceScan {
+public:
+    PieceScan(const CompiledCheck& check, ScanBuffers& buffers, InputReader& reader, ResultReporter& reporter)
+        : check_(check)
+        , buffers_(buffers)
+        , reader_(reader)
+        , reporter_(reporter)
+    {
+    }
+
+    void Run();
+
+private:
+    bool SkipBom(ByteBuffer& buf, std::size_t& len);
+    void ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile);
+
+    const CompiledCheck& check_;
+    ScanBuffers& buffers_;
+    InputReader& reader_;
+    ResultReporter& reporter_;
+    bool bomDecided_ = false;
+    std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
+    bool afterCr_ = false;         // the byte before it is a CR
+    std::size_t searchedFrom_ = 0;  // of the line so far; matches before it are in lineSoFar
+};
+
+}  // namespace verbalint

@@ -1,0 +1,213 @@
+#include "PieceSearch.h"
+
+#include "CodePage.h"
+#include "LineBreaks.h"
+#include "Utf8.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace verbalint {
+namespace {
+
+// The number of characters of well-formed UTF-8 in [p, end): the bytes that
+// are not continuation bytes.
+std::uint64_t CountChars(const char* p, const char* end)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    // Signed compare: ASCII and lead bytes are above 0xBF as signed bytes.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<std::uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)))));
+    }
+#endif
+    for (; p < end; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return count;
+}
+
+// The same for bytes that may be ill-formed, counted as they are shown once
+// mended: each maximal ill-formed subpart is one U+FFFD. Returns the end of
+// what was counted, which is end unless end lies inside a sequence.
+const char* CountMendedChars(const char* p, const char* end, std::uint64_t& count, const char* limit)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const auto* ue = reinterpret_cast<const unsigned char*>(end);
+    const auto* ul = reinterpret_cast<const unsigned char*>(limit);
+    while (u < ue) {
+        std::size_t subpart = 0;
+        const std::size_t n = Utf8SequenceAt(u, ul, &subpart);
+        u += n != 0 ? n : subpart;
+        ++count;
+    }
+    return reinterpret_cast<const char*>(u);
+}
+
+class LineCollector {
+public:
+    LineCollector(const CompiledCheck& check, const PieceInput& piece, bool decoded, PieceHits& out)
+        : check_(check)
+        , piece_(piece)
+        , decoded_(decoded)
+        , out_(out)
+        , rawCursor_(piece.data)
+    {
+    }
+
+    void Collect()
+    {
+        const char* text = out_.text;
+        const char* const end = text + out_.textLen;
+        const char* lineEnd = nullptr;
+        const auto& matches = out_.matches;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            const char* at = text + matches[i].offset;
+            if (lineEnd != nullptr && at < lineEnd) continue;
+            Close(i);
+            const char* lineStart = FindLineStart(text, at);
+            lineEnd = FindBreak(at, end);
+            Open(lineStart, lineEnd, i);
+        }
+        Close(matches.size());
+        out_.breaks = breaks_ + CountBreaks(text + counted_, end, AfterCr(counted_));
+    }
+
+private:
+    bool AfterCr(std::size_t at) const { return at == 0 ? piece_.afterCr : out_.text[at - 1] == '\r'; }
+
+    void Open(const char* lineStart, const char* lineEnd, std::size_t firstMatch)
+    {
+        const char* text = out_.text;
+        const auto begin = static_cast<std::size_t>(lineStart - text);
+        breaks_ += CountBreaks(text + counted_, lineStart, AfterCr(counted_));
+        PieceHits::Line line;
+        line.begin = begin;
+        line.end = static_cast<std::size_t>(lineEnd - text);
+        line.breaksBefore = breaks_;
+        line.firstMatch = static_cast<std::uint32_t>(firstMatch);
+        if (decoded_) {
+            // Each CR and LF of the decoded text is one of the input, in the
+            // same order: the line starts after as many in the input.
+            const std::uint64_t skipped = CountBreakBytes(text + counted_, lineStart);
+            rawCursor_ = SkipBreakBytes(rawCursor_, piece_.data + piece_.size, skipped);
+            line.inputBegin = static_cast<std::uint64_t>(rawCursor_ - piece_.data);
+        } else {
+            line.inputBegin = begin;
+        }
+        counted_ = begin;
+        out_.lines.push_back(line);
+        open_ = true;
+    }
+
+    // Finishes the open line, whose matches end before match index `end`:
+    // columns, the entries in list order, and whether it needs mending.
+    void Close(std::size_t end)
+    {
+        if (!open_) return;
+        open_ = false;
+        PieceHits::Line& line = out_.lines.back();
+        line.matchCount = static_cast<std::uint32_t>(end - line.firstMatch);
+        const char* text = out_.text;
+        const char* lineStart = text + line.begin;
+        const char* lineEnd = text + line.end;
+        line.wellFormed = !check_.mendOutput || IsValidUtf8(std::string_view(lineStart, line.end - line.begin));
+
+        // Columns, counted along the line once for all its matches.
+        auto& keys = out_.sortKeys;
+        keys.clear();
+        std::uint64_t column = 1;
+        const char* p = lineStart;
+        for (std::size_t i = line.firstMatch; i < end; ++i) {
+            const WordMatcher::Match& m = out_.matches[i];
+            const char* at = text + m.offset;
+            if (line.wellFormed) {
+                column += CountChars(p, at);
+                p = at;
+            } else {
+                p = CountMendedChars(p, at, column, lineEnd);
+            }
+            keys.push_back(static_cast<std::uint64_t>(m.word) << 32 | static_cast<std::uint32_t>(column));
+        }
+        std::sort(keys.begin(), keys.end());
+        line.firstHit = static_cast<std::uint32_t>(out_.hits.size());
+        std::uint32_t lastWord = CompiledCheck::kNoWord;
+        for (const std::uint64_t key : keys) {
+            const auto word = static_cast<std::uint32_t>(key >> 32);
+            out_.matchWords.push_back(word);
+            out_.matchColumns.push_back(static_cast<std::uint32_t>(key));
+            if (word != lastWord) {
+                const auto& owners = check_.entriesOfWord[word];
+                out_.hits.insert(out_.hits.end(), owners.begin(), owners.end());
+                lastWord = word;
+            }
+        }
+        line.firstMatch = static_cast<std::uint32_t>(out_.matchWords.size() - keys.size());
+        const auto first = out_.hits.begin() + line.firstHit;
+        std::sort(first, out_.hits.end());
+        line.hitCount = static_cast<std::uint32_t>(out_.hits.end() - first);
+    }
+
+    const CompiledCheck& check_;
+    const PieceInput& piece_;
+    const bool decoded_;
+    PieceHits& out_;
+    const char* rawCursor_;
+    std::size_t counted_ = 0;  // breaks before this offset of the text are in breaks_
+    std::uint64_t breaks_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace
+
+void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* decoder, PieceHits& out)
+{
+    out.lines.clear();
+    out.hits.clear();
+    out.matchWords.clear();
+    out.matchColumns.clear();
+    out.matches.clear();
+    out.breaks = 0;
+    if (decoder != nullptr) {
+        out.decoded.Reserve(Decoder::RoomFor(piece.size) + WordMatcher::kPadding);
+        char* o = out.decoded.data();
+        const char* in = piece.data;
+        decoder->Decode(in, piece.data + piece.size, o, out.decoded.data() + out.decoded.capacity() - WordMatcher::kPadding,
+                        true);
+        out.text = out.decoded.data();
+        out.textLen = static_cast<std::size_t>(o - out.decoded.data());
+    } else {
+        out.text = piece.data;
+        out.textLen = piece.size;
+    }
+    std::size_t from = 0;
+    if (piece.found != nullptr) {
+        out.matches.assign(piece.found->begin(), piece.found->end());
+        from = piece.searchedFrom;
+    }
+    const std::size_t before = out.matches.size();
+    check.matcher->Find(out.text + from, out.text + out.textLen, out.matches);
+    for (std::size_t i = before; i < out.matches.size(); ++i) out.matches[i].offset += from;
+
+    LineCollector(check, piece, decoder != nullptr, out).Collect();
+}
+
+std::size_t SearchLineSoFar(const CompiledCheck& check, const char* line, std::size_t len, std::size_t from,
+                            std::vector<WordMatcher::Match>& found, std::vector<WordMatcher::Match>& scratch)
+{
+    if (len < check.longestWord) return from;
+    const std::size_t safe = std::min(len, len - check.longestWord + 1);
+    if (safe <= from) return from;
+    scratch.clear();
+    check.matcher->Find(line + from, line + len, scratch);
+    for (const WordMatcher::Match& m : scratch) {
+        if (m.offset + from < safe) found.push_back({m.offset + from, m.word});
+    }
+    return safe;
+}
+
+}  // namespace verbalint

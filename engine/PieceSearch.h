@@ -1,0 +1,69 @@
+// Searching one piece of input: whole lines, from a line start to just after
+// a break or to the end of the input. Finds the lines that hold words, which
+// entries they yield, their line numbers within the piece, where they start
+// in the input, and the columns of every occurrence.
+//
+// Touches nothing but the PieceHits it fills, so that two pieces can be
+// searched on two threads at once.
+#pragma once
+
+#include "ByteBuffer.h"
+#include "CompiledCheck.h"
+#include "WordMatcher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace verbalint {
+
+class Decoder;
+
+struct PieceHits {
+    struct Line {
+        std::size_t begin = 0;  // offsets into text
+        std::size_t end = 0;
+        std::uint64_t inputBegin = 0;    // offset of its first byte in the piece's input
+        std::uint64_t breaksBefore = 0;  // breaks that begin in the piece before it
+        std::uint32_t firstMatch = 0;    // its matches' columns, by word and then column
+        std::uint32_t matchCount = 0;
+        std::uint32_t firstHit = 0;  // its entries, ascending
+        std::uint32_t hitCount = 0;
+        bool wellFormed = true;  // false: shown mended
+    };
+
+    const char* text = nullptr;  // the text searched: the input, or its decoding
+    std::size_t textLen = 0;
+    std::vector<Line> lines;
+    std::vector<std::uint32_t> hits;
+    std::vector<std::uint32_t> matchWords;    // per match of a line, by word and then column
+    std::vector<std::uint32_t> matchColumns;  // the same matches' columns, from 1
+    std::uint64_t breaks = 0;                 // breaks that begin in the piece
+
+    // Scratch, kept for its memory.
+    ByteBuffer decoded;
+    std::vector<WordMatcher::Match> matches;
+    std::vector<std::uint64_t> sortKeys;
+};
+
+struct PieceInput {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool afterCr = false;  // the byte before the piece is a CR
+    // Matches already found in the piece's first line as it was read, each
+    // before searchedFrom; the search goes on from there.
+    const std::vector<WordMatcher::Match>* found = nullptr;
+    std::size_t searchedFrom = 0;
+};
+
+// Searches piece, decoding it first with decoder when one is given. kPadding
+// bytes after the piece must be readable.
+void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* decoder, PieceHits& out);
+
+// Appends the matches that start in [from, safe) of a line that is still
+// being read, [0, len) so far, and returns the new from: safe is where a word
+// starting later could still run past what has been read.
+std::size_t SearchLineSoFar(const CompiledCheck& check, const char* line, std::size_t len, std::size_t from,
+                            std::vector<WordMatcher::Match>& found, std::vector<WordMatcher::Match>& scratch);
+
+}  // namespace verbalint

@@ -1,0 +1,36 @@
+#include "ResultReporter.h"
+
+#include "Utf8.h"
+
+#include <algorithm>
+
+namespace verbalint {
+
+void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& line, std::uint64_t offset)
+{
+    std::string_view text(hits.text + line.begin, line.end - line.begin);
+    if (!line.wellFormed) {
+        mended_.clear();
+        AppendSanitizedUtf8(mended_, text);
+        text = mended_;
+    }
+    ScanResult result;
+    result.lineNumber = linesBefore_ + line.breaksBefore + 1;
+    result.lineOffset = offset;
+    result.line = text;
+    const auto wordsBegin = hits.matchWords.begin() + line.firstMatch;
+    const auto wordsEnd = wordsBegin + line.matchCount;
+    for (std::uint32_t h = line.firstHit; h < line.firstHit + line.hitCount; ++h) {
+        const std::uint32_t entry = hits.hits[h];
+        const auto [from, to] = std::equal_range(wordsBegin, wordsEnd, check_.wordOfEntry[entry]);
+        result.entryIndex = entry;
+        result.entry = check_.entries[entry];
+        result.word = check_.words[entry];
+        result.category = check_.categories[entry];
+        result.columns = std::span<const std::uint32_t>(
+            hits.matchColumns.data() + (from - hits.matchWords.begin()), static_cast<std::size_t>(to - from));
+        sink_(result);
+    }
+}
+
+}  // namespace verbalint

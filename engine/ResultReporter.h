@@ -1,0 +1,49 @@
+// Hands the results of searched pieces to the sink as records, in input
+// order and then in list order, keeping count of lines across pieces.
+#pragma once
+
+#include "Checker.h"
+#include "CompiledCheck.h"
+#include "PieceSearch.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace verbalint {
+
+class ResultReporter {
+public:
+    ResultReporter(const CompiledCheck& check, const RecordSink& sink)
+        : check_(check)
+        , sink_(sink)
+    {
+    }
+
+    // Reports the lines of hits, whose piece begins linesBefore lines into
+    // the input; inputOffset gives each line's offset in the input. Then
+    // counts the piece's lines.
+    template <typename InputOffset>
+    void Report(const PieceHits& hits, const InputOffset& inputOffset)
+    {
+        for (const PieceHits::Line& line : hits.lines) {
+            ReportLine(hits, line, inputOffset(line));
+        }
+        linesBefore_ += hits.breaks;
+    }
+
+    // Lines that began before the piece being searched now.
+    std::uint64_t linesBefore() const { return linesBefore_; }
+
+    void Restart() { linesBefore_ = 0; }
+
+private:
+    void ReportLine(const PieceHits& hits, const PieceHits::Line& line, std::uint64_t offset);
+
+    const CompiledCheck& check_;
+    const RecordSink& sink_;
+    std::uint64_t linesBefore_ = 0;
+    std::string mended_;
+};
+
+}  // namespace verbalint

@@ -1,0 +1,47 @@
+// The memory one Checker keeps from one input to the next: read buffers,
+// search results, decoders and the helper thread. Never shared.
+#pragma once
+
+#include "ByteBuffer.h"
+#include "CodePage.h"
+#include "HelperThread.h"
+#include "PieceSearch.h"
+
+#include <memory>
+#include <vector>
+
+namespace verbalint {
+
+struct ScanBuffers {
+    ByteBuffer pieces[2];  // read by turns
+    PieceHits hits;        // of the part searched on this thread
+    PieceHits helperHits;  // of the part searched on the helper
+    std::unique_ptr<HelperThread> helper;
+    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<Decoder> helperDecoder;
+    double helperShare = 0.55;  // of each large piece, for the helper
+
+    // A line longer than what has been read: its matches so far.
+    std::vector<WordMatcher::Match> lineSoFar;
+    std::vector<WordMatcher::Match> scratch;
+
+    // Decoding as a stream: input not yet decoded, decoded text, and the
+    // second decoder that finds where lines start in the input.
+    ByteBuffer streamIn;
+    ByteBuffer streamText;
+    ByteBuffer trackerOut;
+    std::unique_ptr<Decoder> trackerDecoder;
+
+    // Gives back buffers that one unusually long line made large.
+    void Trim(std::size_t limit)
+    {
+        for (ByteBuffer& b : pieces) b.Trim(limit);
+        hits.decoded.Trim(3 * limit);
+        helperHits.decoded.Trim(3 * limit);
+        streamIn.Trim(limit);
+        streamText.Trim(3 * limit);
+        if (lineSoFar.capacity() > 4096) std::vector<WordMatcher::Match>().swap(lineSoFar);
+    }
+};
+
+}  // namespace verbalint

@@ -1,0 +1,154 @@
+// Files, descriptors and the system's error texts on POSIX systems. Every
+// system call the check makes on files is here.
+#include "ByteSource.h"
+#include "ScanError.h"
+#include "SystemError.h"
+#include "Utf8.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace verbalint {
+namespace {
+
+// The text in the C locale, which is English and plain ASCII.
+std::string EnglishErrorText(int err)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (c == static_cast<locale_t>(0)) return "error " + std::to_string(err);
+    std::string text = strerror_l(err, c);
+    freelocale(c);
+    return text;
+}
+
+// Converts text from the code set of the current locale to UTF-8; false when
+// that cannot be done.
+bool LocaleTextToUtf8(const std::string& text, std::string& utf8)
+{
+    const char* codeSet = nl_langinfo(CODESET);
+    if (codeSet == nullptr || *codeSet == '\0') return false;
+    const iconv_t cd = iconv_open("UTF-8", codeSet);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* o = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return false;
+    out.resize(out.size() - outLeft);
+    utf8 = std::move(out);
+    return IsValidUtf8(utf8);
+}
+
+class DescriptorSource final : public ByteSource {
+public:
+    DescriptorSource(int fd, bool owned, std::uint64_t size)
+        : fd_(fd)
+        , owned_(owned)
+        , size_(size)
+    {
+    }
+    ~DescriptorSource() override
+    {
+        if (owned_) ::close(fd_);
+    }
+    DescriptorSource(const DescriptorSource&) = delete;
+    DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+    ReadResult Read(char* buf, std::size_t n) override
+    {
+        ReadResult result;
+        for (;;) {
+            const ssize_t got = ::read(fd_, buf, n);
+            if (got >= 0) {
+                result.bytes = static_cast<std::size_t>(got);
+                return result;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A descriptor handed over in non-blocking mode: wait for
+                // bytes instead of taking the pause for a failure.
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+            }
+            result.failed = true;
+            result.error = SystemErrorText(errno);
+            return result;
+        }
+    }
+
+    std::uint64_t Size() const override { return size_; }
+
+private:
+    int fd_;
+    bool owned_;
+    std::uint64_t size_;
+};
+
+std::uint64_t RegularFileSize(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int err)
+{
+    const int saved = errno;
+    char buf[256];
+    // The GNU strerror_r returns the text, which may or may not be buf. It
+    // comes in the locale's code set and language.
+    const std::string text = strerror_r(err, buf, sizeof buf);
+    std::string utf8;
+    if (!LocaleTextToUtf8(text, utf8)) utf8 = EnglishErrorText(err);
+    errno = saved;
+    return utf8;
+}
+
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) {
+        throw ScanError(ScanError::Kind::Open, path, SystemErrorText(EINVAL));
+    }
+    // Non-blocking, so that opening a FIFO with no writer cannot hang; it is
+    // refused below anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        throw ScanError(ScanError::Kind::Open, path, SystemErrorText(errno));
+    }
+    auto fail = [&](std::string reason) {
+        ::close(fd);
+        throw ScanError(ScanError::Kind::Open, path, std::move(reason));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(SystemErrorText(errno));
+    if (S_ISDIR(st.st_mode)) fail(SystemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode)) fail("not a regular file");
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(SystemErrorText(errno));
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::make_unique<DescriptorSource>(fd, true, static_cast<std::uint64_t>(st.st_size));
+}
+
+std::unique_ptr<ByteSource> StandardInputSource()
+{
+    return std::make_unique<DescriptorSource>(STDIN_FILENO, false, RegularFileSize(STDIN_FILENO));
+}
+
+std::unique_ptr<ByteSource> DescriptorByteSource(int fd)
+{
+    return std::make_unique<DescriptorSource>(fd, false, RegularFileSize(fd));
+}
+
+}  // namespace verbalint
