@@ -268,8 +268,8 @@ private:
 
     // Decodes one sequence of three or more bytes (or one whose UTF-8 is
     // longer than the table holds). Returns kOk with the bytes used in *n,
-    // kIncomplete when all of [p, e) is the start of one character, kInvalid
-    // otherwise.
+    // kIncomplete when all of [p, e) is the start of one character (one that
+    // more bytes could complete), kInvalid otherwise.
     platform::Conversion DecodeLonger(const unsigned char* p, const unsigned char* e, char*& o, std::size_t* n)
     {
         using platform::Conversion;
@@ -290,7 +290,17 @@ private:
                 return Conversion::kInvalid;
             }
         }
-        return avail < kLongest ? Conversion::kIncomplete : Conversion::kInvalid;
+        if (avail >= kLongest) return Conversion::kInvalid;
+        // iconv says "incomplete" for some runs that no byte could go on
+        // (GB18030 A6 31 0A); the answer only counts if one can.
+        scratch_.assign(reinterpret_cast<const char*>(p), avail);
+        scratch_.push_back('\0');
+        std::string utf8;
+        for (int next = 0; next < 256; ++next) {
+            scratch_.back() = static_cast<char>(next);
+            if (converter_->Convert(scratch_, utf8) != Conversion::kInvalid) return Conversion::kIncomplete;
+        }
+        return Conversion::kInvalid;
     }
 
     // No legacy code page has characters longer than this.

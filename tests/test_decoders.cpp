@@ -80,6 +80,8 @@ std::vector<Case> Cases()
         {"GB18030 three of four bytes", "GB18030", gb18030 + "\x81\x30\x81", "最新" + kFffd},
         {"GB18030 two of four bytes", "GB18030", gb18030 + "\x81\x30", "最新" + kFffd},
         {"GB18030 lead byte", "GB18030", gb18030 + "\x81", "最新" + kFffd},
+        {"GB18030 no four-byte start before a break at the end", "GB18030", gb18030 + "\xA6\x31\n",
+         "最新" + kFffd + "1\n"},
         {"GBK lead byte", "GBK", gbk + "\xDF", "最新" + kFffd},
         {"BIG5 lead byte", "BIG5", big5 + "\xA4", "最新" + kFffd},
         {"SHIFT_JIS lead byte", "SHIFT_JIS", sjis + "\x82", "最新" + kFffd},
