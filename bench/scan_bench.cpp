@@ -1,21 +1,37 @@
 // Times verbalint-scan against the tools a user would otherwise reach for,
-// side by side on the same files in one run, and prints the figures:
-//   UTF-8: verbalint-scan vs ripgrep searching the same 312 words;
-//   GBK:   verbalint-scan vs iconv only decoding the file;
-//   memory: peak RSS of verbalint-scan on a 100 MB and a 1 GiB file.
+// side by side on the same files in one run, taking turns, and prints the
+// figures with their targets:
+//   big files:   100 MB of reviews; UTF-8 against ripgrep searching the same
+//                312 words, GBK against iconv only decoding the file, and
+//                -n and --json against the plain output;
+//   memory:      peak RSS of verbalint-scan on a 1 GiB file;
+//   small files: 2000 listing-sized files on one command line; UTF-8 against
+//                ripgrep, GBK against iconv started once per file;
+//   overhead:    the time each empty file adds, and 10,000 small files against
+//                grep with the minor page faults of each;
+//   long line:   300 MB without a line break against the same bytes with
+//                breaks, with no match and with one, time and peak RSS.
+// Every command writes its standard output to a file: GNU grep stops at the
+// first match when its output is /dev/null, which would time nothing.
+// A command that fails is shown as failed, and the exit status is then 1.
 //
-// usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--no-memory]
+// usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB]
+//                        [--no-memory]
 #include "WordList.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
+#include <limits>
+#include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -29,37 +45,102 @@ extern char** environ;
 
 namespace {
 
-struct Timing {
-    double seconds;
-    long maxRssKb;
-    int status;
+constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
+
+// One started process, or several started one after another and timed as one
+// (iconv once per file).
+struct Run {
+    double seconds = 0;
+    long maxRssKb = 0;
+    long minorFaults = 0;
+    int status = 0;  // exit status, -1 when killed by a signal
 };
 
-// Runs argv with standard output to /dev/null; returns wall time and peak RSS.
-Timing RunOnce(const std::vector<std::string>& argv)
+struct Spawn {
+    std::vector<std::string> argv;
+    std::string dir;  // working folder of the child; empty keeps ours
+};
+
+// Starts s with standard output on outFd and waits for it. The caller starts
+// the clock.
+Run SpawnAndWait(const Spawn& s, int outFd)
 {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : s.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    if (!s.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, s.dir.c_str());
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error("cannot run " + s.argv[0] + ": " + std::strerror(rc));
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    while (::wait4(pid, &status, 0, &usage) != pid) {
+        if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
+    }
+    Run r;
+    r.maxRssKb = usage.ru_maxrss;
+    r.minorFaults = usage.ru_minflt;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Runs the spawns one after another, standard output to outPath (emptied
+// before the clock starts, so no run pays for the last one's output).
+Run RunAll(const std::vector<Spawn>& spawns, const std::string& outPath)
+{
+    const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + outPath + ": " + std::strerror(errno));
+    Run total;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        for (const auto& s : spawns) {
+            const Run r = SpawnAndWait(s, fd);
+            total.maxRssKb = std::max(total.maxRssKb, r.maxRssKb);
+            total.minorFaults += r.minorFaults;
+            if (r.status < 0 || r.status > total.status) total.status = r.status;
+            if (total.status < 0) break;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(fd);
+    return total;
 }
 
 bool Found(const std::string& tool)
 {
     const std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Absolute(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) throw std::runtime_error("cannot resolve " + path + ": " + std::strerror(errno));
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// What verbalint-scan --help says: options the binary does not know yet are
+// reported as not available rather than timed as failures.
+std::string HelpText(const std::string& scan, const std::string& work)
+{
+    const std::string out = work + "/help.txt";
+    RunAll({{{scan, "--help"}, {}}}, out);
+    return ReadWhole(out);
 }
 
 std::vector<std::string> Reviews(const std::string& corpus)
@@ -106,6 +187,13 @@ std::string ToGbk(const std::string& utf8)
     return out;
 }
 
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 void WriteRepeated(const std::string& path, const std::string& block, std::size_t minBytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -119,6 +207,25 @@ bool Exists(const std::string& path, std::size_t minBytes)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) >= minBytes;
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// Reads a file through a small buffer so that its pages are cached before
+// the first timed run, without a warm-up run of a slow command.
+void WarmCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<char> buf(64 << 10);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
 }
 
 // Runs work in a child process. Peak RSS as the system reports it for a
@@ -145,37 +252,325 @@ void InChild(F work)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("making the test files failed");
 }
 
+// Small files are named by number so that 10,000 of them fit on one command
+// line when the child runs inside their folder.
+std::vector<std::string> NumberedNames(std::size_t count)
+{
+    std::vector<std::string> names;
+    char name[32];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "%05zu.txt", i);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// The words of the built-in list, for ripgrep and grep and for picking text
+// that holds none of them.
+std::vector<std::string> Words()
+{
+    std::vector<std::string> words;
+    for (const auto& e : verbalint::BuiltInEntries()) words.emplace_back(verbalint::WordOfEntry(e));
+    return words;
+}
+
+// A fixed shuffle, the same on every machine: std::shuffle's order is the
+// library's own choice.
+void Shuffle(std::vector<std::string>& v)
+{
+    std::mt19937 random(20240611);
+    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[random() % i]);
+}
+
 double Median(std::vector<double> v)
 {
+    if (v.empty()) return kNotMeasured;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-}  // namespace
+// A command timed in turns with others.
+struct Command {
+    std::string label;
+    std::vector<Spawn> spawns;
+    std::vector<int> okStatus = {0, 1};
+    std::string unavailable;  // why it is not timed, when it is not
 
-int main(int argc, char** argv)
+    std::vector<double> times;
+    std::vector<double> faults;
+    long rssKb = 0;
+    std::string failure;
+
+    bool measured() const { return unavailable.empty() && failure.empty() && !times.empty(); }
+    double seconds() const { return measured() ? Median(times) : kNotMeasured; }
+    double minorFaults() const { return measured() ? Median(faults) : kNotMeasured; }
+};
+
+Command Single(std::string label, std::vector<std::string> argv, std::string dir = {})
+{
+    Command c;
+    c.label = std::move(label);
+    c.spawns.push_back({std::move(argv), std::move(dir)});
+    return c;
+}
+
+// A section stops taking turns once another round would take it past this,
+// after at least one timed round, so that a slow case cannot stretch the
+// whole run to an hour.
+constexpr double kSectionBudgetSeconds = 60;
+
+// Runs the commands in turns, up to runs times each, after one untimed round
+// that fills the page cache (unless warmUp is false). A command that fails is
+// reported as failed and not run again.
+void Race(std::vector<Command>& commands, int runs, const std::string& outPath, bool warmUp = true)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = warmUp ? 0 : 1; round <= runs; ++round) {
+        const auto roundStart = std::chrono::steady_clock::now();
+        for (auto& c : commands) {
+            if (!c.unavailable.empty() || !c.failure.empty()) continue;
+            try {
+                const Run r = RunAll(c.spawns, outPath);
+                if (std::find(c.okStatus.begin(), c.okStatus.end(), r.status) == c.okStatus.end()) {
+                    c.failure = r.status < 0 ? "killed by a signal" : "exit status " + std::to_string(r.status);
+                    continue;
+                }
+                if (round > 0) {
+                    c.times.push_back(r.seconds);
+                    c.faults.push_back(static_cast<double>(r.minorFaults));
+                    c.rssKb = std::max(c.rssKb, r.maxRssKb);
+                }
+            } catch (const std::exception& e) {
+                c.failure = e.what();
+            }
+        }
+        if (round == 0) continue;
+        const auto now = std::chrono::steady_clock::now();
+        const double spent = std::chrono::duration<double>(now - start).count();
+        const double last = std::chrono::duration<double>(now - roundStart).count();
+        if (spent + last > kSectionBudgetSeconds) break;
+    }
+}
+
+// Peak RSS as the system reports it for a started command includes what the
+// starting process had in memory, so each table ends with 'true' to show
+// that floor.
+Command Floor()
+{
+    Command c;
+    c.label = "true (the floor of the peak RSS column)";
+    c.spawns.push_back({{"true"}, {}});
+    return c;
+}
+
+// Returns false when a command failed.
+bool PrintTable(const std::vector<Command>& commands)
+{
+    bool ok = true;
+    std::printf("  %-50s %4s %9s %12s %13s\n", "command", "runs", "seconds", "peak RSS", "minor faults");
+    for (const auto& c : commands) {
+        if (!c.unavailable.empty()) {
+            std::printf("  %-50s %s\n", c.label.c_str(), c.unavailable.c_str());
+        } else if (!c.failure.empty()) {
+            std::printf("  %-50s FAILED: %s\n", c.label.c_str(), c.failure.c_str());
+            ok = false;
+        } else if (c.measured()) {
+            std::printf("  %-50s %4zu %9.3f %8.1f MiB %13.0f\n", c.label.c_str(), c.times.size(), c.seconds(),
+                        static_cast<double>(c.rssKb) / 1024.0, c.minorFaults());
+        }
+    }
+    return ok;
+}
+
+// A figure with its target, for the closing table.
+struct Check {
+    std::string figure;
+    double value;
+    double target;
+    const char* unit;  // "x" for ratios, " MiB" for memory
+};
+
+double Ratio(const Command& a, const Command& b)
+{
+    const double d = b.seconds();
+    return d > 0 ? a.seconds() / d : kNotMeasured;
+}
+
+void PrintChecks(const std::vector<Check>& checks)
+{
+    std::printf("\nTargets\n");
+    std::printf("  %-58s %10s %12s  %s\n", "figure", "measured", "target", "met");
+    for (const auto& c : checks) {
+        char value[32];
+        char target[32];
+        if (std::isnan(c.value)) {
+            std::snprintf(value, sizeof value, "n/a");
+        } else {
+            std::snprintf(value, sizeof value, "%.3f%s", c.value, c.unit);
+        }
+        std::snprintf(target, sizeof target, "<= %.2f%s", c.target, c.unit);
+        const char* met = std::isnan(c.value) ? "not measured" : c.value <= c.target ? "yes" : "NO";
+        std::printf("  %-58s %10s %12s  %s\n", c.figure.c_str(), value, target, met);
+    }
+}
+
+constexpr std::size_t kSmallLines = 20;
+constexpr std::size_t kSmallFiles = 2000;
+constexpr std::size_t kManyFiles = 10000;
+// Reviews longer than this are left out of the small files, which keeps them
+// near 2 KB: the hotel reviews run to several KB.
+constexpr std::size_t kSmallLineMax = 400;
+
+// Makes the small files under work, unless a stamp says the same recipe
+// already made them.
+void MakeSmallFiles(const std::string& work, const std::vector<std::string>& names)
+{
+    const std::string stamp = work + "/small-files.stamp";
+    const std::string recipe = "reviews <= " + std::to_string(kSmallLineMax) + " bytes, shuffled, " +
+                               std::to_string(kSmallLines) + " lines a file, " + std::to_string(kManyFiles) +
+                               " UTF-8, " + std::to_string(kSmallFiles) + " GBK, " + std::to_string(kManyFiles) +
+                               " empty\n";
+    if (ReadWhole(stamp) == recipe) return;
+    InChild([&] {
+        std::fprintf(stderr, "writing small files to %s ...\n", work.c_str());
+        std::vector<std::string> pool;
+        for (auto& r : Reviews(VERBALINT_CORPUS_DIR)) {
+            if (r.size() <= kSmallLineMax) pool.push_back(std::move(r));
+        }
+        Shuffle(pool);
+        for (const char* dir : {"/small-utf8", "/small-gbk", "/empty"}) ::mkdir((work + dir).c_str(), 0755);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string text;
+            for (std::size_t j = 0; j < kSmallLines; ++j) text += pool[next++ % pool.size()] + "\n";
+            WriteFile(work + "/small-utf8/" + names[i], text);
+            if (i < kSmallFiles) WriteFile(work + "/small-gbk/" + names[i], ToGbk(text));
+            WriteFile(work + "/empty/" + names[i], {});
+        }
+        WriteFile(stamp, recipe);
+    });
+}
+
+// The long-line files: reviews that hold none of the words, joined by a blank
+// into one line, and the same bytes with a line break in place of each blank;
+// the "match" pair has one word put in before the review that crosses the
+// middle.
+struct LongFiles {
+    std::string line, lineMatch, lines, linesMatch;
+};
+
+LongFiles MakeLongFiles(const std::string& work, std::size_t mb)
+{
+    const std::string base = work + "/long-" + std::to_string(mb) + "mb-";
+    LongFiles f{base + "line.txt", base + "line-match.txt", base + "lines.txt", base + "lines-match.txt"};
+    const std::size_t bytes = mb << 20;
+    if (Exists(f.line, bytes) && Exists(f.lineMatch, bytes) && Exists(f.lines, bytes) && Exists(f.linesMatch, bytes)) {
+        return f;
+    }
+    InChild([&] {
+        std::fprintf(stderr, "writing %zu MB long-line files to %s ...\n", mb, work.c_str());
+        const auto words = Words();
+        std::vector<std::string> lowerWords;
+        for (const auto& w : words) lowerWords.push_back(LowerAscii(w));
+        std::vector<std::string> clean;
+        for (auto& r : Reviews(VERBALINT_CORPUS_DIR)) {
+            const std::string lower = LowerAscii(r);
+            const bool holdsWord = std::any_of(lowerWords.begin(), lowerWords.end(), [&](const std::string& w) {
+                return !w.empty() && lower.find(w) != std::string::npos;
+            });
+            if (!holdsWord) clean.push_back(std::move(r));
+        }
+        if (clean.empty()) throw std::runtime_error("no review without a listed word");
+        const auto write = [&](const std::string& path, char separator, bool match) {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            bool placed = !match;
+            std::size_t done = 0;
+            for (std::size_t i = 0; done < bytes; i = (i + 1) % clean.size()) {
+                if (done > 0) {
+                    out.put(separator);
+                    ++done;
+                }
+                if (!placed && done >= bytes / 2) {
+                    out << words.front();
+                    done += words.front().size();
+                    placed = true;
+                }
+                out << clean[i];
+                done += clean[i].size();
+            }
+            if (!out) throw std::runtime_error("cannot write " + path);
+        };
+        write(f.line, ' ', false);
+        write(f.lineMatch, ' ', true);
+        write(f.lines, '\n', false);
+        write(f.linesMatch, '\n', true);
+    });
+    return f;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB] [--no-memory]\n"
+                 "  --size MB     size of the big UTF-8 file (default 100)\n"
+                 "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
+                 "                file and for the long line)\n"
+                 "  --work DIR    folder for the generated files, kept between runs (default bench-data)\n"
+                 "  --long-mb MB  size of the single long line (default 300; 0 leaves it out)\n"
+                 "  --no-memory   leave out the peak RSS run on a 1 GiB file\n");
+}
+
+std::size_t ParseCount(const std::string& option, const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > (1ULL << 20)) {
+        throw std::invalid_argument(option + " needs a whole number, not '" + text + "'");
+    }
+    return static_cast<std::size_t>(v);
+}
+
+int Main(int argc, char** argv)
 {
     std::size_t sizeMb = 100;
     int runs = 7;
     std::string work = "bench-data";
+    std::size_t longMb = 300;
     bool memory = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
-            sizeMb = std::stoul(argv[++i]);
+            sizeMb = std::max<std::size_t>(1, ParseCount(a, argv[++i]));
         } else if (a == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::stoi(argv[++i]));
+            runs = static_cast<int>(std::clamp<std::size_t>(ParseCount(a, argv[++i]), 1, 1000));
         } else if (a == "--work" && i + 1 < argc) {
             work = argv[++i];
+        } else if (a == "--long-mb" && i + 1 < argc) {
+            longMb = ParseCount(a, argv[++i]);
         } else if (a == "--no-memory") {
             memory = false;
         } else {
-            std::fprintf(stderr, "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--no-memory]\n");
+            Usage();
             return 2;
         }
     }
+    if (::mkdir(work.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot make " + work + ": " + std::strerror(errno));
+    }
+    work = Absolute(work);
     const std::string scan = VERBALINT_SCAN_BINARY;
-    ::mkdir(work.c_str(), 0755);
+    const std::string out = work + "/output.txt";
+    std::vector<Check> checks;
+    bool allRan = true;
 
     // The inputs: real reviews repeated to the size asked for.
     const std::size_t bytes = sizeMb << 20;
@@ -193,74 +588,195 @@ int main(int argc, char** argv)
         });
     }
     {
-        std::ofstream out(words, std::ios::binary | std::ios::trunc);
-        for (const auto& e : verbalint::BuiltInEntries()) out << verbalint::WordOfEntry(e) << "\n";
+        std::string list;
+        for (const auto& w : Words()) list += w + "\n";
+        WriteFile(words, list);
     }
-    struct stat su {}, sg {};
-    ::stat(u8.c_str(), &su);
-    ::stat(gbk.c_str(), &sg);
+    const auto names = NumberedNames(kManyFiles);
+    MakeSmallFiles(work, names);
 
-    struct Command {
-        const char* label;
-        std::vector<std::string> argv;
-        std::vector<double> times;
-        long rss = 0;
-    };
-    std::vector<Command> commands = {
-        {"verbalint-scan --encoding UTF-8", {scan, "--encoding", "UTF-8", u8}, {}},
-        {"rg -F -f WORDS", {"rg", "-F", "-f", words, u8}, {}},
-        {"verbalint-scan --encoding GBK", {scan, "--encoding", "GBK", gbk}, {}},
-        {"iconv -f GBK -t UTF-8", {"iconv", "-f", "GBK", "-t", "UTF-8", gbk}, {}},
-    };
     const bool haveRg = Found("rg");
-    // One warm-up round fills the page cache; then the commands take turns.
-    for (int round = 0; round <= runs; ++round) {
-        for (auto& c : commands) {
-            if (c.argv[0] == "rg" && !haveRg) continue;
-            const Timing t = RunOnce(c.argv);
-            if (round > 0) {
-                c.times.push_back(t.seconds);
-                c.rss = std::max(c.rss, t.maxRssKb);
-            }
-        }
-    }
+    const bool haveGrep = Found("grep");
+    const bool haveIconv = Found("iconv");
+    const auto needs = [](Command c, bool present, const char* tool) {
+        if (!present) c.unavailable = std::string(tool) + " not found";
+        return c;
+    };
+    const std::string help = HelpText(scan, work);
+    const auto option = [&](Command c, const char* name) {
+        if (help.find(name) == std::string::npos) c.unavailable = "not available (no " + std::string(name) + ")";
+        return c;
+    };
 
-    std::printf("UTF-8 file: %.1f MB, GBK file: %.1f MB, %d runs each, median wall time\n\n",
-                static_cast<double>(su.st_size) / 1e6, static_cast<double>(sg.st_size) / 1e6, runs);
-    std::printf("%-34s %10s %12s\n", "command", "seconds", "peak RSS");
-    for (const auto& c : commands) {
-        if (c.times.empty()) {
-            std::printf("%-34s %10s\n", c.label, "not found");
-            continue;
-        }
-        std::printf("%-34s %10.3f %9.1f MiB\n", c.label, Median(c.times), static_cast<double>(c.rss) / 1024.0);
-    }
-    std::printf("\n");
-    if (haveRg) {
-        const double r = Median(commands[0].times) / Median(commands[1].times);
-        std::printf("UTF-8: verbalint-scan / ripgrep = %.2f (target at most 0.50)\n", r);
-    }
-    const double g = Median(commands[2].times) / Median(commands[3].times);
-    std::printf("GBK:   verbalint-scan / iconv   = %.2f (target at most 0.67)\n", g);
+    // Big files.
+    std::vector<Command> big = {
+        Single("verbalint-scan --encoding UTF-8 FILE", {scan, "--encoding", "UTF-8", u8}),
+        needs(Single("rg -F -f WORDS FILE", {"rg", "-F", "-f", words, u8}), haveRg, "rg"),
+        Single("verbalint-scan --encoding GBK FILE", {scan, "--encoding", "GBK", gbk}),
+        needs(Single("iconv -f GBK -t UTF-8 FILE", {"iconv", "-f", "GBK", "-t", "UTF-8", gbk}), haveIconv, "iconv"),
+        option(Single("verbalint-scan --encoding UTF-8 -n FILE", {scan, "--encoding", "UTF-8", "-n", u8}),
+               "--line-number"),
+        option(Single("verbalint-scan --encoding UTF-8 --json FILE", {scan, "--encoding", "UTF-8", "--json", u8}),
+               "--json"),
+        Floor(),
+    };
+    Race(big, runs, out);
+    std::printf("Commands take turns; seconds are the median of the timed runs, output goes to a file.\n\n");
+    std::printf("Big files: UTF-8 %.1f MB, GBK %.1f MB\n", static_cast<double>(FileSize(u8)) / 1e6,
+                static_cast<double>(FileSize(gbk)) / 1e6);
+    allRan &= PrintTable(big);
+    std::fflush(stdout);
+    const std::string bigMb = std::to_string(sizeMb) + " MB";
+    checks.push_back({"UTF-8 " + bigMb + ": verbalint-scan / ripgrep", Ratio(big[0], big[1]), 0.30, "x"});
+    checks.push_back({"GBK " + bigMb + ": verbalint-scan / iconv", Ratio(big[2], big[3]), 0.40, "x"});
+    checks.push_back({"UTF-8 " + bigMb + ": -n / plain output", Ratio(big[4], big[0]), 1.50, "x"});
+    checks.push_back({"UTF-8 " + bigMb + ": --json / plain output", Ratio(big[5], big[0]), 1.50, "x"});
 
+    // Peak RSS is measured before the benchmark's own lists of 10,000 file
+    // names raise the floor that every started command reports.
     if (memory) {
-        const std::string big = work + "/reviews-utf8-1g.txt";
-        if (!Exists(big, std::size_t{1} << 30)) {
+        const std::string huge = work + "/reviews-utf8-1g.txt";
+        if (!Exists(huge, std::size_t{1} << 30)) {
             InChild([&] {
-                std::ifstream in(u8, std::ios::binary);
-                const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                WriteRepeated(big, block, std::size_t{1} << 30);
+                const std::string block = ReadWhole(u8);
+                WriteRepeated(huge, block, std::size_t{1} << 30);
             });
         }
-        const Timing floor = RunOnce({"true"});
-        const Timing small = RunOnce({scan, "--encoding", "UTF-8", u8});
-        const Timing large = RunOnce({scan, "--encoding", "UTF-8", big});
-        const Timing largeGbk = RunOnce({scan, "--encoding", "GBK", gbk});
-        std::printf("\nPeak RSS of verbalint-scan: %.1f MiB on %zu MB, %.1f MiB on 1 GiB (%.2f s), "
-                    "%.1f MiB on the GBK file (target at most 32 MiB; 'true' shows %.1f MiB here)\n",
-                    static_cast<double>(small.maxRssKb) / 1024.0, sizeMb,
-                    static_cast<double>(large.maxRssKb) / 1024.0, large.seconds,
-                    static_cast<double>(largeGbk.maxRssKb) / 1024.0, static_cast<double>(floor.maxRssKb) / 1024.0);
+        WarmCache(huge);
+        std::vector<Command> mem = {
+            Single("verbalint-scan --encoding UTF-8, 1 GiB", {scan, "--encoding", "UTF-8", huge}),
+            Floor(),
+        };
+        Race(mem, 1, out, false);
+        std::printf("\nPeak RSS on %.2f GiB\n",
+                    static_cast<double>(FileSize(huge)) / static_cast<double>(1 << 30));
+        allRan &= PrintTable(mem);
+        checks.push_back({"UTF-8 1 GiB: peak RSS",
+                          mem[0].measured() ? static_cast<double>(mem[0].rssKb) / 1024.0 : kNotMeasured, 32.0,
+                          " MiB"});
     }
-    return 0;
+
+    // Listing-sized files, all named on one command line; iconv decodes one
+    // file per process, as a script converting files one by one does.
+    const std::string smallU8 = work + "/small-utf8";
+    const std::string smallGbk = work + "/small-gbk";
+    const std::vector<std::string> few(names.begin(), names.begin() + kSmallFiles);
+    const auto withFiles = [](std::vector<std::string> argv, const std::vector<std::string>& files) {
+        argv.insert(argv.end(), files.begin(), files.end());
+        return argv;
+    };
+    Command iconvEach;
+    iconvEach.label = "iconv -f GBK -t UTF-8 FILE, once per file";
+    for (const auto& n : few) iconvEach.spawns.push_back({{"iconv", "-f", "GBK", "-t", "UTF-8", n}, smallGbk});
+    std::vector<Command> small = {
+        Single("verbalint-scan --encoding UTF-8 FILES...", withFiles({scan, "--encoding", "UTF-8"}, few), smallU8),
+        needs(Single("rg -F -f WORDS FILES...", withFiles({"rg", "-F", "-f", words}, few), smallU8), haveRg, "rg"),
+        Single("verbalint-scan --encoding GBK FILES...", withFiles({scan, "--encoding", "GBK"}, few), smallGbk),
+        needs(Single("iconv -f GBK -t UTF-8 FILES... (one process)",
+                     withFiles({"iconv", "-f", "GBK", "-t", "UTF-8"}, few), smallGbk),
+              haveIconv, "iconv"),
+        Floor(),
+    };
+    for (const auto& n : few) {
+        WarmCache(smallU8 + "/" + n);
+        WarmCache(smallGbk + "/" + n);
+    }
+    Race(small, runs, out, false);
+    // Thousands of processes take far longer than the rest and vary little
+    // in relation to them, so they run in turns only with the floor.
+    std::vector<Command> each = {needs(iconvEach, haveIconv, "iconv"), Floor()};
+    Race(each, std::min(runs, 3), out, false);
+    small.insert(small.end() - 1, each.front());
+    std::printf("\n%zu small files of %zu lines (%.1f KB each on average in UTF-8), named on one command line\n",
+                kSmallFiles, kSmallLines, [&] {
+                    std::uint64_t total = 0;
+                    for (const auto& n : few) total += FileSize(smallU8 + "/" + n);
+                    return static_cast<double>(total) / static_cast<double>(few.size()) / 1e3;
+                }());
+    allRan &= PrintTable(small);
+    std::fflush(stdout);
+    checks.push_back({std::to_string(kSmallFiles) + " small files, UTF-8: verbalint-scan / ripgrep",
+                      Ratio(small[0], small[1]), 1.0, "x"});
+    checks.push_back({std::to_string(kSmallFiles) + " small files, GBK: verbalint-scan / iconv per file",
+                      Ratio(small[2], small[4]), 1.0, "x"});
+
+    // What each file costs beyond starting the program: empty files, so
+    // nothing is read or searched; and 10,000 small files against grep.
+    const std::string empty = work + "/empty";
+    std::vector<Command> many = {
+        Single("verbalint-scan --encoding UTF-8 EMPTY", {scan, "--encoding", "UTF-8", names[0]}, empty),
+        Single("verbalint-scan --encoding UTF-8 10000 x EMPTY", withFiles({scan, "--encoding", "UTF-8"}, names), empty),
+        Single("verbalint-scan --encoding GBK EMPTY", {scan, "--encoding", "GBK", names[0]}, empty),
+        Single("verbalint-scan --encoding GBK 10000 x EMPTY", withFiles({scan, "--encoding", "GBK"}, names), empty),
+        Single("verbalint-scan --encoding UTF-8 10000 x FILES...", withFiles({scan, "--encoding", "UTF-8"}, names),
+               smallU8),
+        needs(Single("grep -H -F -f WORDS 10000 x FILES...", withFiles({"grep", "-H", "-F", "-f", words}, names),
+                     smallU8),
+              haveGrep, "grep"),
+        Floor(),
+    };
+    for (const auto& n : names) WarmCache(smallU8 + "/" + n);
+    Race(many, runs, out, false);
+    std::printf("\nPer-file overhead: %zu empty files, then %zu small files, on one command line\n", kManyFiles,
+                kManyFiles);
+    allRan &= PrintTable(many);
+    const auto perFile = [&](const Command& one, const Command& all) {
+        return (all.seconds() - one.seconds()) / static_cast<double>(kManyFiles - 1) * 1e6;
+    };
+    const auto faultsPerFile = [&](const Command& c) { return c.minorFaults() / static_cast<double>(kManyFiles); };
+    std::printf("  time per empty file: %.1f us in UTF-8, %.1f us in GBK\n", perFile(many[0], many[1]),
+                perFile(many[2], many[3]));
+    std::printf("  %zu small files: verbalint-scan / grep = %.3fx; minor faults per file %.1f against %.1f\n",
+                kManyFiles, Ratio(many[4], many[5]), faultsPerFile(many[4]), faultsPerFile(many[5]));
+    std::fflush(stdout);
+
+    // One very long line: its time against the same bytes with breaks, and
+    // its peak RSS against its size. The files are read once beforehand
+    // instead of a warm-up run, which costs as much as a timed one.
+    if (longMb > 0) {
+        const LongFiles f = MakeLongFiles(work, longMb);
+        for (const auto* p : {&f.line, &f.lineMatch, &f.lines, &f.linesMatch}) WarmCache(*p);
+        std::vector<Command> longLine = {
+            Single("verbalint-scan, one line, no match", {scan, "--encoding", "UTF-8", f.line}),
+            Single("verbalint-scan, with breaks, no match", {scan, "--encoding", "UTF-8", f.lines}),
+            Single("verbalint-scan, one line, one match", {scan, "--encoding", "UTF-8", f.lineMatch}),
+            Single("verbalint-scan, with breaks, one match", {scan, "--encoding", "UTF-8", f.linesMatch}),
+            Floor(),
+        };
+        // The exit status says whether the match was found; a wrong one is a
+        // failure, not a figure.
+        longLine[0].okStatus = longLine[1].okStatus = {0};
+        longLine[2].okStatus = longLine[3].okStatus = {1};
+        Race(longLine, std::min(runs, 3), out, false);
+        const double lineBytes = static_cast<double>(FileSize(f.line));
+        std::printf("\nLong line: %.1f MB of reviews without a line break, and the same bytes with breaks\n",
+                    lineBytes / 1e6);
+        allRan &= PrintTable(longLine);
+        std::fflush(stdout);
+        const auto rssPerByte = [&](const Command& c, const std::string& path) {
+            return c.measured() ? static_cast<double>(c.rssKb) * 1024.0 / static_cast<double>(FileSize(path))
+                                : kNotMeasured;
+        };
+        const std::string mb = std::to_string(longMb) + " MB";
+        checks.push_back({mb + " line, no match: time / with breaks", Ratio(longLine[0], longLine[1]), 3.0, "x"});
+        checks.push_back({mb + " line, one match: time / with breaks", Ratio(longLine[2], longLine[3]), 3.0, "x"});
+        checks.push_back({mb + " line, no match: peak RSS / line size", rssPerByte(longLine[0], f.line), 2.2, "x"});
+        checks.push_back(
+            {mb + " line, one match: peak RSS / line size", rssPerByte(longLine[2], f.lineMatch), 2.2, "x"});
+    }
+
+    PrintChecks(checks);
+    return allRan ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "verbalint-bench: %s\n", e.what());
+        return 2;
+    }
 }
