@@ -1,0 +1,218 @@
+// The console on Windows. Output is UTF-8: on a console window it is written
+// as UTF-16 with WriteConsoleW, so Chinese shows whatever the console's code
+// page; into a file or a pipe the UTF-8 bytes go as they are.
+#include "Console.h"
+
+#include "WinText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+namespace verbalint::cli {
+namespace {
+
+class Stream {
+public:
+    explicit Stream(DWORD which)
+        : handle_(GetStdHandle(which))
+    {
+        DWORD mode = 0;
+        console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
+    }
+
+    bool IsConsole() const { return console_; }
+    HANDLE handle() const { return handle_; }
+
+    // Writes all of data; false with the system's error code when that fails.
+    bool Write(std::string_view data, DWORD& error)
+    {
+        if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
+            error = ERROR_INVALID_HANDLE;
+            return false;
+        }
+        if (console_) return WriteConsole(data, error);
+        while (!data.empty()) {
+            DWORD written = 0;
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(data.size(), DWORD{1} << 30));
+            if (!WriteFile(handle_, data.data(), ask, &written, nullptr)) {
+                error = GetLastError();
+                return false;
+            }
+            data.remove_prefix(written);
+        }
+        return true;
+    }
+
+private:
+    bool WriteConsole(std::string_view data, DWORD& error)
+    {
+        // A character cut between two writes waits for its other bytes.
+        pending_.append(data);
+        std::size_t whole = pending_.size();
+        for (std::size_t back = 0; back < 3 && back < pending_.size(); ++back) {
+            const auto b = static_cast<unsigned char>(pending_[pending_.size() - 1 - back]);
+            if ((b & 0xC0) == 0x80) continue;
+            const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (need > back + 1) whole = pending_.size() - 1 - back;
+            break;
+        }
+        const std::wstring wide = win32::Widen(std::string_view(pending_).substr(0, whole));
+        pending_.erase(0, whole);
+        std::wstring_view rest = wide;
+        while (!rest.empty()) {
+            DWORD written = 0;
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
+            if (!WriteConsoleW(handle_, rest.data(), ask, &written, nullptr)) {
+                error = GetLastError();
+                return false;
+            }
+            rest.remove_prefix(written);
+        }
+        return true;
+    }
+
+    HANDLE handle_;
+    bool console_ = false;
+    std::string pending_;
+};
+
+class WindowsConsole : public Console {
+public:
+    bool WriteOut(std::string_view data, std::string& error) override
+    {
+        DWORD code = 0;
+        if (out_.Write(data, code)) return true;
+        error = win32::SystemErrorText(code);
+        return false;
+    }
+
+    void WriteError(std::string_view message) override
+    {
+        DWORD ignored = 0;
+        err_.Write(message, ignored);
+    }
+
+    // Standard error takes UTF-8 as it is, as standard output does.
+    std::string FromUtf8(std::string_view utf8) override { return std::string(utf8); }
+
+    std::string ErrorText(const std::error_code& error) override
+    {
+        // The system category's own message() comes in the ANSI code page.
+        if (error.category() == std::system_category()) {
+            return win32::SystemErrorText(static_cast<unsigned long>(error.value()));
+        }
+        return error.message();
+    }
+
+    bool OutputIsColourTerminal() override
+    {
+        if (!out_.IsConsole()) return false;
+        // Colours are escape sequences, which a console understands once
+        // asked to (Windows 10 and later).
+        DWORD mode = 0;
+        if (!GetConsoleMode(out_.handle(), &mode)) return false;
+        return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+               SetConsoleMode(out_.handle(), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+
+private:
+    Stream out_{STD_OUTPUT_HANDLE};
+    Stream err_{STD_ERROR_HANDLE};
+};
+
+char Fold(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Bytes of the UTF-8 character starting at name[i], at least 1.
+std::size_t CharLength(const std::string& s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return std::min(n, s.size() - i);
+}
+
+// Decodes the character at s[i] to a code point for ranges in brackets.
+std::uint32_t CodePoint(const std::string& s, std::size_t i, std::size_t n)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (n == 1) return static_cast<unsigned char>(Fold(static_cast<char>(b)));
+    std::uint32_t cp = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+bool Match(const std::string& glob, std::size_t g, const std::string& name, std::size_t n)
+{
+    while (g < glob.size()) {
+        const char c = glob[g];
+        if (c == '*') {
+            while (g < glob.size() && glob[g] == '*') ++g;
+            if (g == glob.size()) return true;
+            for (std::size_t at = n; at <= name.size(); at += at < name.size() ? CharLength(name, at) : 1) {
+                if (Match(glob, g, name, at)) return true;
+            }
+            return false;
+        }
+        if (n >= name.size()) return false;
+        const std::size_t len = CharLength(name, n);
+        if (c == '?') {
+            ++g;
+            n += len;
+            continue;
+        }
+        if (c == '[') {
+            // A set: [abc], [a-z], negated by ! or ^; an unclosed [ is itself.
+            std::size_t end = g + 1;
+            if (end < glob.size() && (glob[end] == '!' || glob[end] == '^')) ++end;
+            if (end < glob.size() && glob[end] == ']') ++end;
+            while (end < glob.size() && glob[end] != ']') ++end;
+            if (end < glob.size()) {
+                std::size_t p = g + 1;
+                const bool negate = glob[p] == '!' || glob[p] == '^';
+                if (negate) ++p;
+                const std::uint32_t ch = CodePoint(name, n, len);
+                bool in = false;
+                while (p < end) {
+                    const std::size_t lo = CharLength(glob, p);
+                    const std::uint32_t from = CodePoint(glob, p, lo);
+                    p += lo;
+                    std::uint32_t to = from;
+                    if (p + 1 < end && glob[p] == '-') {
+                        const std::size_t hi = CharLength(glob, p + 1);
+                        to = CodePoint(glob, p + 1, hi);
+                        p += 1 + hi;
+                    }
+                    if (ch >= from && ch <= to) in = true;
+                }
+                if (in == negate) return false;
+                g = end + 1;
+                n += len;
+                continue;
+            }
+        }
+        // Windows file names ignore the case of letters.
+        if (glob.compare(g, len, name, n, len) != 0 && !(len == 1 && Fold(c) == Fold(name[n]))) return false;
+        g += len;
+        n += len;
+    }
+    return n == name.size();
+}
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole()
+{
+    return std::make_unique<WindowsConsole>();
+}
+
+bool GlobMatches(const std::string& glob, const std::string& name)
+{
+    return Match(glob, 0, name, 0);
+}
+
+}  // namespace verbalint::cli

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real verbalint.exe under wine on an X server (Xvfb), driven with
+# xdotool: its caption; a second start ends at once with status 0 while the
+# first runs; Start on an empty field shows "请先加载内容."; a check of a
+# GBK file shows the same results as verbalint-scan.exe and "检测完成...";
+# Exit ends it with status 0. window_probe.exe reads the controls' texts.
+# With a third argument it saves a screenshot there.
+#
+# usage: smoke_wine.sh BIN_DIR SAMPLE_FILE [SCREENSHOT.png]
+# (WINEPREFIX and LC_ALL=zh_CN.UTF-8 come from the environment)
+set -euo pipefail
+
+bin=$(realpath "$1")
+sample=$(realpath "$2")
+shot=${3:+$(realpath -m "$3")}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
+fi
+export WINEDEBUG=${WINEDEBUG:--all}
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+    echo "smoke: $*" >&2
+    exit 1
+}
+
+probe() {
+    wine "$bin/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Waits up to 30 s for a probe's answer to be the given text.
+wait_for() {
+    local want=$1 got=""
+    shift
+    for _ in $(seq 150); do
+        got=$(probe "$@" || true)
+        [[ "$got" == "$want" ]] && return 0
+        sleep 0.2
+    done
+    fail "$* is \"$got\", not \"$want\""
+}
+
+click() {
+    local at
+    at=$(probe center "$1") || fail "no $1"
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $at click 1
+}
+
+wait_exit() {
+    local pid=$1
+    for _ in $(seq 150); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
+        sleep 0.2
+    done
+    fail "process $pid did not end"
+}
+
+# The sample in GBK, code page 936, which wine uses under a Chinese locale;
+# what verbalint-scan.exe finds in it is what the window must show.
+iconv -f UTF-8 -t GBK "$sample" >"$work/sample-gbk.txt"
+winpath="Z:${work}/sample-gbk.txt"
+expected=$(wine "$bin/verbalint-scan.exe" "$winpath" | tr -d '\r' || true)
+[[ -n "$expected" ]] || fail "verbalint-scan.exe found nothing in the sample"
+
+wine "$bin/verbalint.exe" &
+first=$!
+wait_for "Verbalint1.0.20200101" caption
+echo "smoke: window open with caption $(probe caption)"
+[[ -z "$(probe text StatusBar1)" && -z "$(probe text Memo1)" ]] || fail "the window did not start empty"
+
+start=$(date +%s%N)
+timeout 30 wine "$bin/verbalint.exe" || fail "a second start did not end with status 0"
+elapsed=$((($(date +%s%N) - start) / 1000000))
+kill -0 "$first" || fail "the first copy died when the second started"
+echo "smoke: second start ended with status 0 after ${elapsed} ms; the first still runs"
+
+click Button4
+wait_for "请先加载内容." messagebox Verbalint
+xdotool key Return
+sleep 0.5
+[[ -z "$(probe text StatusBar1)" ]] || fail "the status changed after Start on an empty field"
+echo "smoke: Start on an empty field said 请先加载内容."
+
+click LabeledEdit1
+xdotool type --delay 5 "$winpath"
+wait_for "$winpath" text LabeledEdit1
+click Button4
+wait_for "检测完成..." text StatusBar1
+[[ "$(probe text Memo1)" == "$expected" ]] || fail "the results differ from verbalint-scan.exe's: $(probe text Memo1)"
+echo "smoke: the check showed $(wc -l <<<"$expected") results and 检测完成..."
+if [[ -n "$shot" ]]; then
+    sleep 0.5
+    import -window root -crop "$(probe frame)" +repage "$shot" 2>/dev/null || import -window root "$shot"
+    echo "smoke: screenshot saved to $shot"
+fi
+
+click Button1
+wait_exit "$first" || fail "Exit ended the program with status $?"
+echo "smoke: Exit ended the program with status 0"
+echo "1 passed, 0 failed"

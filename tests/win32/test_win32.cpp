@@ -1,0 +1,351 @@
+// What only Windows has: its code pages, UTF-16 file names, share modes and
+// the named mutex. Run under wine with LC_ALL=zh_CN.UTF-8, which gives
+// programs the ANSI code page 936.
+#include "CodePage.h"
+#include "SingleInstance.h"
+#include "SystemError.h"
+#include "TextScan.h"
+#include "WinText.h"
+#include "WordList.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using verbalint::MakeResultLine;
+using verbalint::win32::Narrow;
+using verbalint::win32::Widen;
+
+// A scratch folder with a Chinese name, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        path_ = fs::temp_directory_path() / fs::path(L"verbalint-测试-" + std::to_wstring(GetCurrentProcessId()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path.string();
+}
+
+std::string Utf8Path(const fs::path& path) { return Narrow(path.wstring()); }
+
+std::vector<std::string> Scan(const std::string& path, const std::string& codePage = {})
+{
+    verbalint::ScanOptions options;
+    options.codePage = codePage;
+    std::vector<std::string> results;
+    verbalint::ScanTextFile(path, verbalint::BuiltInEntries(),
+                            [&](std::string_view line) { results.emplace_back(line); }, options);
+    return results;
+}
+
+// The list's entry for a word.
+std::string Entry(const std::string& word)
+{
+    for (const std::string& entry : verbalint::BuiltInEntries()) {
+        if (entry.rfind(word + "=", 0) == 0) return entry;
+    }
+    throw std::runtime_error("no entry for " + word);
+}
+
+// 采用最新技术 in GBK (code page 936).
+const std::string kGbkLine = "\xB2\xC9\xD3\xC3\xD7\xEE\xD0\xC2\xBC\xBC\xCA\xF5";
+const std::string kUtf8Line = "采用最新技术";
+
+TEST(CodePages, SystemCodePageIsTheAnsiCodePage)
+{
+    ASSERT_EQ(GetACP(), 936u) << "run under a Chinese locale (LC_ALL=zh_CN.UTF-8)";
+    EXPECT_EQ(verbalint::SystemCodePage(), "CP936");
+}
+
+TEST(CodePages, NamesOfTheCommonCodePages)
+{
+    for (const char* name : {"GBK", "gbk", "CP936", "936", "windows-936", "BIG5", "950", "SHIFT_JIS", "932",
+                             "UTF-8", "utf8", "65001"}) {
+        EXPECT_TRUE(verbalint::IsKnownCodePage(name)) << name;
+    }
+    for (const char* name : {"", "NO-SUCH-CODE-PAGE", "CP", "99999"}) {
+        EXPECT_FALSE(verbalint::IsKnownCodePage(name)) << name;
+    }
+}
+
+TEST(CodePages, GbkFileInTheSystemCodePage)
+{
+    ScratchDir dir;
+    const fs::path file = dir.path() / "gbk.txt";
+    // CR LF, CR and LF each end a line; a lone lead byte at the end is one
+    // replacement character.
+    WriteBytes(file, kGbkLine + "\r\n" + kGbkLine + "\r" + kGbkLine + "\n" + kGbkLine + "\xD7");
+    const std::string mended = kUtf8Line + "\xEF\xBF\xBD";
+    const std::vector<std::string> expected = {
+        MakeResultLine(Entry("最新"), kUtf8Line), MakeResultLine(Entry("最新技术"), kUtf8Line),
+        MakeResultLine(Entry("最新"), kUtf8Line), MakeResultLine(Entry("最新技术"), kUtf8Line),
+        MakeResultLine(Entry("最新"), kUtf8Line), MakeResultLine(Entry("最新技术"), kUtf8Line),
+        MakeResultLine(Entry("最新"), mended),    MakeResultLine(Entry("最新技术"), mended),
+    };
+    EXPECT_EQ(Scan(Utf8Path(file)), expected);
+    EXPECT_EQ(Scan(Utf8Path(file), "GBK"), expected);
+}
+
+TEST(CodePages, WindowsOwnTableForPairsGlibcRejects)
+{
+    // AA A1 is in GBK's user-defined area: glibc's GBK rejects it, Windows'
+    // code page 936 maps it to U+E000, a private-use character, and the line
+    // comes out with that character.
+    ScratchDir dir;
+    const fs::path file = dir.path() / "pua.txt";
+    WriteBytes(file, "\xAA\xA1" + kGbkLine + "\n");
+    EXPECT_EQ(Scan(Utf8Path(file), "CP936"),
+              (std::vector<std::string>{MakeResultLine(Entry("最新"), "\xEE\x80\x80" + kUtf8Line),
+                                        MakeResultLine(Entry("最新技术"), "\xEE\x80\x80" + kUtf8Line)}));
+}
+
+TEST(CodePages, Gb18030WhereTheSystemHasIt)
+{
+    if (!IsValidCodePage(54936)) GTEST_SKIP() << "this system has no code page 54936 (wine has none)";
+    ScratchDir dir;
+    const fs::path file = dir.path() / "gb18030.txt";
+    // U+20000 is four bytes in GB18030: 95 32 82 36.
+    WriteBytes(file, "\x95\x32\x82\x36" + kGbkLine + "\n");
+    EXPECT_EQ(Scan(Utf8Path(file), "GB18030"),
+              (std::vector<std::string>{MakeResultLine(Entry("最新"), "\xF0\xA0\x80\x80" + kUtf8Line),
+                                        MakeResultLine(Entry("最新技术"), "\xF0\xA0\x80\x80" + kUtf8Line)}));
+}
+
+TEST(Paths, ChineseFileAndFolderNames)
+{
+    ScratchDir dir;
+    const fs::path folder = dir.path() / L"商品文案";
+    fs::create_directories(folder);
+    const fs::path file = folder / L"样本.txt";
+    WriteBytes(file, kGbkLine + "\r\n");
+    EXPECT_EQ(Scan(Utf8Path(file)).size(), 2u);
+    // A relative path is taken from the current folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const auto relative = Scan("样本.txt");
+    fs::current_path(before);
+    EXPECT_EQ(relative.size(), 2u);
+}
+
+TEST(Paths, OpenFailuresCarryTheSystemsReason)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing file", dir.path() / L"不存在.txt", verbalint::win32::SystemErrorText(ERROR_FILE_NOT_FOUND)},
+        {"missing folder", dir.path() / L"无此目录" / "a.txt",
+         verbalint::win32::SystemErrorText(ERROR_PATH_NOT_FOUND)},
+        {"folder", dir.path(), verbalint::SystemErrorText(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        try {
+            Scan(Utf8Path(c.path));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const verbalint::ScanError& e) {
+            EXPECT_EQ(e.kind(), verbalint::ScanError::Kind::Open) << c.what;
+            EXPECT_EQ(e.path(), Utf8Path(c.path)) << c.what;
+            EXPECT_EQ(e.reason(), c.reason) << c.what;
+        }
+    }
+}
+
+// Holds a file open the way another program would.
+class OpenElsewhere {
+public:
+    OpenElsewhere(const fs::path& path, DWORD access, DWORD share)
+        : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~OpenElsewhere()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+TEST(Sharing, FileOpenForWritingElsewhereIsRefused)
+{
+    ScratchDir dir;
+    const fs::path file = dir.path() / L"正在编辑.txt";
+    WriteBytes(file, kGbkLine + "\n");
+    OpenElsewhere writer(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(writer.ok());
+    try {
+        Scan(Utf8Path(file));
+        FAIL() << "a file open for writing was read";
+    } catch (const verbalint::ScanError& e) {
+        EXPECT_EQ(e.kind(), verbalint::ScanError::Kind::Open);
+        EXPECT_EQ(e.reason(), verbalint::win32::SystemErrorText(ERROR_SHARING_VIOLATION));
+    }
+}
+
+TEST(Sharing, FileOpenForReadingElsewhereIsChecked)
+{
+    ScratchDir dir;
+    const fs::path file = dir.path() / L"只读.txt";
+    WriteBytes(file, kGbkLine + "\n");
+    OpenElsewhere reader(file, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(Scan(Utf8Path(file)).size(), 2u);
+    // Two checks of one file at once share it the same way.
+    OpenElsewhere second(file, GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_TRUE(second.ok());
+}
+
+TEST(SingleInstance, OnlyTheFirstCopyGoesOn)
+{
+    using verbalint::win32::AcquireSingleInstance;
+    using verbalint::win32::InstanceOutcome;
+    const std::wstring name = L"Verbalint-test-" + std::to_wstring(GetCurrentProcessId());
+    EXPECT_EQ(AcquireSingleInstance(name.c_str()), InstanceOutcome::First);
+    EXPECT_EQ(AcquireSingleInstance(name.c_str()), InstanceOutcome::AlreadyRunning);
+    EXPECT_EQ(AcquireSingleInstance((name + L"-other").c_str()), InstanceOutcome::First);
+    // A name the system refuses gives no handle.
+    EXPECT_EQ(AcquireSingleInstance(L"NoSuchNamespace\\Verbalint"), InstanceOutcome::NoHandle);
+}
+
+// verbalint-scan.exe, run from the folder this test program is in.
+struct Run {
+    DWORD status = 0;
+    std::string out;
+    std::string err;
+};
+
+fs::path ProgramFolder()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path();
+}
+
+// Runs verbalint-scan.exe with the command line's arguments as written (so
+// quotes and wildcards reach it as a shell would leave them) in folder.
+Run RunScan(const std::wstring& arguments, const fs::path& folder)
+{
+    const fs::path exe = ProgramFolder() / "verbalint-scan.exe";
+    const fs::path outFile = folder / "stdout.bin";
+    const fs::path errFile = folder / "stderr.bin";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    std::wstring line = L"\"" + exe.wstring() + L"\" " + arguments;
+    PROCESS_INFORMATION pi{};
+    Run run;
+    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.c_str(), &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, 60000);
+        GetExitCodeProcess(pi.hProcess, &run.status);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        run.status = 9999;
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return run;
+}
+
+TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
+{
+    ScratchDir dir;
+    WriteBytes(dir.path() / L"样本.txt", kGbkLine + "\r\n");
+    WriteBytes(dir.path() / L"b.txt", "nothing here\r\n");
+    WriteBytes(dir.path() / L"c.log", kGbkLine + "\r\n");
+    fs::create_directories(dir.path() / L"目录");
+    WriteBytes(dir.path() / L"目录" / L"内页.txt", kGbkLine + "\r\n");
+    const std::string found = MakeResultLine(Entry("最新"), kUtf8Line) + "\n" +
+                              MakeResultLine(Entry("最新技术"), kUtf8Line) + "\n";
+    auto prefixed = [&](const std::string& name) {
+        return name + ":" + MakeResultLine(Entry("最新"), kUtf8Line) + "\n" + name + ":" +
+               MakeResultLine(Entry("最新技术"), kUtf8Line) + "\n";
+    };
+    struct Case {
+        const wchar_t* arguments;
+        DWORD status;
+        std::string out;
+    };
+    const Case cases[] = {
+        // A Chinese name arrives whole, through UTF-16.
+        {L"样本.txt", 1, found},
+        {L"b.txt", 0, ""},
+        // The program expands wildcards itself, in name order.
+        {L"*.txt", 1, prefixed("样本.txt")},
+        {L"?.txt", 0, ""},
+        // Quoted, a wildcard is meant literally: no such file.
+        {L"\"*.txt\"", 2, ""},
+        // A pattern that matches nothing is passed on as it is.
+        {L"*.none", 2, ""},
+        // A folder is walked.
+        {L"目录", 1, prefixed("目录\\内页.txt")},
+    };
+    for (const Case& c : cases) {
+        const Run run = RunScan(c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << Narrow(c.arguments) << "\n" << run.err;
+        if (c.status != 1 || c.out.rfind("目录", 0) != 0) {
+            EXPECT_EQ(run.out, c.out) << Narrow(c.arguments);
+        } else {
+            // The folder's separator is the walk's own choice.
+            EXPECT_NE(run.out.find("内页.txt:"), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(run.err.empty(), c.status != 2) << Narrow(c.arguments) << ": " << run.err;
+    }
+}
+
+TEST(Text, Utf16AtTheSystemUtf8Inside)
+{
+    EXPECT_EQ(Narrow(Widen("样本.txt")), "样本.txt");
+    EXPECT_EQ(Widen("样本"), L"样本");
+    // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD.
+    EXPECT_EQ(Narrow(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(Narrow(L""), "");
+}
+
+}  // namespace

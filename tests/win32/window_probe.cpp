@@ -1,0 +1,119 @@
+// Reads the running window's controls from outside, as accessibility tools
+// do, for the smoke test: the window's caption, a control's text, the text of
+// a message box, and where a control is on the screen, for clicks. Text is
+// written in UTF-8.
+//   window_probe caption | frame | text NAME | center NAME | messagebox TITLE
+#include "Unit1.h"
+#include "WinText.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+struct Search {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindById(HWND hwnd, LPARAM param)
+{
+    auto* search = reinterpret_cast<Search*>(param);
+    if (GetDlgCtrlID(hwnd) == search->id) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindStatic(HWND hwnd, LPARAM param)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextLengthW(hwnd) > 0) {
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    const auto n = static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(n + 1, L'\0');
+    const auto got = static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(got);
+    return text;
+}
+
+int Print(const std::wstring& text)
+{
+    const std::string utf8 = verbalint::win32::Narrow(text) + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    return 0;
+}
+
+int Fail(const char* what)
+{
+    DWORD written = 0;
+    const std::string line = std::string("window_probe: ") + what + "\n";
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) return Fail("usage: window_probe caption | text NAME | messagebox TITLE");
+    const std::wstring command = argv[1];
+    if (command == L"messagebox" && argc == 3) {
+        // A message box is a dialog of class #32770 with the given title.
+        HWND box = FindWindowW(L"#32770", argv[2]);
+        if (box == nullptr) return Fail("no message box");
+        HWND text = nullptr;
+        EnumChildWindows(box, FindStatic, reinterpret_cast<LPARAM>(&text));
+        if (text == nullptr) return Fail("the message box has no text");
+        return Print(TextOf(text));
+    }
+    HWND form = FindWindowW(TForm1::kClassName, nullptr);
+    if (form == nullptr) return Fail("no window");
+    if (command == L"caption") return Print(TextOf(form));
+    if (command == L"frame") {
+        // The window's outer bounds as an X geometry, WIDTHxHEIGHT+X+Y.
+        RECT r{};
+        GetWindowRect(form, &r);
+        return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
+                     std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
+    }
+    if ((command == L"text" || command == L"center") && argc == 3) {
+        const std::wstring name = argv[2];
+        struct Named {
+            const wchar_t* name;
+            int id;
+        };
+        const Named controls[] = {
+            {L"Button1", TForm1::kButton1},     {L"Button2", TForm1::kButton2},
+            {L"Button3", TForm1::kButton3},     {L"Button4", TForm1::kButton4},
+            {L"Button5", TForm1::kButton5},     {L"Button6", TForm1::kButton6},
+            {L"LabeledEdit1", TForm1::kLabeledEdit1}, {L"Memo1", TForm1::kMemo1},
+            {L"StatusBar1", TForm1::kStatusBar1},     {L"Edit_SoftVer", TForm1::kEditSoftVer},
+        };
+        int id = 0;
+        for (const Named& c : controls) {
+            if (name == c.name) id = c.id;
+        }
+        if (id == 0) return Fail("unknown control");
+        Search search{id, nullptr};
+        EnumChildWindows(form, FindById, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) return Fail("control not found");
+        if (command == L"text") return Print(TextOf(search.found));
+        RECT r{};
+        GetWindowRect(search.found, &r);
+        return Print(std::to_wstring((r.left + r.right) / 2) + L" " + std::to_wstring((r.top + r.bottom) / 2));
+    }
+    return Fail("unknown command");
+}

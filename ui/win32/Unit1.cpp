@@ -1,0 +1,525 @@
+#include "Unit1.h"
+
+#include "CheckSession.h"
+#include "WinText.h"
+#include "WindowTexts.h"
+#include "WordList.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+using verbalint::win32::Narrow;
+using verbalint::win32::Widen;
+namespace texts = verbalint::window;
+
+constexpr const wchar_t* kFormClass = TForm1::kClassName;
+constexpr wchar_t kPageClass[] = L"TTabSheet";
+// Posted by CheckSession when updates wait for the window.
+constexpr UINT kDeliverMessage = WM_APP + 1;
+
+// The window's client area and the row of tabs above the pages.
+constexpr int kClientWidth = 616;
+constexpr int kClientHeight = 508;
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+// The Song face Chinese Windows has under this name (SimSun); the character
+// height is given in pixels, as a negative cell height.
+HFONT SongFont(int pixels)
+{
+    return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体");
+}
+
+std::wstring W(const char* utf8) { return Widen(utf8); }
+
+// Result lines arrive joined by LF; the edit control breaks lines at CR LF.
+std::wstring ToEditLines(std::string_view lines)
+{
+    std::wstring wide = Widen(lines);
+    std::wstring out;
+    out.reserve(wide.size() + wide.size() / 16 + 2);
+    for (wchar_t c : wide) {
+        if (c == L'\n') out += L'\r';
+        out += c;
+    }
+    return out;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    const int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), n + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
+
+// Runs a handler; an error that escapes it is shown, and the window goes on.
+template <typename F>
+void Guarded(TForm1& form, HWND owner, F&& handler)
+{
+    std::wstring what;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& e) {
+        what = Widen(e.what());
+    } catch (...) {
+        what = L"未知错误";
+    }
+    MessageBoxW(owner, what.c_str(), form.AppName.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance)
+    : instance_(instance)
+{
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
+                                             ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FormProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"MAINICON");
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw std::runtime_error("RegisterClassExW: " + verbalint::win32::SystemErrorText(GetLastError()));
+    }
+    WNDCLASSEXW page{};
+    page.cbSize = sizeof page;
+    page.lpfnWndProc = PageProc;
+    page.hInstance = instance;
+    page.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    page.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    page.lpszClassName = kPageClass;
+    if (!RegisterClassExW(&page) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw std::runtime_error("RegisterClassExW: " + verbalint::win32::SystemErrorText(GetLastError()));
+    }
+
+    // The outer size that gives a client area of exactly 616 x 508.
+    RECT bounds{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&bounds, kFormStyle, FALSE, 0);
+    CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, bounds.right - bounds.left,
+                    bounds.bottom - bounds.top, nullptr, nullptr, instance, this);
+    if (Form1 == nullptr) {
+        throw std::runtime_error("CreateWindowExW: " + verbalint::win32::SystemErrorText(GetLastError()));
+    }
+    font_ = SongFont(12);
+    labelFont_ = SongFont(16);
+    CreateControls();
+
+    session_ = std::make_unique<verbalint::window::CheckSession>(
+        [hwnd = Form1] { PostMessageW(hwnd, kDeliverMessage, 0, 0); },
+        verbalint::window::CheckSession::Callbacks{
+            [this](int, std::string_view lines, std::size_t) { AppendResults(lines); },
+            [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
+                OnProgress(check, bytesRead, fileSize);
+            },
+            [this](int check, std::string_view failure) { OnFinished(check, failure); },
+        });
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // Checks stop before the controls they report to go away.
+    session_.reset();
+    if (Form1 != nullptr) DestroyWindow(Form1);
+    if (font_ != nullptr) DeleteObject(font_);
+    if (labelFont_ != nullptr) DeleteObject(labelFont_);
+}
+
+HWND TForm1::MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left,
+                       int top, int width, int height, int id, DWORD exStyle)
+{
+    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, left, top, width, height, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    if (hwnd == nullptr) {
+        throw std::runtime_error("CreateWindowExW: " + verbalint::win32::SystemErrorText(GetLastError()));
+    }
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return hwnd;
+}
+
+void TForm1::CreateControls()
+{
+    constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+    // The status bar keeps the system's status-bar font; no size grip, as
+    // the window cannot be resized.
+    StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0, 489, 616, 19,
+                                 Form1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar1)), instance_,
+                                 nullptr);
+    int parts[] = {-1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
+    RECT bar{};
+    GetClientRect(StatusBar1, &bar);
+    progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, bar.right - 164, 3, 160, bar.bottom - 5,
+                                StatusBar1, nullptr, instance_, nullptr);
+    SendMessageW(progress_, PBM_SETRANGE32, 0, 1000);
+
+    Button1 = MakeChild(L"BUTTON", W(texts::kExitCaption), kButton, Form1, 519, 458, 75, 25, kButton1);
+    Edit_SoftVer = MakeChild(L"EDIT", W(texts::kVersion), ES_AUTOHSCROLL, Form1, 8, 462, 121, 20, kEditSoftVer,
+                             WS_EX_CLIENTEDGE);
+    Button2 = MakeChild(L"BUTTON", W(texts::kUpdateCaption), kButton, Form1, 429, 458, 75, 25, kButton2);
+
+    PageControl1 = MakeChild(WC_TABCONTROLW, L"", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | TCS_BUTTONS, Form1,
+                             0, 0, 616, 452, kPageControl1);
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    std::wstring first = L"";
+    std::wstring second = W(texts::kAboutCaption);
+    tab.pszText = first.data();
+    SendMessageW(PageControl1, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    tab.pszText = second.data();
+    SendMessageW(PageControl1, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+    // The page area below the row of tabs.
+    RECT area{0, 0, 616, 452};
+    SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    const int pageLeft = area.left;
+    const int pageTop = area.top;
+    const int pageWidth = area.right - area.left;
+    const int pageHeight = area.bottom - area.top;
+
+    TabSheet1 = MakeChild(kPageClass, L"", WS_VISIBLE | WS_CLIPSIBLINGS, PageControl1, pageLeft, pageTop, pageWidth,
+                          pageHeight, 0, WS_EX_CONTROLPARENT);
+    SetWindowLongPtrW(TabSheet1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+    // GroupBox1 at 0, 0 on the page; its controls are placed relative to it.
+    GroupBox1 = MakeChild(L"BUTTON", L"", WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0, 0, 608, 57);
+    LabeledEdit1Label =
+        MakeChild(L"STATIC", W(texts::kFileLabel), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet1, 16, 6, 132, 12);
+    LabeledEdit1 = MakeChild(L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, TabSheet1, 16, 21, 233, 20,
+                             kLabeledEdit1, WS_EX_CLIENTEDGE);
+    // Paths may be as long as the system allows.
+    SendMessageW(LabeledEdit1, EM_SETLIMITTEXT, 32767, 0);
+    Button3 = MakeChild(L"BUTTON", W(texts::kBrowseCaption), kButton, TabSheet1, 255, 19, 75, 25, kButton3);
+    Button4 = MakeChild(L"BUTTON", W(texts::kStartCaption), kButton, TabSheet1, 336, 19, 75, 25, kButton4);
+    Button5 = MakeChild(L"BUTTON", W(texts::kClearCaption), kButton, TabSheet1, 417, 19, 75, 25, kButton5);
+
+    // GroupBox2 at 0, 57; Memo1 fills it.
+    GroupBox2 = MakeChild(L"BUTTON", W(texts::kResultsCaption), WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0,
+                          57, 608, 364);
+    Memo1 = MakeChild(L"EDIT", L"",
+                      WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
+                          ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                      TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
+    // As much text as the control can hold, not the default 32 K.
+    SendMessageW(Memo1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    // The frames stay behind the controls they surround and do not paint
+    // over them (WS_CLIPSIBLINGS).
+    SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(GroupBox2, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    TabSheet2 = MakeChild(kPageClass, L"", WS_CLIPSIBLINGS, PageControl1, pageLeft, pageTop, pageWidth, pageHeight, 0,
+                          WS_EX_CONTROLPARENT);
+    SetWindowLongPtrW(TabSheet2, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    Label1 = MakeChild(L"STATIC", W(texts::kToolsHost), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet2, 232, 176, 120,
+                       16);
+    SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+    // The word list, one entry a line, in list order.
+    std::string list = verbalint::BuiltInListText();
+    while (!list.empty() && list.back() == '\n') list.pop_back();
+    Memo2 = MakeChild(L"EDIT", ToEditLines(list), WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
+                      TabSheet2, 112, 232, 313, 153, kMemo2, WS_EX_CLIENTEDGE);
+
+    Button6 = MakeChild(L"BUTTON", W(texts::kToolsCaption), kButton, Form1, 304, 458, 99, 25, kButton6);
+
+    // The dialog keeps its file name between uses, so it offers the last
+    // chosen file again.
+    openFileName_.assign(32768, L'\0');
+    OpenDialog1.lStructSize = sizeof OpenDialog1;
+    OpenDialog1.hwndOwner = Form1;
+    OpenDialog1.lpstrFile = openFileName_.data();
+    OpenDialog1.nMaxFile = static_cast<DWORD>(openFileName_.size());
+
+    // Keyboard order: Exit, update, the pages, the first page's controls in
+    // their order, then the tools link. Hidden controls are passed over.
+    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4, LabeledEdit1, Button5, Memo1, Button6};
+    DragAcceptFiles(Form1, TRUE);
+}
+
+void TForm1::FormCreate()
+{
+    AppCode = W(texts::kAppCode);
+    AppName = W(texts::kAppName);
+    SetWindowTextW(Form1, (AppName + WindowText(Edit_SoftVer)).c_str());
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = AppName.data();
+    SendMessageW(PageControl1, TCM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    ShowPage(0);
+}
+
+void TForm1::Show(int showCommand)
+{
+    RECT frame{};
+    GetWindowRect(Form1, &frame);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(Form1, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(Form1, showCommand);
+    UpdateWindow(Form1);
+    SetFocus(Button1);
+}
+
+std::wstring TForm1::StatusText() const
+{
+    const auto n = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, 0, 0));
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    SendMessageW(StatusBar1, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(n);
+    return text;
+}
+
+void TForm1::SetStatusText(const std::wstring& text)
+{
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TForm1::ShowPage(int index)
+{
+    SendMessageW(PageControl1, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ShowWindow(TabSheet1, index == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(TabSheet2, index == 1 ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::Button1Click()
+{
+    PostMessageW(Form1, WM_CLOSE, 0, 0);
+}
+
+void TForm1::Button3Click()
+{
+    openFilter_ = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' + L'\0';
+    OpenDialog1.lpstrFilter = openFilter_.c_str();
+    OpenDialog1.nFilterIndex = 1;
+    OpenDialog1.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&OpenDialog1)) {
+        const DWORD err = CommDlgExtendedError();
+        if (err != 0) throw std::runtime_error("GetOpenFileNameW: error " + std::to_string(err));
+        return;  // cancelled
+    }
+    SetWindowTextW(LabeledEdit1, OpenDialog1.lpstrFile);
+}
+
+void TForm1::Button4Click()
+{
+    const std::wstring path = WindowText(LabeledEdit1);
+    if (path.empty()) {
+        MessageBoxW(Form1, W(texts::kLoadFirst).c_str(), AppName.c_str(), MB_OK | MB_TASKMODAL);
+        return;
+    }
+    SetStatusText(W(texts::kChecking));
+    // The entries are the lines of Memo2, however they are broken.
+    std::vector<std::string> entries = verbalint::SplitLines(Narrow(WindowText(Memo2)));
+    // The engine takes paths in UTF-8 and opens them by their UTF-16 name,
+    // so no name is lost to the ANSI code page.
+    const std::string utf8 = Narrow(path);
+    latestCheck_ = session_->Start(utf8, std::move(entries), codePage_, utf8);
+    SendMessageW(progress_, PBM_SETPOS, 0, 0);
+    ShowWindow(progress_, SW_SHOW);
+}
+
+void TForm1::Button5Click()
+{
+    SetWindowTextW(Memo1, L"");
+}
+
+void TForm1::Button2Click()
+{
+    const std::wstring address = Widen(texts::LinkAddress(texts::kUpdateHost, Narrow(AppCode),
+                                                          Narrow(WindowText(Edit_SoftVer))));
+    ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::Button6Click()
+{
+    const std::wstring address = Widen(texts::LinkAddress(texts::kToolsHost, Narrow(AppCode),
+                                                          Narrow(WindowText(Edit_SoftVer))));
+    ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::AppendResults(std::string_view lines)
+{
+    // Each batch becomes the new last lines of the box with one call; the
+    // replacement is not kept for undo.
+    std::wstring text = ToEditLines(lines);
+    const int length = GetWindowTextLengthW(Memo1);
+    if (length > 0) text.insert(0, L"\r\n");
+    SendMessageW(Memo1, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
+    SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
+{
+    if (check != latestCheck_ || fileSize == 0) return;
+    const double share = std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(fileSize));
+    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(share * 1000), 0);
+}
+
+void TForm1::OnFinished(int check, std::string_view failure)
+{
+    SetStatusText(failure.empty() ? W(texts::kDone) : Widen(texts::FailureStatus(failure)));
+    if (check == latestCheck_) ShowWindow(progress_, SW_HIDE);
+}
+
+void TForm1::DropFiles(HDROP drop)
+{
+    const UINT n = DragQueryFileW(drop, 0, nullptr, 0);
+    if (n != 0) {
+        std::wstring path(n + 1, L'\0');
+        DragQueryFileW(drop, 0, path.data(), n + 1);
+        path.resize(n);
+        SetWindowTextW(LabeledEdit1, path.c_str());
+    }
+    DragFinish(drop);
+}
+
+void TForm1::MoveFocus(bool forward)
+{
+    const HWND focus = GetFocus();
+    const auto count = static_cast<int>(tabOrder_.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (tabOrder_[static_cast<std::size_t>(i)] == focus) at = i;
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int i = ((at < 0 ? (forward ? -1 : 0) : at) + (forward ? step : -step) + count * 2) % count;
+        HWND next = tabOrder_[static_cast<std::size_t>(i)];
+        if (IsWindowVisible(next) && IsWindowEnabled(next)) {
+            SetFocus(next);
+            // An edit gets its text selected, as dialogs do.
+            wchar_t cls[16] = {};
+            GetClassNameW(next, cls, 16);
+            if (lstrcmpiW(cls, L"EDIT") == 0 && next != Memo1) SendMessageW(next, EM_SETSEL, 0, -1);
+            return;
+        }
+    }
+}
+
+bool TForm1::PreTranslate(MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || (msg.hwnd != Form1 && !IsChild(Form1, msg.hwnd))) return false;
+    if (msg.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        MoveFocus((GetKeyState(VK_SHIFT) & 0x8000) == 0);
+        return true;
+    }
+    if (msg.wParam == VK_RETURN) {
+        // Enter acts only on a focused button; there is no default button.
+        wchar_t cls[16] = {};
+        GetClassNameW(msg.hwnd, cls, 16);
+        if (lstrcmpiW(cls, L"BUTTON") == 0) {
+            SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
+    }
+    if (msg.hwnd == PageControl1 && (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT)) {
+        // Let the tab control move its selection, then follow it.
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        ShowPage(static_cast<int>(SendMessageW(PageControl1, TCM_GETCURSEL, 0, 0)));
+        return true;
+    }
+    return false;
+}
+
+void TForm1::Command(int id)
+{
+    switch (id) {
+    case kButton1: Button1Click(); break;
+    case kButton2: Button2Click(); break;
+    case kButton3: Button3Click(); break;
+    case kButton4: Button4Click(); break;
+    case kButton5: Button5Click(); break;
+    case kButton6: Button6Click(); break;
+    default: break;
+    }
+}
+
+LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            Guarded(*this, Form1, [&] { Command(LOWORD(wParam)); });
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom == PageControl1 && header->code == TCN_SELCHANGE) {
+            ShowPage(static_cast<int>(SendMessageW(PageControl1, TCM_GETCURSEL, 0, 0)));
+            return 0;
+        }
+        break;
+    }
+    case kDeliverMessage:
+        // Posts still on their way when the session was closed find none.
+        if (session_) Guarded(*this, Form1, [&] { session_->Deliver(); });
+        return 0;
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Static texts and the read-only look of the pages use the face colour.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+        DestroyWindow(Form1);
+        return 0;
+    case WM_DESTROY:
+        // Checks still running are told to stop and report nothing more.
+        session_.reset();
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        Form1 = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(Form1, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->Form1 = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    if (form == nullptr || form->Form1 == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return form->Handle(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // A page passes its controls' notifications and colour requests on to
+    // the window, which handles every control in one place.
+    if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_CTLCOLORSTATIC) {
+        auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (form != nullptr && form->Form1 != nullptr) return form->Handle(msg, wParam, lParam);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,129 @@
+// The main window on Windows, made of the system's own controls: the file
+// field, the command buttons, the result box, the status bar, and an About
+// page holding the version and the word list. Checks run through the same
+// CheckSession as the Qt window; this file only draws and dispatches.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace verbalint::window {
+class CheckSession;
+}
+
+class TForm1 {
+public:
+    // Registers the window class and creates the window, hidden. Throws
+    // std::runtime_error when the system refuses.
+    explicit TForm1(HINSTANCE instance);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Centres the window on the screen, shows it and puts the keyboard on
+    // the first tab stop.
+    void Show(int showCommand);
+
+    // Keyboard navigation between the controls (Tab, Shift+Tab, Enter on a
+    // button). True when msg was handled and must not be dispatched.
+    bool PreTranslate(MSG& msg);
+
+    HWND Handle() const { return Form1; }
+
+    // The controls' identifiers, by which tools and tests find them.
+    enum ControlId : int {
+        kButton1 = 101,
+        kButton2,
+        kButton3,
+        kButton4,
+        kButton5,
+        kButton6,
+        kLabeledEdit1,
+        kMemo1,
+        kMemo2,
+        kEditSoftVer,
+        kPageControl1,
+        kStatusBar1,
+    };
+    static constexpr wchar_t kClassName[] = L"TForm1";
+
+    // Program identity, set when the window is created.
+    std::wstring AppCode;
+    std::wstring AppName;
+
+    // The code page checks read files in; empty means the system's.
+    void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
+
+    // Controls, named as in the window's design. The group boxes are drawn
+    // behind the controls they frame, which are children of the page so
+    // that their notifications reach the window.
+    HWND Form1 = nullptr;
+    HWND StatusBar1 = nullptr;
+    HWND Button1 = nullptr;
+    HWND Edit_SoftVer = nullptr;
+    HWND Button2 = nullptr;
+    HWND PageControl1 = nullptr;
+    HWND TabSheet1 = nullptr;
+    HWND GroupBox1 = nullptr;
+    HWND LabeledEdit1Label = nullptr;
+    HWND LabeledEdit1 = nullptr;
+    HWND Button3 = nullptr;
+    HWND Button4 = nullptr;
+    HWND Button5 = nullptr;
+    HWND GroupBox2 = nullptr;
+    HWND Memo1 = nullptr;
+    HWND TabSheet2 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Memo2 = nullptr;
+    HWND Button6 = nullptr;
+    OPENFILENAMEW OpenDialog1{};
+
+    // Handlers, one per control event.
+    void FormCreate();
+    void Button1Click();  // Exit
+    void Button2Click();  // software update page
+    void Button3Click();  // Browse
+    void Button4Click();  // Start
+    void Button5Click();  // Clear
+    void Button6Click();  // online text tools page
+
+    // The text of the status bar's panel.
+    std::wstring StatusText() const;
+
+private:
+    static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    void CreateControls();
+    HWND MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left, int top,
+                   int width, int height, int id = 0, DWORD exStyle = 0);
+    void Command(int id);
+    void ShowPage(int index);
+    void SetStatusText(const std::wstring& text);
+    void AppendResults(std::string_view lines);
+    void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
+    void OnFinished(int check, std::string_view failure);
+    void ShowError(const std::wstring& text);
+    void DropFiles(HDROP drop);
+    void MoveFocus(bool forward);
+
+    HINSTANCE instance_;
+    HFONT font_ = nullptr;
+    HFONT labelFont_ = nullptr;
+    HWND progress_ = nullptr;
+    std::vector<HWND> tabOrder_;
+    std::wstring openFileName_;
+    std::wstring openFilter_;
+    std::unique_ptr<verbalint::window::CheckSession> session_;
+    int latestCheck_ = 0;
+    std::string codePage_;
+};
