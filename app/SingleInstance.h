@@ -1,6 +1,6 @@
-// Lets only one copy of the program run for a user: a lock on a file in the
-// user's runtime folder, held for the life of the process. The system drops
-// it when the process ends, however it ends.
+// Lets only one copy of the program run for a user: a lock on a file in a
+// folder of the user's own, held for the life of the process. The system
+// drops it when the process ends, however it ends.
 #pragma once
 
 #include <string>
@@ -13,16 +13,34 @@ public:
         Failed,         // the lock file could not be made or locked
     };
 
+    // Where the lock goes: a folder, and why it must not be used when it
+    // must not.
+    struct Folder {
+        std::string path;
+        std::string error;  // empty when path is safe to use
+    };
+
     SingleInstance() = default;
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Tries to take the lock named name (file name.lock) in folder.
+    // Tries to take the lock named name (file name.lock) in folder. An
+    // empty folder is refused: the lock never lands in the root folder.
     Outcome Acquire(const std::string& folder, const std::string& name);
+    // The same in a folder from RuntimeFolder(); fails with its error when
+    // it has one.
+    Outcome Acquire(const Folder& folder, const std::string& name);
 
-    // The folder for the lock: $XDG_RUNTIME_DIR, else Qt's runtime location.
-    static std::string RuntimeFolder();
+    // The folder for the lock, from the environment: RuntimeFolder(
+    // $XDG_RUNTIME_DIR, $TMPDIR).
+    static Folder RuntimeFolder();
+    // xdgRuntimeDir when it is an absolute path to a folder owned by this
+    // user that no one else may write to; else the folder verbalint-UID
+    // under tmpDir (or /tmp when tmpDir is null, empty or relative), made
+    // with mode 0700 when missing, and used only when it is a real folder
+    // (not a link) owned by this user with mode 0700.
+    static Folder RuntimeFolder(const char* xdgRuntimeDir, const char* tmpDir);
 
     const std::string& path() const { return path_; }
     // Why Acquire failed, when it did.

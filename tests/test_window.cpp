@@ -4,8 +4,8 @@
 #include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
-#include "WindowTexts.h"
 #include "Unit1.h"
+#include "WindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <locale.h>
+#include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -442,6 +448,213 @@ TEST(SingleInstanceLock, OneHolderAtATime)
     SingleInstance nowhere;
     EXPECT_EQ(nowhere.Acquire(dir / "missing-folder", "Verbalint"), SingleInstance::Outcome::Failed);
     EXPECT_FALSE(nowhere.error().empty());
+
+    // An empty folder never turns into the root folder.
+    SingleInstance noFolder;
+    EXPECT_EQ(noFolder.Acquire(std::string(), "Verbalint"), SingleInstance::Outcome::Failed);
+    EXPECT_FALSE(noFolder.error().empty());
+}
+
+TEST(SingleInstanceLock, FolderIsTheUsersOwn)
+{
+    verbalint::test::TempDir xdg;  // mkdtemp makes it 0700
+    verbalint::test::TempDir tmp;
+    const std::string own = tmp / ("verbalint-" + std::to_string(::geteuid()));
+
+    SingleInstance::Folder folder = SingleInstance::RuntimeFolder(xdg.path().c_str(), tmp.path().c_str());
+    EXPECT_EQ(folder.path, xdg.path());
+    EXPECT_EQ(folder.error, "");
+
+    // Without a usable runtime folder: verbalint-UID under the temporary
+    // folder, made private.
+    const std::string openToAll = xdg / "open";
+    ASSERT_EQ(::mkdir(openToAll.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(openToAll.c_str(), 0777), 0);
+    const std::string relative = "relative/run";
+    const std::string missing = xdg / "missing";
+    const std::string trailing = tmp.path() + "/";
+    const struct {
+        const char* xdg;
+        const char* tmp;
+    } fallbacks[] = {
+        {nullptr, tmp.path().c_str()},  {"", tmp.path().c_str()},       {relative.c_str(), tmp.path().c_str()},
+        {missing.c_str(), tmp.path().c_str()}, {openToAll.c_str(), tmp.path().c_str()}, {nullptr, trailing.c_str()},
+    };
+    for (const auto& row : fallbacks) {
+        const std::string label = row.xdg == nullptr ? "(unset)" : row.xdg;
+        folder = SingleInstance::RuntimeFolder(row.xdg, row.tmp);
+        EXPECT_EQ(folder.path, own) << label;
+        EXPECT_EQ(folder.error, "") << label;
+        struct stat st {};
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0) << label;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << label;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << label;
+    }
+    SingleInstance lock;
+    EXPECT_EQ(lock.Acquire(folder, "Verbalint"), SingleInstance::Outcome::First);
+    EXPECT_EQ(lock.path(), own + "/Verbalint.lock");
+
+    // Something else already in its place in the shared temporary folder is
+    // refused, and no lock is taken anywhere.
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+    } planted[] = {
+        {"a link to a folder of ours", [&](const std::string& p) { return ::symlink(xdg.path().c_str(), p.c_str()) == 0; }},
+        {"a file", [](const std::string& p) { verbalint::test::WriteFile(p, "x"); return true; }},
+        {"a folder open to others", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0 && ::chmod(p.c_str(), 0755) == 0; }},
+        {"a folder of another user", [](const std::string& p) {
+             return ::geteuid() == 0 && ::mkdir(p.c_str(), 0700) == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto& row : planted) {
+        verbalint::test::TempDir shared;
+        const std::string path = shared / ("verbalint-" + std::to_string(::geteuid()));
+        if (!row.make(path)) {
+            std::printf("skipped: cannot make %s here\n", row.what);
+            continue;
+        }
+        folder = SingleInstance::RuntimeFolder(nullptr, shared.path().c_str());
+        EXPECT_NE(folder.error, "") << row.what;
+        SingleInstance refused;
+        EXPECT_EQ(refused.Acquire(folder, "Verbalint"), SingleInstance::Outcome::Failed) << row.what;
+        EXPECT_EQ(refused.path(), path + "/Verbalint.lock") << row.what;
+        EXPECT_EQ(refused.error(), folder.error) << row.what;
+        EXPECT_NE(::access((xdg / "Verbalint.lock").c_str(), F_OK), 0) << row.what;
+    }
+}
+
+// Drives a session as a window's message loop would, with no toolkit: a
+// post raises a flag, and the loop answers it by calling Deliver().
+class SessionDriver {
+public:
+    SessionDriver()
+        : session([this] { posted = true; }, Callbacks())
+    {
+    }
+
+    // Delivers until done() holds; false when the time ran out first.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (posted.exchange(false)) {
+                session.Deliver();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return true;
+    }
+
+    std::atomic<bool> posted{false};
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> finished;
+    CheckSession session;
+
+private:
+    CheckSession::Callbacks Callbacks()
+    {
+        CheckSession::Callbacks c;
+        c.results = [this](int, std::string_view text, std::size_t count) {
+            const QStringList split = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                                          .split(QLatin1Char('\n'));
+            EXPECT_EQ(static_cast<std::size_t>(split.size()), count);
+            for (const QString& l : split) lines.push_back(l.toStdString());
+        };
+        c.finished = [this](int check, std::string_view failure) { finished.emplace_back(check, failure); };
+        return c;
+    }
+};
+
+TEST(CheckSession, FailureTextsLeaveTheQueueSoLaterChecksFinish)
+{
+    verbalint::test::TempDir dir;
+    SessionDriver d;
+    // 300 failures naming a 32,000-byte path: more text than a session lets
+    // wait for the window, so it must all be taken off again.
+    const std::string longPath = dir / ("missing-" + std::string(32000, 'x') + ".txt");
+    const int failures = 300;
+    for (int i = 0; i < failures; ++i) d.session.Start(longPath, verbalint::BuiltInEntries(), "UTF-8");
+    ASSERT_TRUE(d.RunUntil([&] { return d.finished.size() == failures; }));
+    for (const auto& [check, failure] : d.finished) {
+        ASSERT_EQ(failure.substr(0, longPath.size() + 2), longPath + ": ") << check;
+    }
+    EXPECT_EQ(d.session.QueuedBytes(), 0u);
+
+    verbalint::test::WriteFile(dir / "valid.txt", "采用最新技术\n");
+    const int valid = d.session.Start(dir / "valid.txt", verbalint::BuiltInEntries(), "UTF-8");
+    ASSERT_TRUE(d.RunUntil([&] { return d.finished.size() == failures + 1; }));
+    EXPECT_EQ(d.finished.back(), std::make_pair(valid, std::string()));
+    EXPECT_EQ(d.lines, (std::vector<std::string>{Result(13, "采用最新技术"), Result(43, "采用最新技术")}));
+    EXPECT_EQ(d.session.QueuedBytes(), 0u);
+    EXPECT_TRUE(CheckSession::WaitForAll(std::chrono::seconds(10)));
+}
+
+// The status text a check of path (UTF-8, typed into the field) ends with,
+// printed in UTF-8: run by the locale tests in a process of their own, as
+// the locale is fixed when the application starts.
+int PrintStatusOfCheck(const char* path)
+{
+    TForm1 form;
+    form.show();
+    form.LabeledEdit1->setText(QString::fromUtf8(path));
+    form.Button4Click();
+    if (!QTest::qWaitFor([&] { return form.StatusText() != kChecking; }, 10000)) return 1;
+    const QByteArray status = form.StatusText().toUtf8();
+    std::fwrite(status.data(), 1, static_cast<std::size_t>(status.size()), stdout);
+    return 0;
+}
+
+// Output of a shell command.
+std::string CommandOutput(const std::string& cmd)
+{
+    std::string out;
+    FILE* child = ::popen(cmd.c_str(), "r");
+    if (child == nullptr) return out;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, child)) > 0;) out.append(buf, got);
+    if (::pclose(child) != 0) out.insert(0, "(failed) ");
+    return out;
+}
+
+// Makes the locale when it is missing: localedef needs no network, only the
+// locale sources and the right to write the system's locale archive. Asked
+// of a new process each time, as this one keeps the archive it first saw.
+bool HaveLocale(const char* name, const char* input, const char* charmap)
+{
+    const std::string probe = std::string("LC_ALL=") + name + " locale charmap 2>/dev/null";
+    if (CommandOutput(probe) == std::string(charmap) + "\n") return true;
+    CommandOutput(std::string("localedef -i ") + input + " -f " + charmap + " " + name + " >/dev/null 2>&1");
+    return CommandOutput(probe) == std::string(charmap) + "\n";
+}
+
+TEST(GbkLocale, AFailedCheckReadsRightInTheWindow)
+{
+    if (!HaveLocale("zh_CN.GBK", "zh_CN", "GBK")) {
+        GTEST_SKIP() << "the zh_CN.GBK locale is missing and localedef could not make it";
+    }
+    verbalint::test::TempDir dir;
+    const std::string path = dir / "不存在.txt";
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const std::string out =
+        CommandOutput(std::string("env -u LANGUAGE LC_ALL=zh_CN.GBK LANG=zh_CN.GBK QT_QPA_PLATFORM=offscreen '") +
+                      self + "' --print-status-of-check '" + path + "' 2>/dev/null");
+
+    const QString status = QString::fromUtf8(out);
+    const QString start = QStringLiteral("检测失败：") + QString::fromStdString(path) + QStringLiteral(": ");
+    ASSERT_TRUE(status.startsWith(start)) << status.toStdString();
+    EXPECT_GT(status.size(), start.size());
+    EXPECT_FALSE(status.contains(QChar(0xFFFD))) << status.toStdString();
+    // The reason reads as it does under the UTF-8 Chinese locale, if there
+    // is one to compare with.
+    if (locale_t utf8 = ::newlocale(LC_ALL_MASK, "zh_CN.UTF-8", static_cast<locale_t>(nullptr))) {
+        EXPECT_EQ(status.mid(start.size()).toStdString(), std::string(::strerror_l(ENOENT, utf8)));
+        ::freelocale(utf8);
+    }
 }
 
 class Throwing : public QObject {
@@ -484,6 +697,7 @@ int main(int argc, char** argv)
     // These tests drive the window without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--print-status-of-check") return PrintStatusOfCheck(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
