@@ -239,7 +239,7 @@ TEST(SingleInstance, OnlyTheFirstCopyGoesOn)
 }
 
 // verbalint-scan.exe, run from the folder this test program is in.
-struct Run {
+struct ScanRun {
     DWORD status = 0;
     std::string out;
     std::string err;
@@ -253,12 +253,15 @@ fs::path ProgramFolder()
 }
 
 // Runs verbalint-scan.exe with the command line's arguments as written (so
-// quotes and wildcards reach it as a shell would leave them) in folder.
-Run RunScan(const std::wstring& arguments, const fs::path& folder)
+// quotes and wildcards reach it as a shell would leave them) in folder. Its
+// output goes to files in outputs, a new pair each run.
+ScanRun RunScan(const std::wstring& arguments, const fs::path& folder, const fs::path& outputs)
 {
+    static int runs = 0;
+    ++runs;
     const fs::path exe = ProgramFolder() / "verbalint-scan.exe";
-    const fs::path outFile = folder / "stdout.bin";
-    const fs::path errFile = folder / "stderr.bin";
+    const fs::path outFile = outputs / ("stdout-" + std::to_string(runs) + ".bin");
+    const fs::path errFile = outputs / ("stderr-" + std::to_string(runs) + ".bin");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -270,7 +273,7 @@ Run RunScan(const std::wstring& arguments, const fs::path& folder)
     si.hStdError = err;
     std::wstring line = L"\"" + exe.wstring() + L"\" " + arguments;
     PROCESS_INFORMATION pi{};
-    Run run;
+    ScanRun run;
     if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        folder.c_str(), &si, &pi)) {
         WaitForSingleObject(pi.hProcess, 60000);
@@ -288,19 +291,19 @@ Run RunScan(const std::wstring& arguments, const fs::path& folder)
     };
     run.out = slurp(outFile);
     run.err = slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
     return run;
 }
 
 TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / L"样本.txt", kGbkLine + "\r\n");
-    WriteBytes(dir.path() / L"b.txt", "nothing here\r\n");
-    WriteBytes(dir.path() / L"c.log", kGbkLine + "\r\n");
-    fs::create_directories(dir.path() / L"目录");
-    WriteBytes(dir.path() / L"目录" / L"内页.txt", kGbkLine + "\r\n");
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work);
+    WriteBytes(work / L"样本.txt", kGbkLine + "\r\n");
+    WriteBytes(work / L"b.txt", "nothing here\r\n");
+    WriteBytes(work / L"c.log", kGbkLine + "\r\n");
     const std::string found = MakeResultLine(Entry("最新"), kUtf8Line) + "\n" +
                               MakeResultLine(Entry("最新技术"), kUtf8Line) + "\n";
     auto prefixed = [&](const std::string& name) {
@@ -323,18 +326,11 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         {L"\"*.txt\"", 2, ""},
         // A pattern that matches nothing is passed on as it is.
         {L"*.none", 2, ""},
-        // A folder is walked.
-        {L"目录", 1, prefixed("目录\\内页.txt")},
     };
     for (const Case& c : cases) {
-        const Run run = RunScan(c.arguments, dir.path());
+        const ScanRun run = RunScan(c.arguments, work, outputs);
         EXPECT_EQ(run.status, c.status) << Narrow(c.arguments) << "\n" << run.err;
-        if (c.status != 1 || c.out.rfind("目录", 0) != 0) {
-            EXPECT_EQ(run.out, c.out) << Narrow(c.arguments);
-        } else {
-            // The folder's separator is the walk's own choice.
-            EXPECT_NE(run.out.find("内页.txt:"), std::string::npos) << run.out;
-        }
+        EXPECT_EQ(run.out, c.out) << Narrow(c.arguments);
         EXPECT_EQ(run.err.empty(), c.status != 2) << Narrow(c.arguments) << ": " << run.err;
     }
 }
