@@ -2,14 +2,12 @@
 //
 // A line can be hundreds of megabytes long and must be held whole. Growing a
 // std::vector would write zeros over every new byte and copy the old ones at
-// each step; this buffer grows geometrically with realloc, which for large
-// blocks moves pages instead of bytes, so that memory stays close to what is
-// held and the time linear.
+// each step. This buffer grows geometrically; once large, it lives in address
+// space reserved up front, so that growing moves nothing and the system can
+// back it with large pages, which keeps page faults few.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <utility>
 
 namespace verbalint {
@@ -17,18 +15,20 @@ namespace verbalint {
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    ~ByteBuffer() { std::free(data_); }
+    ~ByteBuffer() { Release(); }
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ByteBuffer(ByteBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr))
         , capacity_(std::exchange(other.capacity_, 0))
+        , reserved_(std::exchange(other.reserved_, 0))
     {
     }
     ByteBuffer& operator=(ByteBuffer&& other) noexcept
     {
         std::swap(data_, other.data_);
         std::swap(capacity_, other.capacity_);
+        std::swap(reserved_, other.reserved_);
         return *this;
     }
 
@@ -36,32 +36,27 @@ public:
     const char* data() const { return data_; }
     std::size_t capacity() const { return capacity_; }
 
-    // Makes room for at least size bytes, keeping the contents. Grows by half
-    // at least, so that many small steps cost linear time.
+    // Makes room for at least size bytes, keeping the contents. Throws
+    // std::bad_alloc when memory is short.
     void Reserve(std::size_t size)
     {
-        if (size <= capacity_) return;
-        std::size_t grown = capacity_ + capacity_ / 2;
-        if (grown < size) grown = size;
-        void* p = std::realloc(data_, grown);
-        if (p == nullptr) throw std::bad_alloc();
-        data_ = static_cast<char*>(p);
-        capacity_ = grown;
+        if (size > capacity_) Grow(size);
     }
 
-    // Gives back memory beyond limit, so that one huge line does not keep
-    // its buffer alive for every later input.
+    // Gives back the memory when it is more than limit, so that one huge line
+    // does not keep its buffer for every later input.
     void Trim(std::size_t limit)
     {
-        if (capacity_ <= limit) return;
-        std::free(data_);
-        data_ = nullptr;
-        capacity_ = 0;
+        if (capacity_ > limit) Release();
     }
 
 private:
+    void Grow(std::size_t size);
+    void Release();
+
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
+    std::size_t reserved_ = 0;  // the size of the reservation data_ lies in, or 0 for the heap
 };
 
 }  // namespace verbalint

@@ -22,6 +22,10 @@ std::string MakeResultLine(std::string_view entry, std::string_view line)
 
 void AppendResultLine(std::string& out, const ScanResult& result)
 {
+    // Exactly the room needed: a line can be very long, and growing by
+    // doubling would briefly hold it three times.
+    const std::size_t size = out.size() + result.entry.size() + result.line.size() + 8;
+    if (size > out.capacity()) out.reserve(size);
     out += kOpenBracket;
     out += result.entry;
     out += kCloseBracket;

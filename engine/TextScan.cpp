@@ -1,7 +1,10 @@
 #include "TextScan.h"
 
+#include "ByteBuffer.h"
 #include "ByteSource.h"
 #include "Checker.h"
+
+#include <cstring>
 
 namespace verbalint {
 namespace {
@@ -24,13 +27,22 @@ CheckOptions ToCheckOptions(const ScanOptions& options)
     return check;
 }
 
-// Formats each record as the result line the sink takes.
-RecordSink LineSink(const ResultSink& sink, std::string& line)
+// Formats each record as the result line the sink takes, in a buffer that
+// keeps its memory from one result to the next and, for a very long line,
+// costs few page faults.
+RecordSink LineSink(const ResultSink& sink, ByteBuffer& line)
 {
     return [&sink, &line](const ScanResult& result) {
-        line.clear();
-        AppendResultLine(line, result);
-        sink(line);
+        const std::string_view open = "\xE3\x80\x90";   // 【
+        const std::string_view close = "\xE3\x80\x91  ";  // 】 and two blanks
+        const std::size_t size = open.size() + result.entry.size() + close.size() + result.line.size();
+        line.Reserve(size);
+        char* p = line.data();
+        for (const std::string_view part : {open, result.entry, close, result.line}) {
+            if (!part.empty()) std::memcpy(p, part.data(), part.size());
+            p += part.size();
+        }
+        sink(std::string_view(line.data(), size));
     };
 }
 
@@ -49,7 +61,7 @@ void ScanTextFile(const std::string& path, const std::vector<std::string>& entri
 {
     // The code page is checked before the file is touched.
     Checker checker = MakeChecker(path, entries, options);
-    std::string line;
+    ByteBuffer line;
     checker.CheckFile(path, LineSink(sink, line), ToCheckOptions(options));
 }
 
@@ -58,7 +70,7 @@ void ScanFileDescriptor(int fd, const std::string& name, const std::vector<std::
 {
     Checker checker = MakeChecker(name, entries, options);
     const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
-    std::string line;
+    ByteBuffer line;
     checker.CheckSource(*source, name, LineSink(sink, line), ToCheckOptions(options));
 }
 
