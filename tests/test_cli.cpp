@@ -2,8 +2,11 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace verbalint {
 namespace {
@@ -16,13 +19,16 @@ struct Outcome {
 
 class Cli : public ::testing::Test {
 protected:
-    // Runs verbalint-scan with the arguments (already quoted for the shell).
-    Outcome Scan(const std::string& args, const std::string& stdinFile = "/dev/null")
+    // Runs verbalint-scan with the arguments (already quoted for the shell),
+    // in the scratch folder; as nobody when asked and when running as root.
+    Outcome Scan(const std::string& args, const std::string& stdinFile = "/dev/null", bool asNobody = false)
     {
-        const std::string out = dir_ / "stdout";
-        const std::string err = dir_ / "stderr";
-        const std::string cmd = "cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' " + args + " <'" + stdinFile +
-                                "' >'" + out + "' 2>'" + err + "'";
+        const std::string out = outDir_ / "stdout";
+        const std::string err = outDir_ / "stderr";
+        const std::string user =
+            asNobody && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string cmd = "cd '" + dir_.path() + "' && " + user + "'" VERBALINT_SCAN_BINARY "' " + args +
+                                " <'" + stdinFile + "' >'" + out + "' 2>'" + err + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(out), test::ReadFile(err)};
     }
@@ -34,6 +40,7 @@ protected:
     }
 
     test::TempDir dir_;
+    test::TempDir outDir_;  // apart, so that walks of dir_ do not meet the output
 };
 
 TEST_F(Cli, ExitStatusSaysWhatWasFound)
@@ -58,13 +65,222 @@ TEST_F(Cli, SeveralFilesArePrefixedAndTroubleIsReported)
     EXPECT_EQ(run.err, "verbalint-scan: missing.txt: " + std::string(std::strerror(ENOENT)) + "\n");
 }
 
-TEST_F(Cli, FolderAmongFiles)
+TEST_F(Cli, FoldersAreWalkedInNameOrder)
 {
     Write("a.txt", "最新\n");
-    const Outcome run = Scan(". a.txt");
+    ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ / "d/B").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ / "d/empty").c_str(), 0755), 0);
+    Write("d/b.txt", "首选\n");
+    Write("d/B/z.md", "最佳\n");
+    Write("d/A.txt", "最新\n");
+    Write("d/\xe6\x9c\x80.txt", "最新\n");  // a name past ASCII sorts last
+    Write("d/clean.txt", "很好\n");
+    ASSERT_EQ(::symlink("../a.txt", (dir_ / "d/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("B", (dir_ / "d/linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink("d", (dir_ / "dlink").c_str()), 0);
+
+    const std::string newest = test::Result(13, "最新");
+    const std::string all = "d/A.txt:" + newest + "\nd/B/z.md:" + test::Result(45, "最佳") + "\nd/b.txt:" +
+                            test::Result(7, "首选") + "\nd/\xe6\x9c\x80.txt:" + newest + "\n";
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        // Links inside the folder are left alone.
+        {"d", all},
+        {"d/", all},
+        // A link named on the command line is followed.
+        {"dlink", "dlink/A.txt:" + newest + "\n" + "dlink/B/z.md:" + test::Result(45, "最佳") + "\n" +
+                      "dlink/b.txt:" + test::Result(7, "首选") + "\ndlink/\xe6\x9c\x80.txt:" + newest + "\n"},
+        {"d/link.txt", newest + "\n"},
+        {"--include '*.md' d", "d/B/z.md:" + test::Result(45, "最佳") + "\n"},
+        {"--include 'A*' --include=b.txt d", "d/A.txt:" + newest + "\nd/b.txt:" + test::Result(7, "首选") + "\n"},
+        // A file named directly is checked whatever --include says.
+        {"--include '*.md' a.txt d/empty", "a.txt:" + newest + "\n"},
+        {"d/empty", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Scan(c.args);
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+        EXPECT_EQ(run.status, c.out.empty() ? 0 : 1) << c.args;
+    }
+}
+
+TEST_F(Cli, TroubleInsideAFolderIsReportedAndTheRestChecked)
+{
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ / "d/closed").c_str(), 0755), 0);
+    Write("d/a.txt", "最新\n");
+    Write("d/closed/hidden.txt", "最新\n");
+    Write("d/secret.txt", "最新\n");
+    Write("d/z.txt", "最佳\n");
+    ASSERT_EQ(::mkfifo((dir_ / "d/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((dir_ / "d/secret.txt").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((dir_ / "d/closed").c_str(), 0), 0);
+
+    const Outcome run = Scan("d", "/dev/null", true);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("verbalint-scan: .: "), std::string::npos);
-    EXPECT_EQ(run.out, "a.txt:" + test::Result(13, "最新") + "\n");
+    EXPECT_EQ(run.out, "d/a.txt:" + test::Result(13, "最新") + "\nd/z.txt:" + test::Result(45, "最佳") + "\n");
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_NE(run.err.find("verbalint-scan: d/closed: " + denied + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("verbalint-scan: d/secret.txt: " + denied + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("verbalint-scan: d/pipe: "), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+}
+
+TEST_F(Cli, ParallelOutputEqualsOneByOne)
+{
+    // Files of very different sizes, so that workers finish out of order; the
+    // large one makes more output than is ever held ahead of the writer.
+    std::vector<std::string> names;
+    std::string args;
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        const int lines = i == 7 ? 200000 : (i * 37) % 300;
+        for (int k = 0; k < lines; ++k) text += k % 3 == 0 ? "采用最新技术\n" : (k % 3 == 1 ? "很好\r\n" : "国家级产品 首选");
+        if (i % 5 == 0) text.clear();
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".txt";
+        Write(name, text);
+        names.push_back(name);
+        args += " " + name;
+    }
+    for (const char* options : {"", "-n "}) {
+        std::string expected;
+        for (const std::string& name : names) {
+            const Outcome one = Scan(options + name);
+            for (const std::string& line : SplitLines(one.out)) expected += name + ":" + line + "\n";
+        }
+        const Outcome all = Scan(options + args);
+        EXPECT_EQ(all.status, 1);
+        EXPECT_TRUE(all.out == expected) << options << "output differs from the one-by-one run";
+    }
+}
+
+TEST_F(Cli, LineNumbersCountsAndNames)
+{
+    Write("a.txt", "很好\r\n采用最新技术\r最佳\n");
+    Write("b.txt", "很好\n");
+    Write("c.txt", "首选");
+    struct Case {
+        const char* args;
+        std::string out;
+        int status;
+    };
+    const Case cases[] = {
+        {"-n a.txt", "2:" + test::Result(13, "采用最新技术") + "\n2:" + test::Result(43, "采用最新技术") + "\n3:" +
+                         test::Result(45, "最佳") + "\n",
+         1},
+        {"--line-number c.txt b.txt", "c.txt:1:" + test::Result(7, "首选") + "\n", 1},
+        {"-c a.txt", "3\n", 1},
+        {"--count a.txt b.txt c.txt", "a.txt:3\nb.txt:0\nc.txt:1\n", 1},
+        {"-c b.txt", "0\n", 0},
+        {"-l a.txt b.txt c.txt", "a.txt\nc.txt\n", 1},
+        {"--files-with-matches b.txt", "", 0},
+        {"-nl a.txt", "a.txt\n", 1},
+        {"-c missing.txt a.txt", "a.txt:3\n", 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Scan(c.args);
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
+    }
+}
+
+TEST_F(Cli, ColourMarksTheEntryAndEachOccurrence)
+{
+    Write("a.txt", "x最新最新y最新\n");
+    const std::string mark = "\x1b[01;31m\x1b[K";
+    const std::string end = "\x1b[m\x1b[K";
+    const std::string entry = BuiltInEntries()[12];
+    const std::string line = "【" + mark + entry + end + "】  x" + mark + "最新最新" + end + "y" + mark + "最新" + end + "\n";
+    EXPECT_EQ(Scan("--color=always a.txt").out, line);
+    EXPECT_EQ(Scan("--colour=always -n a.txt a.txt").out,
+              "\x1b[35m\x1b[Ka.txt" + end + "\x1b[36m\x1b[K:" + end +
+                  "\x1b[32m\x1b[K1" + end + "\x1b[36m\x1b[K:" + end + line + "\x1b[35m\x1b[Ka.txt" + end +
+                  "\x1b[36m\x1b[K:" + end + "\x1b[32m\x1b[K1" + end + "\x1b[36m\x1b[K:" + end + line);
+    // Output to a file is no terminal, and NO_COLOR turns auto off anyway.
+    const std::string plain = test::Result(13, "x最新最新y最新") + "\n";
+    for (const char* args : {"--color a.txt", "--color=auto a.txt", "--color=never a.txt", "a.txt"}) {
+        EXPECT_EQ(Scan(args).out, plain) << args;
+    }
+    EXPECT_EQ(Scan("--color=always --json a.txt").out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Cli, FileNamesThatCouldLieAreEscaped)
+{
+    Write("x.txt", "很好\n");
+    Write("y.txt\nx.txt", "采用最新技术\n");
+    Write("tab\there\\.txt", "最新\n");
+    Write("plain\\name.txt", "最新\n");
+    const Outcome run = Scan("x.txt y.txt?x.txt tab?here*.txt 'plain\\name.txt'");
+    EXPECT_EQ(run.out, "\"y.txt\\nx.txt\":" + test::Result(13, "采用最新技术") + "\n\"y.txt\\nx.txt\":" +
+                           test::Result(43, "采用最新技术") + "\n\"tab\\there\\\\.txt\":" + test::Result(13, "最新") +
+                           "\nplain\\name.txt:" + test::Result(13, "最新") + "\n");
+    for (const std::string& line : SplitLines(run.out)) EXPECT_NE(line.substr(0, 5), "x.txt") << line;
+    EXPECT_EQ(Scan("-l x.txt y.txt?x.txt").out, "\"y.txt\\nx.txt\"\n");
+    EXPECT_EQ(Scan("-c y.txt?x.txt x.txt").out, "\"y.txt\\nx.txt\":2\nx.txt:0\n");
+    // --json carries the exact name.
+    const auto record = nlohmann::json::parse(SplitLines(Scan("--json y.txt?x.txt").out).at(0));
+    EXPECT_EQ(record.at("path"), "y.txt\nx.txt");
+}
+
+TEST_F(Cli, JsonLinesParseBack)
+{
+    // Quotes, backslashes, control characters and an invalid byte (U+FFFD).
+    Write("a.txt", "很好\n\"最新\" \\ \x01\t\x1b[31m \xff最新\n");
+    Write("\xff.txt", "最佳");
+    const Outcome run = Scan("--json a.txt missing.txt '\xff.txt' -");
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    std::vector<nlohmann::json> records;
+    for (const std::string& line : lines) records.push_back(nlohmann::json::parse(line));
+
+    const std::string decoded = "\"最新\" \\ \x01\t\x1b[31m \xEF\xBF\xBD最新";
+    const nlohmann::json& first = records[0];
+    EXPECT_EQ(first.at("type"), "result");
+    EXPECT_EQ(first.at("path"), "a.txt");
+    EXPECT_FALSE(first.contains("path_bytes"));
+    EXPECT_EQ(first.at("line_number"), 2);
+    EXPECT_EQ(first.at("line_offset"), 7);
+    EXPECT_EQ(first.at("columns"), nlohmann::json::array({2, 17}));
+    EXPECT_EQ(first.at("entry_index"), 12);
+    EXPECT_EQ(first.at("entry"), BuiltInEntries()[12]);
+    EXPECT_EQ(first.at("word"), "最新");
+    EXPECT_EQ(first.at("category"), "绝对化用语");
+    EXPECT_EQ(first.at("line"), decoded);
+
+    const nlohmann::json& second = records[1];
+    EXPECT_EQ(second.at("path"), "\xEF\xBF\xBD.txt");
+    EXPECT_EQ(second.at("path_bytes"), nlohmann::json::array({255, '.', 't', 'x', 't'}));
+    EXPECT_EQ(second.at("entry_index"), 44);
+
+    const nlohmann::json& summary = records[2];
+    EXPECT_EQ(summary.at("type"), "summary");
+    EXPECT_EQ(summary.at("files_checked"), 3);
+    EXPECT_EQ(summary.at("files_with_results"), 2);
+    EXPECT_EQ(summary.at("results"), 2);
+    EXPECT_EQ(summary.at("errors"), 1);
+    EXPECT_EQ(summary.at("results_per_category"),
+              nlohmann::json({{"绝对化用语", 1}, {"虚假或无法判断真伪的夸张性表述词语", 1}}));
+}
+
+TEST_F(Cli, BrokenOutputStopsTheScanEvenWithSigpipeIgnored)
+{
+    // Endless input: only the failed write can end the run.
+    const std::string script = outDir_ / "pipe.sh";
+    test::WriteFile(script, "trap '' PIPE\nyes 最新 | timeout 60 '" VERBALINT_SCAN_BINARY "' - 2>'" + (outDir_ / "err") +
+                                "' | head -1 >/dev/null\nexit ${PIPESTATUS[1]}\n");
+    const int raw = std::system(("bash '" + script + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << "124 means it never stopped";
+    EXPECT_EQ(test::ReadFile(outDir_ / "err"), "verbalint-scan: standard output: " + std::string(std::strerror(EPIPE)) + "\n");
 }
 
 TEST_F(Cli, EncodingAndStandardInput)
@@ -109,8 +325,11 @@ TEST_F(Cli, HelpAndManualPageAgree)
         manual += c;
     }
     ASSERT_FALSE(manual.empty());
-    for (const char* word : {"--encoding", "-e,", "--list", "-l,", "--help", "-h,", "--version", "-V,", "GBK",
-                             "GB18030", "BIG5", "standard input", "colon"}) {
+    for (const char* word :
+         {"--encoding", "-e,", "--list", "--help", "-h,", "--version", "-V,", "--include", "--line-number", "-n,",
+          "--count", "-c,", "--files-with-matches", "-l,", "--json", "--color", "--colour", "NO_COLOR", "GBK", "GB18030",
+          "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
+          "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\""}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
@@ -123,7 +342,10 @@ TEST_F(Cli, HelpAndManualPageAgree)
 
 TEST_F(Cli, WrongUseIsStatusTwoWithUsage)
 {
-    for (const char* args : {"", "--bogus a.txt", "--encoding", "--encoding NO-SUCH a.txt", "--list a.txt"}) {
+    for (const char* args : {"", "--bogus a.txt", "--encoding", "--encoding NO-SUCH a.txt", "--list a.txt",
+                             "--encoding '' a.txt", "-e '' a.txt", "--encoding= a.txt", "--json -c a.txt",
+                             "--json -l a.txt", "--color=sometimes a.txt", "--include a.txt", "--li a.txt",
+                             "--co a.txt", "-x a.txt", "--json=yes a.txt"}) {
         const Outcome run = Scan(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.err.find("Usage:"), std::string::npos) << args;

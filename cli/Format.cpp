@@ -1,0 +1,219 @@
+#include "Format.h"
+
+#include "Utf8.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace verbalint::cli {
+namespace {
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// U+0080 to U+009F in UTF-8: C1 controls, which some terminals obey too.
+bool IsC1At(std::string_view s, std::size_t i)
+{
+    return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xC2 &&
+           static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+void AppendHex(std::string& out, unsigned char c)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+}
+
+std::string Dump(const nlohmann::json& value)
+{
+    // The engine hands over valid UTF-8; replacing is only a safety net so
+    // that a record is never lost to an exception.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The byte offset of each character boundary the columns need: the start of
+// column c is starts[c - 1].
+std::vector<std::size_t> CharacterStarts(std::string_view line)
+{
+    std::vector<std::size_t> starts;
+    const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* end = begin + line.size();
+    for (const unsigned char* p = begin; p < end;) {
+        starts.push_back(static_cast<std::size_t>(p - begin));
+        std::size_t subpart = 1;
+        const std::size_t len = Utf8SequenceAt(p, end, &subpart);
+        p += len != 0 ? len : std::max<std::size_t>(subpart, 1);
+    }
+    starts.push_back(line.size());
+    return starts;
+}
+
+std::size_t CharacterCount(std::string_view text)
+{
+    return CharacterStarts(text).size() - 1;
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name)
+{
+    bool needsQuotes = !name.empty() && name.front() == '"';
+    for (std::size_t i = 0; i < name.size() && !needsQuotes; ++i) {
+        needsQuotes = IsControl(static_cast<unsigned char>(name[i])) || IsC1At(name, i);
+    }
+    if (!needsQuotes) return std::string(name);
+
+    std::string out = "\"";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\v': out += "\\v"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (IsControl(c)) {
+                AppendHex(out, c);
+            } else if (IsC1At(name, i)) {
+                AppendHex(out, c);
+                AppendHex(out, static_cast<unsigned char>(name[++i]));
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string MakePrefix(std::string_view shownName, const Colours& colours)
+{
+    std::string prefix;
+    prefix += colours.fileName();
+    prefix += shownName;
+    prefix += colours.end();
+    prefix += colours.separator();
+    prefix += ':';
+    prefix += colours.end();
+    return prefix;
+}
+
+void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                      const Colours& colours)
+{
+    out += prefix;
+    if (lineNumber) {
+        out += colours.lineNumber();
+        out += std::to_string(result.lineNumber);
+        out += colours.end();
+        out += colours.separator();
+        out += ':';
+        out += colours.end();
+    }
+    if (!colours.on) {
+        AppendResultLine(out, result);
+        out += '\n';
+        return;
+    }
+
+    // The same text with the entry and each occurrence of the word marked.
+    out += "\xE3\x80\x90";  // 【
+    out += colours.match();
+    out += result.entry;
+    out += colours.end();
+    out += "\xE3\x80\x91  ";  // 】 and two blanks
+    const std::string_view line = result.line;
+    const std::vector<std::size_t> starts = CharacterStarts(line);
+    const std::size_t wordLength = CharacterCount(result.word);
+    std::size_t written = 0;  // bytes of line already out
+    std::size_t i = 0;
+    const auto& columns = result.columns;
+    while (i < columns.size()) {
+        // Overlapping or touching occurrences make one marked stretch.
+        std::size_t first = columns[i];
+        std::size_t last = first + wordLength;  // one past the last column
+        for (++i; i < columns.size() && columns[i] <= last; ++i) {
+            last = std::max<std::size_t>(last, columns[i] + wordLength);
+        }
+        if (first == 0 || first > starts.size() - 1) continue;
+        const std::size_t from = std::max(starts[first - 1], written);
+        const std::size_t to = starts[std::min(last - 1, starts.size() - 1)];
+        if (to <= from) continue;
+        out.append(line.substr(written, from - written));
+        out += colours.match();
+        out.append(line.substr(from, to - from));
+        out += colours.end();
+        written = to;
+    }
+    out.append(line.substr(written));
+    out += '\n';
+}
+
+JsonName MakeJsonName(std::string_view name)
+{
+    std::string utf8;
+    AppendSanitizedUtf8(utf8, name);
+    JsonName out;
+    out.fields = "\"path\":" + Dump(utf8);
+    if (!IsValidUtf8(name)) {
+        nlohmann::json bytes = nlohmann::json::array();
+        for (unsigned char c : name) bytes.push_back(c);
+        out.fields += ",\"path_bytes\":" + Dump(bytes);
+    }
+    return out;
+}
+
+void JsonResults::Append(std::string& out, const JsonName& name, const ScanResult& result)
+{
+    if (result.entryIndex >= entryFields_.size()) entryFields_.resize(result.entryIndex + 1);
+    std::string& fields = entryFields_[result.entryIndex];
+    if (fields.empty()) {
+        fields = ",\"entry_index\":" + std::to_string(result.entryIndex) + ",\"entry\":" +
+                 Dump(std::string(result.entry)) + ",\"word\":" + Dump(std::string(result.word)) +
+                 ",\"category\":" + Dump(std::string(result.category));
+    }
+    // Written field by field so that the keys keep a fixed, readable order.
+    out += "{\"type\":\"result\",";
+    out += name.fields;
+    out += ",\"line_number\":";
+    out += std::to_string(result.lineNumber);
+    out += ",\"line_offset\":";
+    out += std::to_string(result.lineOffset);
+    out += ",\"columns\":[";
+    for (std::size_t i = 0; i < result.columns.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(result.columns[i]);
+    }
+    out += ']';
+    out += fields;
+    out += ",\"line\":";
+    out += Dump(std::string(result.line));
+    out += "}\n";
+}
+
+std::string MakeJsonSummary(const Totals& totals)
+{
+    nlohmann::ordered_json summary;
+    summary["type"] = "summary";
+    summary["files_checked"] = totals.filesChecked;
+    summary["files_with_results"] = totals.filesWithResults;
+    summary["results"] = totals.results;
+    nlohmann::ordered_json perCategory = nlohmann::ordered_json::object();
+    for (const auto& [category, n] : totals.perCategory) perCategory[category] = n;
+    summary["results_per_category"] = perCategory;
+    summary["errors"] = totals.errors;
+    return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace verbalint::cli

@@ -1,0 +1,71 @@
+// How verbalint-scan writes a result, a file name and the JSON records.
+#pragma once
+
+#include "ScanResult.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint::cli {
+
+// A file name as it appears in front of a result, in -c and -l output and in
+// messages. A name holding a control character (a line break, say), or one
+// that starts with a double quote, is written in double quotes with C escapes
+// (\n, \t, \\, \", \xHH...), so that it can never pass for another name or
+// end a line; any other name is written as it is.
+std::string ShownName(std::string_view name);
+
+// The escape sequences of grep's default colours.
+struct Colours {
+    bool on = false;
+    std::string_view fileName() const { return on ? "\x1b[35m\x1b[K" : ""; }
+    std::string_view lineNumber() const { return on ? "\x1b[32m\x1b[K" : ""; }
+    std::string_view separator() const { return on ? "\x1b[36m\x1b[K" : ""; }
+    std::string_view match() const { return on ? "\x1b[01;31m\x1b[K" : ""; }
+    std::string_view end() const { return on ? "\x1b[m\x1b[K" : ""; }
+};
+
+// The text line for one result, with its line break: the prefix made by
+// AppendPrefix, the line number and ":" when asked for, then the result line.
+// Without colours the result line is exactly AppendResultLine's.
+void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                      const Colours& colours);
+
+// "name:" as it starts each result of a file when several are checked,
+// coloured as grep colours it.
+std::string MakePrefix(std::string_view shownName, const Colours& colours);
+
+// The JSON text of a file name: "path" and, when the name is not valid UTF-8,
+// "path_bytes" too.
+struct JsonName {
+    std::string fields;  // "\"path\":...[,\"path_bytes\":[...]]"
+};
+JsonName MakeJsonName(std::string_view name);
+
+// Writes JSON Lines records for results. It keeps the JSON text of each
+// entry's fields once made, as they repeat in every result of the entry; one
+// writer per thread.
+class JsonResults {
+public:
+    // One record for a result, with its line break.
+    void Append(std::string& out, const JsonName& name, const ScanResult& result);
+
+private:
+    std::vector<std::string> entryFields_;  // by entry index; empty until used
+};
+
+struct Totals {
+    std::uint64_t filesChecked = 0;
+    std::uint64_t filesWithResults = 0;
+    std::uint64_t results = 0;
+    std::uint64_t errors = 0;
+    std::map<std::string, std::uint64_t> perCategory;
+};
+
+// The closing JSON Lines record, with its line break.
+std::string MakeJsonSummary(const Totals& totals);
+
+}  // namespace verbalint::cli

@@ -1,0 +1,38 @@
+// The command line of verbalint-scan, taken apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verbalint::cli {
+
+enum class ColourWhen { Never, Always, Auto };
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool list = false;
+    std::optional<std::string> encoding;  // unset: the locale's code set
+    bool lineNumbers = false;
+    bool json = false;
+    bool count = false;
+    bool filesWithMatches = false;
+    ColourWhen colour = ColourWhen::Never;
+    std::vector<std::string> includes;  // globs for the files of a walk
+    std::vector<std::string> files;     // FILE and FOLDER arguments, "-" for standard input
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+// Takes apart args (without the program's name) as GNU tools do: short
+// options may be bundled (-nc) and take their value joined or as the next
+// argument (-eGBK, -e GBK); long ones may be abbreviated while unambiguous
+// and take their value after "=" or as the next argument; options may follow
+// the files; "--" ends the options.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace verbalint::cli

@@ -1,0 +1,476 @@
+#include "Scan.h"
+
+#include "ByteSource.h"
+#include "Checker.h"
+#include "CodePage.h"
+#include "Console.h"
+#include "Format.h"
+#include "Options.h"
+#include "TextScan.h"
+#include "Walk.h"
+#include "WordList.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+
+namespace verbalint::cli {
+namespace {
+
+constexpr char kProgram[] = "verbalint-scan";
+constexpr char kVersion[] = "1.0.20200101";
+constexpr char kStandardInputName[] = "(standard input)";
+
+const char kUsage[] =
+    "Usage: verbalint-scan [OPTION]... FILE|FOLDER...\n"
+    "       verbalint-scan --list\n"
+    "Check text files for words that Chinese advertising rules forbid or restrict.\n"
+    "\n"
+    "Every line that holds a listed word is printed once per word, as\n"
+    "  【word=category】  line\n"
+    "in UTF-8, in file order and then in list order. With more than one FILE,\n"
+    "or a FOLDER, each result starts with the file's name and a colon. FILE -\n"
+    "is standard input. A FOLDER is checked recursively: every file under it,\n"
+    "each folder's entries in the byte order of their names; symbolic links\n"
+    "inside it are not followed. A line ends at LF, CR or CR LF. Bytes that are\n"
+    "not valid in the code page are shown as U+FFFD. A UTF-8 byte-order mark at\n"
+    "the start of a file is skipped when the code page is UTF-8. Several files\n"
+    "are checked at once on all processors; the output is the same as if they\n"
+    "were checked one by one, in the order given.\n"
+    "\n"
+    "A file name that holds a control character (a line break, a tab...) or\n"
+    "starts with a double quote is written in double quotes with C escapes\n"
+    "(\\n, \\t, \\\\, \\\", \\xHH), so that a result never names the wrong file.\n"
+    "\n"
+    "  -e, --encoding NAME  code page of the files (any name iconv knows, such as\n"
+    "                       GBK, GB18030, BIG5, UTF-8); the default is the code\n"
+    "                       set of the current locale, or UTF-8 where that is ASCII\n"
+    "      --include GLOB   check only the files of a FOLDER whose name matches\n"
+    "                       GLOB (such as '*.txt'); may be given several times;\n"
+    "                       files named as arguments are always checked\n"
+    "  -n, --line-number    start each result with its line number and a colon\n"
+    "  -c, --count          print only the number of results of each file\n"
+    "  -l, --files-with-matches\n"
+    "                       print only the names of files with results\n"
+    "      --json           print JSON Lines instead (see below)\n"
+    "      --color[=WHEN], --colour[=WHEN]\n"
+    "                       mark the entry and the word in colour: never (the\n"
+    "                       default), always, or auto (only on a terminal, and\n"
+    "                       not when NO_COLOR is set); --color alone means auto\n"
+    "      --list           print the built-in list of words, one entry a line\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "With --json each result is one JSON object on a line of its own:\n"
+    "  {\"type\":\"result\",\"path\":...,\"line_number\":...,\"line_offset\":...,\n"
+    "   \"columns\":[...],\"entry_index\":...,\"entry\":...,\"word\":...,\n"
+    "   \"category\":...,\"line\":...}\n"
+    "line_offset is the byte offset of the line in the file, columns the places\n"
+    "of the word in the line counted in characters from 1, entry_index the\n"
+    "entry's place in the list from 0, and line the decoded line. path is \"-\"\n"
+    "for standard input. A file name that is not valid UTF-8 has U+FFFD in\n"
+    "path, and path_bytes holds the name's exact bytes as an array of numbers.\n"
+    "Last comes one object:\n"
+    "  {\"type\":\"summary\",\"files_checked\":...,\"files_with_results\":...,\n"
+    "   \"results\":...,\"results_per_category\":{...},\"errors\":...}\n"
+    "--json cannot be combined with --count or --files-with-matches.\n"
+    "\n"
+    "Exit status: 0 nothing found, 1 something found, 2 a file could not be\n"
+    "read, standard output failed, or the options are wrong.\n";
+
+int UsageError(Console& console, const std::string& message)
+{
+    std::string text;
+    if (!message.empty()) text = std::string(kProgram) + ": " + message + "\n";
+    console.WriteError(text + kUsage);
+    return kExitTrouble;
+}
+
+// Standard output through one large buffer: results can run to millions of
+// lines, and a write error must not go unnoticed.
+class Output {
+public:
+    explicit Output(Console& console)
+        : console_(console)
+    {
+        buffer_.reserve(kSize + 4096);
+    }
+
+    void Append(std::string_view text)
+    {
+        if (failed_) return;
+        buffer_.append(text);
+        if (buffer_.size() >= kSize) Flush();
+    }
+
+    // Returns false once standard output has refused data.
+    bool Flush()
+    {
+        if (!failed_ && !buffer_.empty()) failed_ = !console_.WriteOut(buffer_, error_);
+        buffer_.clear();
+        return !failed_;
+    }
+
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 18;
+    Console& console_;
+    std::string buffer_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+enum class Mode { Results, Json, Count, FilesWithMatches };
+
+struct Settings {
+    Mode mode = Mode::Results;
+    bool prefixed = false;
+    bool lineNumbers = false;
+    Colours colours;
+};
+
+// Thrown from a sink to end a file's check early.
+struct StopFile {};
+
+// One input on its way from a worker to standard output.
+struct Job {
+    std::uint64_t index = 0;
+    Input input;
+    std::string pending;      // output not yet taken by the writer
+    bool done = false;        // the worker has finished with it
+    bool checked = false;     // it was read to the end (or as far as needed)
+    std::uint64_t results = 0;
+    std::string message;      // for standard error, after the output
+};
+
+// Checks the inputs on several threads and writes their output in the order
+// of the inputs, exactly as one thread checking them one by one would.
+//
+// Workers take inputs in order and buffer each one's output. The writer (the
+// caller's thread) writes the output of the oldest unfinished input as it
+// arrives, so a large file streams, and the finished ones after it in turn.
+// Workers stay at most kAheadFiles inputs and, apart from the oldest input,
+// kAheadBytes of output ahead of the writer. A failed write cancels the run.
+class OrderedRun {
+public:
+    OrderedRun(const Checker& checker, InputWalk& walk, const Settings& settings, Console& console, Output& out)
+        : checker_(checker)
+        , walk_(walk)
+        , settings_(settings)
+        , console_(console)
+        , out_(out)
+    {
+    }
+
+    // Returns the totals; out_.failed() tells whether it was cut short.
+    Totals Run(unsigned workers)
+    {
+        std::vector<std::vector<std::uint64_t>> perEntry(workers);
+        std::vector<std::thread> threads;
+        try {
+            for (unsigned i = 0; i < workers; ++i) {
+                threads.emplace_back([this, &counts = perEntry[i]] { Work(counts); });
+            }
+            Write();
+        } catch (...) {
+            Cancel();
+            for (std::thread& t : threads) t.join();
+            throw;
+        }
+        for (std::thread& t : threads) t.join();
+        if (workerFailure_) std::rethrow_exception(workerFailure_);
+
+        const std::vector<std::string>& entries = checker_.entries();
+        for (const auto& counts : perEntry) {
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                if (counts[i] == 0) continue;
+                const std::string_view entry = entries[i];
+                const std::size_t eq = entry.find('=');
+                const std::string category(eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1));
+                totals_.perCategory[category] += counts[i];
+            }
+        }
+        return totals_;
+    }
+
+private:
+    static constexpr std::uint64_t kAheadFiles = 256;
+    static constexpr std::size_t kAheadBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kChunk = std::size_t{64} << 10;
+
+    void Cancel()
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        workerWake_.notify_all();
+        writerWake_.notify_all();
+    }
+
+    void Work(std::vector<std::uint64_t>& perEntry)
+    {
+        try {
+            Checker checker = checker_.Clone();
+            JsonResults json;
+            if (settings_.mode == Mode::Json) perEntry.assign(checker.entries().size(), 0);
+            for (;;) {
+                Job* job = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    workerWake_.wait(lock, [&] { return cancelled_ || nextIndex_ < headIndex_ + kAheadFiles; });
+                    if (cancelled_ || walkDone_) return;
+                    Input input;
+                    if (!walk_.Next(input)) {
+                        walkDone_ = true;
+                        writerWake_.notify_all();
+                        workerWake_.notify_all();
+                        return;
+                    }
+                    auto fresh = std::make_unique<Job>();
+                    fresh->index = nextIndex_++;
+                    fresh->input = std::move(input);
+                    job = fresh.get();
+                    jobs_.push_back(std::move(fresh));
+                }
+                Check(checker, *job, perEntry, json);
+            }
+        } catch (...) {
+            // Out of memory, say: stop everything and let the caller report it.
+            std::lock_guard lock(mutex_);
+            if (!workerFailure_) workerFailure_ = std::current_exception();
+            cancelled_ = true;
+            workerWake_.notify_all();
+            writerWake_.notify_all();
+        }
+    }
+
+    // Hands output to the writer; unless final, waits while the output held
+    // ahead is at its limit and this is not the oldest input.
+    bool Publish(Job& job, std::string& local, bool final)
+    {
+        std::unique_lock lock(mutex_);
+        if (!final) {
+            workerWake_.wait(lock, [&] {
+                return cancelled_ || job.index == headIndex_ || heldBytes_ + local.size() <= kAheadBytes;
+            });
+        }
+        if (cancelled_) return false;
+        heldBytes_ += local.size();
+        job.pending += local;
+        local.clear();
+        if (final) job.done = true;
+        if (job.index == headIndex_) writerWake_.notify_all();
+        return true;
+    }
+
+    void Check(Checker& checker, Job& job, std::vector<std::uint64_t>& perEntry, JsonResults& json)
+    {
+        const bool standardInput = job.input.kind == Input::Kind::StandardInput;
+        const std::string shown = standardInput ? kStandardInputName : job.input.path;
+        std::string local;
+        if (job.input.kind == Input::Kind::Failed) {
+            job.message = std::string(kProgram) + ": " + ShownName(job.input.path) + ": " + job.input.reason + "\n";
+            Publish(job, local, true);
+            return;
+        }
+
+        const std::string prefix = settings_.prefixed ? MakePrefix(ShownName(shown), settings_.colours) : "";
+        JsonName jsonName;
+        if (settings_.mode == Mode::Json) jsonName = MakeJsonName(standardInput ? "-" : job.input.path);
+        std::uint64_t results = 0;
+        const RecordSink sink = [&](const ScanResult& result) {
+            if (cancelled_.load(std::memory_order_relaxed)) throw StopFile{};
+            ++results;
+            switch (settings_.mode) {
+            case Mode::FilesWithMatches: throw StopFile{};  // one result is enough
+            case Mode::Count: return;
+            case Mode::Json:
+                ++perEntry[result.entryIndex];
+                json.Append(local, jsonName, result);
+                break;
+            case Mode::Results:
+                AppendTextResult(local, prefix, result, settings_.lineNumbers, settings_.colours);
+                break;
+            }
+            if (local.size() >= kChunk && !Publish(job, local, false)) throw StopFile{};
+        };
+        CheckOptions options;
+        options.cancel = &cancelled_;
+        try {
+            if (standardInput) {
+                const std::unique_ptr<ByteSource> source = StandardInputSource();
+                checker.CheckSource(*source, kStandardInputName, sink, options);
+            } else {
+                checker.CheckFile(job.input.path, sink, options);
+            }
+            job.checked = true;
+        } catch (const StopFile&) {
+            job.checked = true;
+        } catch (const ScanError& e) {
+            job.checked = e.kind() == ScanError::Kind::Read;
+            job.message =
+                std::string(kProgram) + ": " + ShownName(shown) + ": " + console_.FromUtf8(e.reason()) + "\n";
+        } catch (const std::exception& e) {
+            // Out of memory on a huge line, say: this file fails, the rest go on.
+            job.message = std::string(kProgram) + ": " + ShownName(shown) + ": " + e.what() + "\n";
+        }
+        job.results = results;
+        if (settings_.mode == Mode::Count && (job.checked || results > 0)) {
+            local += prefix;
+            local += std::to_string(results);
+            local += '\n';
+        } else if (settings_.mode == Mode::FilesWithMatches && results > 0) {
+            local += settings_.colours.fileName();
+            local += ShownName(shown);
+            local += settings_.colours.end();
+            local += '\n';
+        }
+        Publish(job, local, true);
+    }
+
+    // The writer's loop, on the caller's thread.
+    void Write()
+    {
+        std::string data;
+        for (;;) {
+            std::unique_ptr<Job> finished;
+            {
+                std::unique_lock lock(mutex_);
+                writerWake_.wait(lock, [&] {
+                    return cancelled_ || (walkDone_ && jobs_.empty()) ||
+                           (!jobs_.empty() && (jobs_.front()->done || !jobs_.front()->pending.empty()));
+                });
+                if (cancelled_ || jobs_.empty()) return;
+                Job& head = *jobs_.front();
+                data.clear();
+                data.swap(head.pending);
+                heldBytes_ -= data.size();
+                if (head.done) {
+                    finished = std::move(jobs_.front());
+                    jobs_.pop_front();
+                    ++headIndex_;
+                }
+                workerWake_.notify_all();
+            }
+            out_.Append(data);
+            if (finished) {
+                if (finished->checked) ++totals_.filesChecked;
+                if (finished->results > 0) ++totals_.filesWithResults;
+                totals_.results += finished->results;
+                if (!finished->message.empty()) {
+                    ++totals_.errors;
+                    // What was found so far goes before the message.
+                    out_.Flush();
+                    console_.WriteError(finished->message);
+                }
+            }
+            if (out_.failed()) {
+                Cancel();
+                return;
+            }
+        }
+    }
+
+    const Checker& checker_;
+    InputWalk& walk_;
+    const Settings& settings_;
+    Console& console_;
+    Output& out_;
+
+    std::mutex mutex_;
+    std::condition_variable workerWake_;
+    std::condition_variable writerWake_;
+    std::atomic<bool> cancelled_{false};
+    bool walkDone_ = false;
+    std::deque<std::unique_ptr<Job>> jobs_;  // from the oldest unwritten one on
+    std::uint64_t headIndex_ = 0;            // index of jobs_.front()
+    std::uint64_t nextIndex_ = 0;
+    std::size_t heldBytes_ = 0;
+    std::exception_ptr workerFailure_;
+    Totals totals_;
+};
+
+int WriteFailure(Console& console, const Output& out)
+{
+    console.WriteError(std::string(kProgram) + ": standard output: " + out.error() + "\n");
+    return kExitTrouble;
+}
+
+bool NoColourRequested()
+{
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int RunScan(const std::vector<std::string>& args, Console& console)
+{
+    const ParseResult parsed = ParseOptions(args);
+    if (!parsed.error.empty()) return UsageError(console, parsed.error);
+    const Options& o = parsed.options;
+
+    Output out(console);
+    if (o.help || o.version) {
+        out.Append(o.help ? kUsage : std::string(kVersion) + "\n");
+        return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
+    }
+    if (o.list) {
+        if (!o.files.empty()) return UsageError(console, "--list takes no FILE");
+        for (const std::string& entry : BuiltInEntries()) {
+            out.Append(entry);
+            out.Append("\n");
+        }
+        return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
+    }
+    if (o.files.empty()) return UsageError(console, "no FILE given");
+    if (o.json && (o.count || o.filesWithMatches)) {
+        return UsageError(console, "--json cannot be combined with --count or --files-with-matches");
+    }
+
+    const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
+    if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
+
+    Settings settings;
+    settings.mode = o.json               ? Mode::Json
+                    : o.filesWithMatches ? Mode::FilesWithMatches
+                    : o.count            ? Mode::Count
+                                         : Mode::Results;
+    settings.lineNumbers = o.lineNumbers;
+    settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
+                                      (o.colour == ColourWhen::Auto && !NoColourRequested() &&
+                                       console.OutputIsColourTerminal()));
+    const bool oneFile = o.files.size() == 1 && !IsFolderArgument(o.files.front());
+    settings.prefixed = !oneFile;
+
+    try {
+        const Checker checker(BuiltInEntries(), codePage);
+        InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
+        OrderedRun run(checker, walk, settings, console, out);
+        const unsigned workers = oneFile ? 1 : std::max(1u, std::thread::hardware_concurrency());
+        const Totals totals = run.Run(workers);
+        if (settings.mode == Mode::Json && !out.failed()) out.Append(MakeJsonSummary(totals));
+        if (!out.Flush()) return WriteFailure(console, out);
+        if (totals.errors > 0) return kExitTrouble;
+        return totals.results > 0 ? kExitFound : kExitNothingFound;
+    } catch (const ScanError& e) {
+        out.Flush();
+        console.WriteError(std::string(kProgram) + ": " + console.FromUtf8(e.what()) + "\n");
+        return kExitTrouble;
+    } catch (const std::exception& e) {
+        out.Flush();
+        console.WriteError(std::string(kProgram) + ": " + e.what() + "\n");
+        return kExitTrouble;
+    }
+}
+
+}  // namespace verbalint::cli

@@ -1,0 +1,55 @@
+// verbalint-scan's pieces that need no process: names, options.
+#include "Format.h"
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+namespace verbalint::cli {
+namespace {
+
+TEST(ShownName, OnlyNamesThatCouldMisleadAreQuoted)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"a.txt", "a.txt"},
+        {"dir/最新.txt", "dir/最新.txt"},
+        {"back\\slash.txt", "back\\slash.txt"},  // unambiguous as it stands
+        {"in\"side.txt", "in\"side.txt"},
+        {"y.txt\nx.txt", "\"y.txt\\nx.txt\""},
+        {"a\r\t\a\b\f\v.txt", "\"a\\r\\t\\a\\b\\f\\v.txt\""},
+        {"esc\x1b[31m\x7f", "\"esc\\x1b[31m\\x7f\""},
+        {std::string("nul\0.txt", 8), "\"nul\\x00.txt\""},
+        {"tab\tand\\back\"quote", "\"tab\\tand\\\\back\\\"quote\""},
+        {"\"quoted\"", "\"\\\"quoted\\\"\""},  // could pass for a quoted name
+        {"c1\xc2\x9b.txt", "\"c1\\xc2\\x9b.txt\""},
+        {"latin\xc2\xa0.txt", "latin\xc2\xa0.txt"},
+        {"bad\xff.txt", "bad\xff.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
+}
+
+TEST(ParseOptions, GnuConventions)
+{
+    const ParseResult r =
+        ParseOptions({"-nc", "-eGBK", "a", "--incl=*.txt", "--include", "b*", "--colo=always", "--", "-l", "--json"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.lineNumbers);
+    EXPECT_TRUE(r.options.count);
+    EXPECT_FALSE(r.options.filesWithMatches);
+    EXPECT_FALSE(r.options.json);
+    EXPECT_EQ(r.options.encoding, "GBK");
+    EXPECT_EQ(r.options.includes, (std::vector<std::string>{"*.txt", "b*"}));
+    EXPECT_EQ(r.options.colour, ColourWhen::Always);
+    EXPECT_EQ(r.options.files, (std::vector<std::string>{"a", "-l", "--json"}));
+
+    EXPECT_EQ(ParseOptions({"--color", "a"}).options.colour, ColourWhen::Auto);
+    EXPECT_EQ(ParseOptions({"-", "-l"}).options.files, std::vector<std::string>{"-"});
+    EXPECT_TRUE(ParseOptions({"-l"}).options.filesWithMatches);
+    EXPECT_TRUE(ParseOptions({"--list"}).options.list);
+    EXPECT_EQ(ParseOptions({"-e", "", "a"}).error, "the encoding name is empty");
+}
+
+}  // namespace
+}  // namespace verbalint::cli
