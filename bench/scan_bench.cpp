@@ -467,11 +467,13 @@ struct LongFiles {
     std::string line, lineMatch, lines, linesMatch;
 };
 
+// The size is in decimal megabytes, so that a 300 MB line is 300,000,000
+// bytes as its figures are quoted.
 LongFiles MakeLongFiles(const std::string& work, std::size_t mb)
 {
-    const std::string base = work + "/long-" + std::to_string(mb) + "mb-";
+    const std::string base = work + "/long-" + std::to_string(mb) + "MB-";
     LongFiles f{base + "line.txt", base + "line-match.txt", base + "lines.txt", base + "lines-match.txt"};
-    const std::size_t bytes = mb << 20;
+    const std::size_t bytes = mb * 1000000;
     if (Exists(f.line, bytes) && Exists(f.lineMatch, bytes) && Exists(f.lines, bytes) && Exists(f.linesMatch, bytes)) {
         return f;
     }
