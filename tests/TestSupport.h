@@ -7,12 +7,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iconv.h>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#include <unistd.h>
+#endif
 
 namespace verbalint::test {
 
@@ -21,15 +28,28 @@ class TempDir {
 public:
     TempDir()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/verbalint-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        namespace fs = std::filesystem;
+        std::random_device seed;
+        std::mt19937_64 rng(seed());
+        for (;;) {
+            const fs::path candidate = fs::temp_directory_path() / ("verbalint-test-" + std::to_string(rng()));
+            if (fs::create_directory(candidate)) {
+                path_ = candidate.string();
+                break;
+            }
+        }
     }
     ~TempDir()
     {
-        const std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
+        namespace fs = std::filesystem;
+        // Tests take permissions away; give them back so everything goes.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            ec.clear();
+        }
+        fs::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -54,6 +74,45 @@ inline std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+// Converts with the system's own tables, failing the test on anything it
+// cannot convert. UTF-16LE is the system's wide text itself.
+inline std::string Convert(const std::string& text, const char* from, const char* to)
+{
+    auto codePage = [](const std::string& name) -> UINT {
+        if (name == "UTF-8") return CP_UTF8;
+        if (name == "GBK" || name == "CP936") return 936;
+        if (name == "GB18030") return 54936;
+        if (name == "BIG5") return 950;
+        if (name == "SHIFT_JIS") return 932;
+        if (name == "UTF-16LE") return 1200;
+        throw std::runtime_error("no code page for " + name);
+    };
+    const UINT in = codePage(from);
+    const UINT out = codePage(to);
+    std::wstring wide;
+    if (in == 1200) {
+        wide.assign(reinterpret_cast<const wchar_t*>(text.data()), text.size() / 2);
+    } else if (!text.empty()) {
+        const int n = MultiByteToWideChar(in, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                          nullptr, 0);
+        if (n == 0) throw std::runtime_error(std::string("cannot convert from ") + from);
+        wide.resize(static_cast<std::size_t>(n));
+        MultiByteToWideChar(in, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    }
+    if (out == 1200) return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    if (wide.empty()) return {};
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = out == CP_UTF8 || out == 54936 ? nullptr : &lossy;
+    const DWORD flags = out == CP_UTF8 || out == 54936 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(out, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      lossyFlag);
+    if (n == 0 || lossy) throw std::runtime_error(std::string("cannot convert to ") + to);
+    std::string result(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(out, flags, wide.data(), static_cast<int>(wide.size()), result.data(), n, nullptr, lossyFlag);
+    return result;
+}
+#else
 // Converts with iconv, failing the test on anything it cannot convert.
 inline std::string Convert(const std::string& text, const char* from, const char* to)
 {
@@ -70,6 +129,7 @@ inline std::string Convert(const std::string& text, const char* from, const char
     out.resize(out.size() - outLeft);
     return out;
 }
+#endif
 
 inline std::string ToGbk(const std::string& utf8) { return Convert(utf8, "UTF-8", "GBK"); }
 
@@ -92,7 +152,7 @@ inline std::string Result(std::size_t number, const std::string& line)
 inline std::string CorpusDir()
 {
     const std::string dir = VERBALINT_CORPUS_DIR;
-    return ::access((dir + "/waimai_10k.csv").c_str(), R_OK) == 0 ? dir : std::string();
+    return std::ifstream(dir + "/waimai_10k.csv").good() ? dir : std::string();
 }
 
 // The review texts of one corpus file (the second CSV column), quotes removed.
