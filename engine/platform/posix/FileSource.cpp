@@ -135,9 +135,11 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
     if (::fstat(fd, &st) != 0) fail(SystemErrorText(errno));
     if (S_ISDIR(st.st_mode)) fail(SystemErrorText(EISDIR));
     if (!S_ISREG(st.st_mode)) fail("not a regular file");
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(SystemErrorText(errno));
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Of the flags F_SETFL sets, the file was opened with O_NONBLOCK alone.
+    if (::fcntl(fd, F_SETFL, 0) != 0) fail(SystemErrorText(errno));
+    // Read-ahead matters for files of more than a read or two; for the many
+    // small files of a batch the call would cost more than it saves.
+    if (st.st_size > (std::int64_t{1} << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_unique<DescriptorSource>(fd, true, static_cast<std::uint64_t>(st.st_size));
 }
 
