@@ -95,6 +95,9 @@ public:
     // 26-27 the count of input bytes; 0 means invalid, kLonger that the bytes
     // begin a longer or unusual sequence.
     static constexpr std::uint32_t kLonger = 0xFF000000u;
+    // The counts of a cell, and their values for two bytes giving three.
+    static constexpr std::uint32_t kShapeMask = 0x0F000000u;
+    static constexpr std::uint32_t kUsual = 0x0B000000u;
 
     bool BreaksStandAlone() const override { return tables_->breaksStandAlone; }
 
@@ -123,6 +126,24 @@ public:
         char* const oLimit = outEnd - kMinRoom;
         const std::uint32_t* grid = tables_->grid.data();
         while (p < e && o <= oLimit) {
+            // Runs of the usual characters, two input bytes giving three of
+            // UTF-8, two at a time: the bulk of Chinese text.
+            // As many pairs as the input has and the output has room for.
+            for (auto pairs = std::min<std::size_t>(static_cast<std::size_t>(e - p) / 4,
+                                                    static_cast<std::size_t>(oLimit - o) / 6 + 1);
+                 pairs != 0; --pairs) {
+                const unsigned char b0 = p[0];
+                const unsigned char b2 = p[2];
+                if ((b0 & b2 & 0x80) == 0) break;  // either is ASCII
+                const std::uint32_t c0 = grid[(static_cast<std::size_t>(b0 - 0x80) << 8) | p[1]];
+                const std::uint32_t c1 = grid[(static_cast<std::size_t>(b2 - 0x80) << 8) | p[3]];
+                if (((c0 ^ kUsual) | (c1 ^ kUsual)) & kShapeMask) break;
+                std::memcpy(o, &c0, 4);
+                std::memcpy(o + 3, &c1, 4);
+                o += 6;
+                p += 4;
+            }
+            if (p == e || o > oLimit) break;
             const unsigned char b = *p;
             if (b < 0x80) {
                 std::uint64_t eight;
@@ -142,7 +163,7 @@ public:
                 // The usual case, two bytes giving a three-byte character, with
                 // constant steps so that the next read need not wait for this
                 // look-up.
-                if (__builtin_expect((cell & 0x0F000000u) == 0x0B000000u, 1)) {
+                if (__builtin_expect((cell & kShapeMask) == kUsual, 1)) {
                     std::memcpy(o, &cell, 4);
                     o += 3;
                     p += 2;
