@@ -8,11 +8,36 @@ namespace verbalint::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Names are bytes on POSIX systems and UTF-8 on Windows, whose
+// std::filesystem would otherwise take narrow strings in the ANSI code page.
+fs::path PathOf(const std::string& name)
+{
+#ifdef _WIN32
+    return fs::path(std::u8string(name.begin(), name.end()));
+#else
+    return fs::path(name);
+#endif
+}
+
+std::string NameOf(const fs::path& path)
+{
+#ifdef _WIN32
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    return path.string();
+#endif
+}
+
+}  // namespace
+
 bool IsFolderArgument(const std::string& arg)
 {
     if (arg == "-") return false;
     std::error_code ec;
-    return fs::is_directory(fs::path(arg), ec);
+    return fs::is_directory(PathOf(arg), ec);
 }
 
 InputWalk::InputWalk(std::vector<std::string> args, std::vector<std::string> includes, ErrorText errorText)
@@ -36,11 +61,11 @@ bool InputWalk::Enter(const fs::path& path, Input& input)
     std::error_code ec;
     fs::directory_iterator it(path, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        folder.names.push_back(it->path().filename().string());
+        folder.names.push_back(NameOf(it->path().filename()));
     }
     if (ec) {
         input.kind = Input::Kind::Failed;
-        input.path = path.string();
+        input.path = NameOf(path);
         input.reason = errorText_(ec);
         return false;
     }
@@ -60,12 +85,12 @@ bool InputWalk::Next(Input& input)
                 continue;
             }
             const std::string& name = top.names[top.next++];
-            const fs::path path = top.path / name;
+            const fs::path path = top.path / PathOf(name);
             std::error_code ec;
             const fs::file_status status = fs::symlink_status(path, ec);
             if (ec) {
                 // Gone since the folder was read, or not reachable: say so.
-                input = {Input::Kind::Failed, path.string(), errorText_(ec)};
+                input = {Input::Kind::Failed, NameOf(path), errorText_(ec)};
                 return true;
             }
             if (fs::is_symlink(status)) continue;
@@ -74,7 +99,7 @@ bool InputWalk::Next(Input& input)
                 continue;
             }
             if (!Included(name)) continue;
-            input = {Input::Kind::File, path.string(), {}};
+            input = {Input::Kind::File, NameOf(path), {}};
             return true;
         }
         if (nextArg_ == args_.size()) return false;
@@ -84,7 +109,7 @@ bool InputWalk::Next(Input& input)
             return true;
         }
         if (IsFolderArgument(arg)) {
-            if (!Enter(fs::path(arg), input)) {
+            if (!Enter(PathOf(arg), input)) {
                 input.path = arg;
                 return true;
             }

@@ -304,6 +304,8 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
     WriteBytes(work / L"样本.txt", kGbkLine + "\r\n");
     WriteBytes(work / L"b.txt", "nothing here\r\n");
     WriteBytes(work / L"c.log", kGbkLine + "\r\n");
+    fs::create_directories(work / L"目录");
+    WriteBytes(work / L"目录" / L"内页.txt", kGbkLine + "\r\n");
     const std::string found = MakeResultLine(Entry("最新"), kUtf8Line) + "\n" +
                               MakeResultLine(Entry("最新技术"), kUtf8Line) + "\n";
     auto prefixed = [&](const std::string& name) {
@@ -326,6 +328,8 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         {L"\"*.txt\"", 2, ""},
         // A pattern that matches nothing is passed on as it is.
         {L"*.none", 2, ""},
+        // A folder with a Chinese name is walked, its files' names whole.
+        {L"目录", 1, prefixed("目录\\内页.txt")},
     };
     for (const Case& c : cases) {
         const ScanRun run = RunScan(c.arguments, work, outputs);
