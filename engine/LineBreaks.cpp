@@ -97,8 +97,15 @@ std::uint64_t CountBreakBytes(const char* p, const char* end)
 {
     std::uint64_t count = 0;
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        count += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(BreakMask(Load(p)))));
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i acc = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i v = Load(p);
+            acc = _mm_sub_epi8(acc, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        }
+        count += Sum(acc);
     }
 #endif
     return count + static_cast<std::uint64_t>(std::count_if(p, end, IsBreak));

@@ -20,11 +20,18 @@ std::uint64_t CountChars(const char* p, const char* end)
     std::uint64_t count = 0;
 #if defined(__SSE2__)
     // Signed compare: ASCII and lead bytes are above 0xBF as signed bytes.
+    // Byte counters count down, one per block at most, and are added up
+    // before they could wrap.
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count += static_cast<std::uint64_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)))));
+    while (end - p >= 16) {
+        __m128i acc = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, limit));
+        }
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; p < end; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
@@ -46,6 +53,58 @@ const char* CountMendedChars(const char* p, const char* end, std::uint64_t& coun
         ++count;
     }
     return reinterpret_cast<const char*>(u);
+}
+
+// True when [p, end) is well-formed UTF-8. Quick on what Chinese text is made
+// of, ASCII and characters of three bytes; anything else is left to the
+// general check.
+bool IsWellFormed(const char* p, const char* end)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+#if defined(__SSE2__)
+    // Bits of a 16-byte block that hold continuation bytes, and bits that
+    // hold lead bytes, when it starts with five three-byte characters.
+    constexpr int kRunConts = 0x6DB6;
+    constexpr int kRunLeads = 0x1249;
+    const __m128i contTop = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i contBits = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowLead = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i aboveLead = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i surrogateLead = _mm_set1_epi8(static_cast<char>(0xED));
+#endif
+    while (u < e) {
+#if defined(__SSE2__)
+        if (e - u >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+            if (_mm_movemask_epi8(v) == 0) {
+                u += 16;
+                continue;
+            }
+            // Five characters of three bytes, each led by E1..EF but not ED
+            // (whose second byte is restricted), as most Chinese text is.
+            const int conts = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contTop), contBits));
+            const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, belowLead), _mm_cmpgt_epi8(aboveLead, v));
+            const int leads = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, surrogateLead), lead));
+            if ((conts & 0x7FFF) == kRunConts && (leads & kRunLeads) == kRunLeads) {
+                u += 15;
+                continue;
+            }
+        }
+#endif
+        const unsigned char b = *u;
+        if (b < 0x80) {
+            ++u;
+        } else if (b >= 0xE1 && b != 0xED && b <= 0xEF && e - u >= 3 && (u[1] & 0xC0) == 0x80 &&
+                   (u[2] & 0xC0) == 0x80) {
+            u += 3;
+        } else {
+            const std::size_t n = Utf8SequenceAt(u, e, nullptr);
+            if (n == 0) return false;
+            u += n;
+        }
+    }
+    return true;
 }
 
 class LineCollector {
@@ -115,7 +174,7 @@ private:
         const char* text = out_.text;
         const char* lineStart = text + line.begin;
         const char* lineEnd = text + line.end;
-        line.wellFormed = !check_.mendOutput || IsValidUtf8(std::string_view(lineStart, line.end - line.begin));
+        line.wellFormed = !check_.mendOutput || IsWellFormed(lineStart, lineEnd);
 
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;
