@@ -3,7 +3,8 @@
 # xdotool: its caption; a second start ends at once with status 0 while the
 # first runs; Start on an empty field shows "请先加载内容."; a check of a
 # GBK file shows the same results as verbalint-scan.exe and "检测完成...";
-# Exit ends it with status 0. window_probe.exe reads the controls' texts.
+# Clear empties the results; Exit ends it with status 0. window_probe.exe
+# reads the controls' texts.
 # With a third argument it saves a screenshot there.
 #
 # usage: smoke_wine.sh BIN_DIR SAMPLE_FILE [SCREENSHOT.png]
@@ -71,6 +72,10 @@ first=$!
 wait_for "Verbalint1.0.20200101" caption
 echo "smoke: window open with caption $(probe caption)"
 [[ -z "$(probe text StatusBar1)" && -z "$(probe text Memo1)" ]] || fail "the window did not start empty"
+[[ "$(probe focus)" == Button1 ]] || fail "the keyboard is on $(probe focus), not on Button1 (Exit)"
+[[ "$(probe client)" == 616x508 ]] || fail "the client area is $(probe client), not 616x508"
+[[ "$(probe resizable)" == no ]] || fail "the window can be resized or maximised"
+echo "smoke: start state: empty status and results, focus on Exit, 616x508, fixed size"
 
 start=$(date +%s%N)
 timeout 30 wine "$bin/verbalint.exe" || fail "a second start did not end with status 0"
@@ -97,6 +102,12 @@ if [[ -n "$shot" ]]; then
     import -window root -crop "$(probe frame)" +repage "$shot" 2>/dev/null || import -window root "$shot"
     echo "smoke: screenshot saved to $shot"
 fi
+
+# Clear empties the results and leaves the status.
+click Button5
+wait_for "" text Memo1
+[[ "$(probe text StatusBar1)" == "检测完成..." ]] || fail "Clear changed the status"
+echo "smoke: Clear emptied the results"
 
 click Button1
 wait_exit "$first" || fail "Exit ended the program with status $?"

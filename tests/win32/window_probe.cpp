@@ -2,7 +2,8 @@
 // do, for the smoke test: the window's caption, a control's text, the text of
 // a message box, and where a control is on the screen, for clicks. Text is
 // written in UTF-8.
-//   window_probe caption | frame | text NAME | center NAME | messagebox TITLE
+//   window_probe caption | frame | client | resizable | focus | text NAME |
+//                center NAME | messagebox TITLE
 #include "Unit1.h"
 #include "WinText.h"
 
@@ -82,6 +83,27 @@ int wmain(int argc, wchar_t** argv)
     HWND form = FindWindowW(TForm1::kClassName, nullptr);
     if (form == nullptr) return Fail("no window");
     if (command == L"caption") return Print(TextOf(form));
+    if (command == L"client") {
+        RECT r{};
+        GetClientRect(form, &r);
+        return Print(std::to_wstring(r.right) + L"x" + std::to_wstring(r.bottom));
+    }
+    if (command == L"resizable") {
+        // Neither a sizing border nor a maximise box.
+        const LONG_PTR style = GetWindowLongPtrW(form, GWL_STYLE);
+        return Print((style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0 ? L"yes" : L"no");
+    }
+    if (command == L"focus") {
+        // The control with the keyboard focus, by its name.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) || info.hwndFocus == nullptr) {
+            return Print(L"");
+        }
+        const int id = GetDlgCtrlID(info.hwndFocus);
+        return Print(id >= TForm1::kButton1 && id <= TForm1::kButton6 ? L"Button" + std::to_wstring(id - 100)
+                                                                       : std::to_wstring(id));
+    }
     if (command == L"frame") {
         // The window's outer bounds as an X geometry, WIDTHxHEIGHT+X+Y.
         RECT r{};
