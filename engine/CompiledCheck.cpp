@@ -5,6 +5,7 @@
 #include "WordList.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -61,6 +62,26 @@ CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, std::string cod
     }
     mendOutput = !decoder;
     inPieces = !decoder || decoder->BreaksStandAlone();
+    if (!inPieces) {
+        // Without a byte-order suffix the order may come from a mark in the
+        // input, so only these names fix it.
+        std::string key;
+        for (char c : codePage) {
+            if (std::isalnum(static_cast<unsigned char>(c))) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const struct {
+            const char* name;
+            std::size_t width;
+            bool bigEndian;
+        } units[] = {{"UTF16LE", 2, false}, {"UTF16BE", 2, true}, {"UCS2LE", 2, false}, {"UCS2BE", 2, true},
+                     {"UTF32LE", 4, false}, {"UTF32BE", 4, true}, {"UCS4LE", 4, false}, {"UCS4BE", 4, true}};
+        for (const auto& u : units) {
+            if (key == u.name) {
+                unitWidth = u.width;
+                unitBigEndian = u.bigEndian;
+            }
+        }
+    }
 }
 
 }  // namespace verbalint

@@ -43,6 +43,11 @@ struct CompiledCheck {
     // Line breaks can be found in the raw bytes, so that input can be cut
     // into pieces of whole lines; otherwise it is decoded as one stream.
     bool inPieces = true;
+    // For a stream of fixed-width units in a known byte order (UTF-16LE,
+    // UTF-32BE...): the width, and whether the high byte comes first. A
+    // line break is then a unit of its own. 0 for any other code page.
+    std::size_t unitWidth = 0;
+    bool unitBigEndian = false;
 };
 
 }  // namespace verbalint

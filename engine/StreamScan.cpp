@@ -18,8 +18,10 @@ void StreamScan::Run()
     // Decoders of a stream carry state from one call to the next: each input
     // starts with fresh ones.
     buffers_.decoder = check_.decoder->Clone();
-    buffers_.trackerDecoder = check_.decoder->Clone();
-    buffers_.trackerOut.Reserve(kTrackerRoom);
+    if (check_.unitWidth == 0) {
+        buffers_.trackerDecoder = check_.decoder->Clone();
+        buffers_.trackerOut.Reserve(kTrackerRoom);
+    }
     while (!reader_.atEnd()) {
         if (reader_.Cancelled()) return;
         reader_.ReadMore(buffers_.streamIn, inLen_);
@@ -52,7 +54,7 @@ void StreamScan::Take(bool atEnd)
     // go.
     const auto consumed = static_cast<std::size_t>(in - inStart);
     if (!atEnd) LineOffset(textBase_, false);
-    CatchUp(inBase_ + consumed, atEnd);
+    CatchUp(inBase_ + consumed, textBase_ + textLen_, atEnd);
     inLen_ -= consumed;
     std::memmove(buffers_.streamIn.data(), buffers_.streamIn.data() + consumed, inLen_);
     inBase_ += consumed;
@@ -71,6 +73,8 @@ void StreamScan::ScanText(bool atEnd)
         reporter_.Report(buffers_.hits,
                          [this, atEnd](const PieceHits::Line& line) { return LineOffset(textBase_ + line.begin, atEnd); });
         afterCr_ = text.data()[cut - 1] == '\r';
+        // The next line's offset while the text before it is still here.
+        if (!atEnd) LineOffset(textBase_ + cut, false);
         textLen_ -= cut;
         textBase_ += cut;
         std::memmove(text.data(), text.data() + cut, textLen_);
@@ -87,8 +91,31 @@ std::uint64_t StreamScan::LineOffset(std::uint64_t decoded, bool atEnd)
     return knownLineOffset_;
 }
 
+std::uint64_t StreamScan::LocateByUnits(std::uint64_t decoded)
+{
+    const std::size_t width = check_.unitWidth;
+    const char* text = buffers_.streamText.data();
+    std::uint64_t breaks = CountBreakBytes(text + (trackerOut_ - textBase_), text + (decoded - textBase_));
+    const auto* in = reinterpret_cast<const unsigned char*>(buffers_.streamIn.data());
+    const std::uint64_t inEnd = inBase_ + inLen_;
+    // The byte that holds a unit's value when it is below 0x100.
+    const std::size_t low = check_.unitBigEndian ? width - 1 : 0;
+    while (breaks != 0 && trackerIn_ + width <= inEnd) {
+        const unsigned char* u = in + (trackerIn_ - inBase_);
+        trackerIn_ += width;
+        const unsigned char c = u[low];
+        if (c != '\n' && c != '\r') continue;
+        bool zero = true;
+        for (std::size_t i = 0; i < width; ++i) zero = zero && (i == low || u[i] == 0);
+        if (zero) --breaks;
+    }
+    trackerOut_ = decoded;
+    return trackerIn_;
+}
+
 std::uint64_t StreamScan::Locate(std::uint64_t decoded, bool atEnd)
 {
+    if (check_.unitWidth != 0) return LocateByUnits(decoded);
     Decoder& tracker = *buffers_.trackerDecoder;
     char* const out = buffers_.trackerOut.data();
     char* const outEnd = out + buffers_.trackerOut.capacity();
@@ -118,8 +145,13 @@ std::uint64_t StreamScan::Locate(std::uint64_t decoded, bool atEnd)
     return trackerIn_;
 }
 
-void StreamScan::CatchUp(std::uint64_t input, bool atEnd)
+void StreamScan::CatchUp(std::uint64_t input, std::uint64_t decoded, bool atEnd)
 {
+    if (check_.unitWidth != 0) {
+        trackerIn_ = input;
+        trackerOut_ = decoded;
+        return;
+    }
     Decoder& tracker = *buffers_.trackerDecoder;
     char* const out = buffers_.trackerOut.data();
     char* const outEnd = out + buffers_.trackerOut.capacity();

@@ -4,7 +4,10 @@
 //
 // Where a reported line starts in the input is found by a second decoder
 // that follows the first through the same bytes in small steps, stopping
-// exactly where the decoded text reaches the line's start.
+// exactly where the decoded text reaches the line's start. For units of
+// fixed width in a known byte order (UTF-16LE and the like) a break is a unit
+// of its own, and a line starts after as many break units in the input as
+// there are breaks before it in the decoded text.
 #pragma once
 
 #include "CompiledCheck.h"
@@ -40,8 +43,10 @@ private:
     // position `decoded` (counted from the start of the input's decoding) and
     // returns the input offset reached.
     std::uint64_t Locate(std::uint64_t decoded, bool atEnd);
-    // Decodes with the second decoder up to input offset `input`.
-    void CatchUp(std::uint64_t input, bool atEnd);
+    // Brings the second decoder to input offset `input`, where the decoded
+    // text ends at `decoded`; nothing between holds a break.
+    void CatchUp(std::uint64_t input, std::uint64_t decoded, bool atEnd);
+    std::uint64_t LocateByUnits(std::uint64_t decoded);
     std::uint64_t LineOffset(std::uint64_t decoded, bool atEnd);
 
     const CompiledCheck& check_;
