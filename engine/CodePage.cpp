@@ -333,8 +333,114 @@ private:
     std::string scratch_;
 };
 
-// Any other code page (UTF-16, UTF-32, stateful ones such as ISO-2022): the
-// system converts the whole stream, and this mends what it rejects.
+// UTF-16 and UTF-32 in a stated byte order, done here rather than by the
+// system: every platform then has them, and they are simple enough.
+class UnicodeDecoder final : public Decoder {
+public:
+    UnicodeDecoder(std::size_t unit, bool bigEndian)
+        : unit_(unit)
+        , bigEndian_(bigEndian)
+    {
+    }
+
+    // The names taken here: UTF-16 and UTF-32 with the byte order in the
+    // name. Plain "UTF-16" guesses the order from a byte-order mark, which
+    // is left to the system.
+    static std::unique_ptr<UnicodeDecoder> TryMake(std::string_view codePage)
+    {
+        const std::string key = NormalizedName(codePage);
+        if (key == "UTF16LE") return std::make_unique<UnicodeDecoder>(2, false);
+        if (key == "UTF16BE") return std::make_unique<UnicodeDecoder>(2, true);
+        if (key == "UTF32LE") return std::make_unique<UnicodeDecoder>(4, false);
+        if (key == "UTF32BE") return std::make_unique<UnicodeDecoder>(4, true);
+        return nullptr;
+    }
+
+    bool BreaksStandAlone() const override { return false; }
+    std::unique_ptr<Decoder> Clone() const override { return std::make_unique<UnicodeDecoder>(unit_, bigEndian_); }
+
+    void Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool atEnd) override
+    {
+        auto p = reinterpret_cast<const unsigned char*>(in);
+        const auto e = reinterpret_cast<const unsigned char*>(inEnd);
+        char* o = out;
+        char* const oLimit = outEnd - kMinRoom;
+        while (o <= oLimit) {
+            const auto left = static_cast<std::size_t>(e - p);
+            if (left < unit_) {
+                // Part of a unit: wait for the rest, or at the end one U+FFFD.
+                if (left != 0 && atEnd) {
+                    o = PutReplacement(o);
+                    p = e;
+                }
+                break;
+            }
+            std::uint32_t c = Unit(p);
+            if (c - 0xD800 < 0x800) {  // a surrogate
+                if (unit_ == 2 && c < 0xDC00) {
+                    if (left < 4) {
+                        if (!atEnd) break;
+                        // Cut off by the end: one U+FFFD, unless a byte that
+                        // can never begin a low surrogate follows it.
+                        if (left == 2 || !bigEndian_ || (p[2] & 0xFC) == 0xDC) {
+                            o = PutReplacement(o);
+                            p = e;
+                            break;
+                        }
+                    } else if (const std::uint32_t low = Unit(p + 2); low - 0xDC00 < 0x400) {
+                        o = PutCodePoint(o, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                        p += 4;
+                        continue;
+                    }
+                }
+                c = 0xFFFD;  // a lone surrogate: its unit only
+            } else if (c > 0x10FFFF) {
+                c = 0xFFFD;
+            }
+            o = PutCodePoint(o, c);
+            p += unit_;
+        }
+        in = reinterpret_cast<const char*>(p);
+        out = o;
+    }
+
+private:
+    std::uint32_t Unit(const unsigned char* p) const
+    {
+        if (unit_ == 2) {
+            return bigEndian_ ? (std::uint32_t{p[0]} << 8 | p[1]) : (std::uint32_t{p[1]} << 8 | p[0]);
+        }
+        return bigEndian_ ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
+                          : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    }
+
+    static char* PutCodePoint(char* o, std::uint32_t c)
+    {
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | c >> 6);
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | c >> 12);
+            *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | c >> 18);
+            *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return o;
+    }
+
+    std::size_t unit_;
+    bool bigEndian_;
+};
+
+// Any other code page (UTF-16 or UTF-32 with a byte-order mark, UCS-2,
+// stateful ones such as ISO-2022): the system converts the whole stream, and
+// this mends what it rejects.
 class StreamDecoder final : public Decoder {
 public:
     explicit StreamDecoder(std::unique_ptr<platform::StreamConverter> converter)
@@ -397,7 +503,7 @@ std::string SystemCodePage()
 
 bool IsKnownCodePage(const std::string& codePage)
 {
-    return IsUtf8Name(codePage) || platform::CodePageExists(codePage);
+    return IsUtf8Name(codePage) || UnicodeDecoder::TryMake(codePage) || platform::CodePageExists(codePage);
 }
 
 std::unique_ptr<Decoder> MakeUtf8Decoder()
@@ -409,6 +515,9 @@ std::unique_ptr<Decoder> MakeDecoder(const std::string& codePage)
 {
     if (IsUtf8Name(codePage)) {
         return MakeUtf8Decoder();
+    }
+    if (auto unicode = UnicodeDecoder::TryMake(codePage)) {
+        return unicode;
     }
     if (auto table = TableDecoder::TryMake(codePage)) {
         return table;

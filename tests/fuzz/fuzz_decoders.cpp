@@ -25,8 +25,8 @@ namespace {
 
 using verbalint::Decoder;
 
-constexpr const char* kCodePages[] = {"UTF-8",     "GBK",      "GB18030",  "BIG5",
-                                      "SHIFT_JIS", "UTF-16LE", "UTF-16BE", "UTF-32LE"};
+constexpr const char* kCodePages[] = {"UTF-8",    "GBK",      "GB18030",  "BIG5",   "SHIFT_JIS",
+                                      "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-16", "ISO-2022-JP"};
 constexpr std::size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
 
 [[noreturn]] void Fail(const char* what, const char* codePage)
