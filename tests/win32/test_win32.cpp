@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "SingleInstance.h"
 #include "SystemError.h"
+#include "TestSupport.h"
 #include "TextScan.h"
 #include "WinText.h"
 #include "WordList.h"
@@ -111,6 +112,41 @@ TEST(CodePages, GbkFileInTheSystemCodePage)
     };
     EXPECT_EQ(Scan(Utf8Path(file)), expected);
     EXPECT_EQ(Scan(Utf8Path(file), "GBK"), expected);
+}
+
+// The check's edge cases, each written as a file in code page 936 and read
+// back through the system's file and code-page calls.
+TEST(CodePages, EdgeCasesInCodePage936Files)
+{
+    struct Case {
+        const char* text;  // UTF-8, stored as GBK
+        std::vector<std::pair<std::string, std::string>> found;  // word, line
+    };
+    const Case cases[] = {
+        {"国家级产品", {{"国家级", "国家级产品"}, {"国家级产品", "国家级产品"}}},
+        // The list's order decides, not the length or place of the match.
+        {"最高级", {{"最高级", "最高级"}, {"最高", "最高级"}}},
+        {"生发止脱", {{"生发", "生发止脱"}, {"止脱", "生发止脱"}, {"生发止脱", "生发止脱"}}},
+        // Case and width count.
+        {"no1\ntop1\n１００%", {}},
+        {"top1 Top1", {{"Top1", "top1 Top1"}}},
+        {"NO.1", {{"NO.1", "NO.1"}}},
+        // Breaks of every kind; no empty line after the last; none needed.
+        {"\r\n\n\r", {}},
+        {"", {}},
+        {"a\r最新\n最新\r\n", {{"最新", "最新"}, {"最新", "最新"}}},
+    };
+    ScratchDir dir;
+    const fs::path file = dir.path() / "case.txt";
+    for (const Case& c : cases) {
+        WriteBytes(file, verbalint::test::Convert(c.text, "UTF-8", "GBK"));
+        std::vector<std::string> expected;
+        for (const auto& [word, line] : c.found) expected.push_back(MakeResultLine(Entry(word), line));
+        EXPECT_EQ(Scan(Utf8Path(file)), expected) << c.text;
+    }
+    // UTF-8 bytes are read as code page 936 like any others: not the words.
+    WriteBytes(file, kUtf8Line + "\n");
+    EXPECT_EQ(Scan(Utf8Path(file)), std::vector<std::string>{});
 }
 
 TEST(CodePages, WindowsOwnTableForPairsGlibcRejects)
