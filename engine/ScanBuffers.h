@@ -40,7 +40,23 @@ struct ScanBuffers {
         helperHits.decoded.Trim(3 * limit);
         streamIn.Trim(limit);
         streamText.Trim(3 * limit);
-        if (lineSoFar.capacity() > 4096) std::vector<WordMatcher::Match>().swap(lineSoFar);
+        for (PieceHits* h : {&hits, &helperHits}) {
+            TrimVector(h->lines, limit);
+            TrimVector(h->hits, limit);
+            TrimVector(h->matchWords, limit);
+            TrimVector(h->matchColumns, limit);
+            TrimVector(h->matches, limit);
+            TrimVector(h->sortKeys, limit);
+        }
+        TrimVector(lineSoFar, limit);
+        TrimVector(scratch, limit);
+    }
+
+private:
+    template <typename T>
+    static void TrimVector(std::vector<T>& v, std::size_t limit)
+    {
+        if (v.capacity() * sizeof(T) > limit) std::vector<T>().swap(v);
     }
 };
 
