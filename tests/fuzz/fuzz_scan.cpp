@@ -1,12 +1,13 @@
 // libFuzzer target: the whole check on bytes in memory, against a plain
 // reference.
 //
-// Input: byte 0 picks the code page (UTF-8, GBK, GB18030, UTF-16LE), byte 1
-// the size of each read, the rest is the input. The check must not crash,
-// must not fail, and must report exactly what the reference finds: the text
-// decoded at once, split at CR, LF and CR LF, and every line searched for
-// every word of the built-in list in list order, with the line's number and
-// the character columns of every occurrence.
+// Input: byte 0 picks the code page (UTF-8, GBK, GB18030, UTF-16LE, and
+// UTF-16 whose byte order comes from a byte-order mark), byte 1 the size of
+// each read, the rest is the input. The check must not crash, must not fail,
+// and must report exactly what the reference finds: the text decoded at
+// once, split at CR, LF and CR LF, and every line searched for every word of
+// the built-in list in list order, with the line's number and the character
+// columns of every occurrence.
 #include "Checker.h"
 #include "CodePage.h"
 #include "ScanResult.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kCodePages[] = {"UTF-8", "GBK", "GB18030", "UTF-16LE"};
+constexpr const char* kCodePages[] = {"UTF-8", "GBK", "GB18030", "UTF-16LE", "UTF-16"};
+constexpr std::size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -85,7 +87,7 @@ std::vector<std::string> Reference(std::string_view bytes, const std::string& co
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return 0;
-    const std::string codePage = kCodePages[data[0] % 4];
+    const std::string codePage = kCodePages[data[0] % kCodePageCount];
     const std::size_t readSize = data[1] >= 192 ? verbalint::Checker::kDefaultReadSize : 1 + data[1] % 64;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
