@@ -109,7 +109,34 @@ wait_for "" text Memo1
 [[ "$(probe text StatusBar1)" == "检测完成..." ]] || fail "Clear changed the status"
 echo "smoke: Clear emptied the results"
 
+# A file that is not there: the status says so, with the system's reason.
+missing="Z:${work}/不存在.txt"
+wine "$bin/window_probe.exe" settext LabeledEdit1 "$missing" >/dev/null 2>&1 || fail "cannot fill the file field"
+click Button4
+for _ in $(seq 100); do
+    status=$(probe text StatusBar1)
+    [[ "$status" == 检测失败：* ]] && break
+    sleep 0.2
+done
+[[ "$status" == 检测失败：*不存在.txt* ]] || fail "a missing file gave the status \"$status\""
+[[ -z "$(probe text Memo1)" ]] || fail "a missing file added results"
+echo "smoke: a missing file gave \"$status\""
+
 click Button1
 wait_exit "$first" || fail "Exit ended the program with status $?"
 echo "smoke: Exit ended the program with status 0"
+
+# Closing the window in the middle of a large check ends the program at
+# once, with status 0.
+seq 1 400000 | sed 's/.*/第&行：采用最新技术/' | iconv -f UTF-8 -t GBK >"$work/large.txt"
+wine "$bin/verbalint.exe" "Z:${work}/large.txt" &
+again=$!
+wait_for "Verbalint1.0.20200101" caption
+click Button4
+wait_for "正在检测请稍后..." text StatusBar1
+sleep 1
+kill -0 "$again" || fail "the program died during a large check"
+click Button1
+wait_exit "$again" || fail "closing during a check ended with status $?"
+echo "smoke: Exit during a large check ended the program with status 0"
 echo "1 passed, 0 failed"

@@ -3,7 +3,7 @@
 // a message box, and where a control is on the screen, for clicks. Text is
 // written in UTF-8.
 //   window_probe caption | frame | client | resizable | focus | text NAME |
-//                center NAME | messagebox TITLE
+//                center NAME | settext NAME TEXT | messagebox TITLE
 #include "Unit1.h"
 #include "WinText.h"
 
@@ -111,7 +111,7 @@ int wmain(int argc, wchar_t** argv)
         return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
                      std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
     }
-    if ((command == L"text" || command == L"center") && argc == 3) {
+    if (((command == L"text" || command == L"center") && argc == 3) || (command == L"settext" && argc == 4)) {
         const std::wstring name = argv[2];
         struct Named {
             const wchar_t* name;
@@ -133,6 +133,11 @@ int wmain(int argc, wchar_t** argv)
         EnumChildWindows(form, FindById, reinterpret_cast<LPARAM>(&search));
         if (search.found == nullptr) return Fail("control not found");
         if (command == L"text") return Print(TextOf(search.found));
+        if (command == L"settext") {
+            // As a paste would: the whole text at once, Chinese included.
+            SendMessageW(search.found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
+            return 0;
+        }
         RECT r{};
         GetWindowRect(search.found, &r);
         return Print(std::to_wstring((r.left + r.right) / 2) + L" " + std::to_wstring((r.top + r.bottom) / 2));

@@ -20,8 +20,10 @@ namespace texts = verbalint::window;
 
 constexpr const wchar_t* kFormClass = TForm1::kClassName;
 constexpr wchar_t kPageClass[] = L"TTabSheet";
-// Posted by CheckSession when updates wait for the window.
+// Posted by CheckSession when updates wait for the window, and the timer
+// that takes its place while input waits.
 constexpr UINT kDeliverMessage = WM_APP + 1;
+constexpr UINT_PTR kDeliverTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
 constexpr int kClientWidth = 616;
@@ -381,6 +383,12 @@ void TForm1::OnFinished(int check, std::string_view failure)
     if (check == latestCheck_) ShowWindow(progress_, SW_HIDE);
 }
 
+void TForm1::Deliver()
+{
+    // Posts still on their way when the session was closed find none.
+    if (session_) Guarded(*this, Form1, [&] { session_->Deliver(); });
+}
+
 void TForm1::DropFiles(HDROP drop)
 {
     const UINT n = DragQueryFileW(drop, 0, nullptr, 0);
@@ -472,9 +480,23 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case kDeliverMessage:
-        // Posts still on their way when the session was closed find none.
-        if (session_) Guarded(*this, Form1, [&] { session_->Deliver(); });
+        // Posted messages come before input and painting, so a check that
+        // keeps results coming would keep the window from answering. When
+        // input or painting waits, the delivery waits behind it on a timer,
+        // which comes after both.
+        if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+            SetTimer(Form1, kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
+            return 0;
+        }
+        Deliver();
         return 0;
+    case WM_TIMER:
+        if (wParam == kDeliverTimer) {
+            KillTimer(Form1, kDeliverTimer);
+            Deliver();
+            return 0;
+        }
+        break;
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

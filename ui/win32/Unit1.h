@@ -113,6 +113,7 @@ private:
     void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
     void OnFinished(int check, std::string_view failure);
     void ShowError(const std::wstring& text);
+    void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
 
