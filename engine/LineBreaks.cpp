@@ -111,11 +111,14 @@ std::uint64_t CountBreakBytes(const char* p, const char* end)
     return count + static_cast<std::uint64_t>(std::count_if(p, end, IsBreak));
 }
 
-const char* SkipBreakBytes(const char* p, const char* end, std::uint64_t n)
+const char* SkipBreaks(const char* p, const char* end, std::uint64_t n, bool afterCr)
 {
+    if (n == 0) return p;
+    if (afterCr && p != end && *p == '\n') ++p;  // the end of a CR LF begun before p
     for (; n != 0 && p != end; --n) {
         p = FindBreak(p, end);
-        if (p != end) ++p;
+        if (p == end) break;
+        p += (*p == '\r' && end - p >= 2 && p[1] == '\n') ? 2 : 1;
     }
     return p;
 }

@@ -31,8 +31,8 @@ std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr);
 // The number of CR and LF bytes in [p, end), each counted.
 std::uint64_t CountBreakBytes(const char* p, const char* end);
 
-// Just after the n-th CR or LF byte (n from 1) in [p, end), or end when there
-// are fewer.
-const char* SkipBreakBytes(const char* p, const char* end, std::uint64_t n);
+// Just after the n-th break (n from 1) that begins in [p, end), CR LF taken
+// whole, or end when there are fewer; afterCr as for CountBreaks.
+const char* SkipBreaks(const char* p, const char* end, std::uint64_t n, bool afterCr);
 
 }  // namespace verbalint

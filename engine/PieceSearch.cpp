@@ -143,7 +143,8 @@ private:
     {
         const char* text = out_.text;
         const auto begin = static_cast<std::size_t>(lineStart - text);
-        breaks_ += CountBreaks(text + counted_, lineStart, AfterCr(counted_));
+        const std::uint64_t span = CountBreaks(text + counted_, lineStart, AfterCr(counted_));
+        breaks_ += span;
         PieceHits::Line line;
         line.begin = begin;
         line.end = static_cast<std::size_t>(lineEnd - text);
@@ -151,9 +152,8 @@ private:
         line.firstMatch = static_cast<std::uint32_t>(firstMatch);
         if (decoded_) {
             // Each CR and LF of the decoded text is one of the input, in the
-            // same order: the line starts after as many in the input.
-            const std::uint64_t skipped = CountBreakBytes(text + counted_, lineStart);
-            rawCursor_ = SkipBreakBytes(rawCursor_, piece_.data + piece_.size, skipped);
+            // same order: the line starts after as many breaks in the input.
+            rawCursor_ = SkipBreaks(rawCursor_, piece_.data + piece_.size, span, counted_ == 0 && piece_.afterCr);
             line.inputBegin = static_cast<std::uint64_t>(rawCursor_ - piece_.data);
         } else {
             line.inputBegin = begin;
