@@ -127,8 +127,8 @@ public:
         const std::uint32_t* grid = tables_->grid.data();
         while (p < e && o <= oLimit) {
             // Runs of the usual characters, two input bytes giving three of
-            // UTF-8, two at a time: the bulk of Chinese text.
-            // As many pairs as the input has and the output has room for.
+            // UTF-8, the bulk of Chinese text: two at a time, as many pairs
+            // as the input holds and the output has room for.
             for (auto pairs = std::min<std::size_t>(static_cast<std::size_t>(e - p) / 4,
                                                     static_cast<std::size_t>(oLimit - o) / 6 + 1);
                  pairs != 0; --pairs) {
@@ -302,8 +302,10 @@ private:
         for (std::size_t len = 2; len <= kLongest && len <= avail; ++len) {
             const Conversion r = converter_->Convert(std::string_view(reinterpret_cast<const char*>(p), len), scratch_);
             if (r == Conversion::kOk) {
-                std::memcpy(o, scratch_.data(), std::min(scratch_.size(), kMinRoom));
-                o += std::min(scratch_.size(), kMinRoom);
+                // The room Decode keeps bounds what one sequence may give.
+                if (scratch_.size() > kMinRoom) return Conversion::kInvalid;
+                std::memcpy(o, scratch_.data(), scratch_.size());
+                o += scratch_.size();
                 *n = len;
                 return r;
             }

@@ -7,9 +7,9 @@
 
 namespace verbalint {
 
-// The code set of the current locale (LC_CTYPE taken from the environment),
-// which plays the part of the system's legacy code page. Where the locale only
-// knows plain ASCII, as the C locale does, UTF-8 stands in for it.
+// The system's legacy code page: on POSIX systems the code set of the current
+// locale (LC_CTYPE taken from the environment), on Windows the ANSI code page.
+// Where that is plain ASCII, as in the C locale, UTF-8 stands in for it.
 std::string SystemCodePage();
 
 // True when name is a spelling of UTF-8 ("UTF-8", "utf8", ...).
@@ -47,8 +47,10 @@ public:
 // True when MakeDecoder would accept the name. Cheap: it builds no tables.
 bool IsKnownCodePage(const std::string& codePage);
 
-// A decoder for the named code page (any name iconv knows). Throws
-// std::invalid_argument when the code page is unknown.
+// A decoder for the named code page: UTF-8, UTF-16 or UTF-32 with a byte
+// order in the name, or any code page the system knows (see
+// platform/CodePageApi.h). Throws std::invalid_argument when the code page is
+// unknown.
 std::unique_ptr<Decoder> MakeDecoder(const std::string& codePage);
 
 // A decoder that passes valid UTF-8 through and replaces each maximal
