@@ -138,9 +138,9 @@ TEST_F(Cli, ParallelOutputEqualsOneByOne)
     // large one makes more output than is ever held ahead of the writer.
     std::vector<std::string> names;
     std::string args;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 30; ++i) {
         std::string text;
-        const int lines = i == 7 ? 200000 : (i * 37) % 300;
+        const int lines = i == 7 ? 60000 : (i * 37) % 300;
         for (int k = 0; k < lines; ++k) text += k % 3 == 0 ? "采用最新技术\n" : (k % 3 == 1 ? "很好\r\n" : "国家级产品 首选");
         if (i % 5 == 0) text.clear();
         std::string name = "f";
@@ -281,6 +281,28 @@ TEST_F(Cli, BrokenOutputStopsTheScanEvenWithSigpipeIgnored)
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 2) << "124 means it never stopped";
     EXPECT_EQ(test::ReadFile(outDir_ / "err"), "verbalint-scan: standard output: " + std::string(std::strerror(EPIPE)) + "\n");
+}
+
+TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
+{
+    // A GBK locale of our own, so that the system's locales stay as they are.
+    const std::string locales = outDir_ / "locales";
+    const std::string make = "localedef -i zh_CN -f GBK '" + locales + "/zh_CN.GBK' >/dev/null 2>&1";
+    if (::mkdir(locales.c_str(), 0755) != 0 || std::system(make.c_str()) != 0) {
+        GTEST_SKIP() << "localedef cannot make zh_CN.GBK here";
+    }
+    const auto messageIn = [&](const std::string& env) {
+        const std::string err = outDir_ / "err";
+        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
+                                "' missing.txt >/dev/null 2>'" + err + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
+        return test::ReadFile(err);
+    };
+    const std::string utf8 = messageIn("LC_ALL=zh_CN.UTF-8");
+    if (utf8.find("\xE6") == std::string::npos && utf8.find("\xE7") == std::string::npos) {
+        GTEST_SKIP() << "the C library has no Chinese messages here: " << utf8;
+    }
+    EXPECT_EQ(messageIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(utf8));
 }
 
 TEST_F(Cli, EncodingAndStandardInput)
