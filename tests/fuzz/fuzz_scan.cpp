@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2) return 0;
     const std::string codePage = kCodePages[data[0] % kCodePageCount];
-    const std::size_t readSize = data[1] >= 192 ? verbalint::Checker::kDefaultReadSize : 1 + data[1] % 64;
+    // A few read sizes, so that few checks need compiling: small ones put
+    // read boundaries inside characters, lines and breaks.
+    constexpr std::size_t kReadSizes[] = {1, 2, 3, 5, 7, 16, 61, verbalint::Checker::kDefaultReadSize};
+    const std::size_t readSize = kReadSizes[data[1] % std::size(kReadSizes)];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
     // A check is compiled once for each code page and read size.
