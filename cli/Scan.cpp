@@ -107,8 +107,18 @@ public:
     void Append(std::string_view text)
     {
         if (failed_) return;
-        buffer_.append(text);
-        if (buffer_.size() >= kSize) Flush();
+        if (buffer_.size() + text.size() <= kSize) {
+            buffer_.append(text);
+            return;
+        }
+        // A large piece goes out as it is rather than through the buffer,
+        // which keeps its size.
+        if (!Flush()) return;
+        if (text.size() < kSize) {
+            buffer_.append(text);
+        } else {
+            failed_ = !console_.WriteOut(text, error_);
+        }
     }
 
     // Returns false once standard output has refused data.
@@ -205,7 +215,7 @@ public:
 
 private:
     static constexpr std::uint64_t kAheadFiles = 256;
-    static constexpr std::size_t kAheadBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
 
     void Cancel()
@@ -362,6 +372,9 @@ private:
                 workerWake_.notify_all();
             }
             out_.Append(data);
+            // The output held ahead of the writer comes in one piece when its
+            // input's turn comes; do not keep a buffer of that size around.
+            if (data.capacity() > kChunk * 4) std::string().swap(data);
             if (finished) {
                 if (finished->checked) ++totals_.filesChecked;
                 if (finished->results > 0) ++totals_.filesWithResults;
