@@ -77,6 +77,18 @@ echo "smoke: window open with caption $(probe caption)"
 [[ "$(probe resizable)" == no ]] || fail "the window can be resized or maximised"
 echo "smoke: start state: empty status and results, focus on Exit, 616x508, fixed size"
 
+# Tab goes through the controls in their order; Shift+Tab comes back.
+order=(Button2 PageControl1 Button3 Button4 LabeledEdit1 Button5 Memo1 Button6 Button1)
+for name in "${order[@]}"; do
+    xdotool key Tab
+    wait_for "$name" focus
+done
+xdotool key shift+Tab
+wait_for Button6 focus
+xdotool key Tab
+wait_for Button1 focus
+echo "smoke: Tab and Shift+Tab follow the tab order"
+
 start=$(date +%s%N)
 timeout 30 wine "$bin/verbalint.exe" || fail "a second start did not end with status 0"
 elapsed=$((($(date +%s%N) - start) / 1000000))

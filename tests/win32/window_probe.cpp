@@ -65,11 +65,25 @@ int Fail(const char* what)
     return 1;
 }
 
+struct Named {
+    const wchar_t* name;
+    int id;
+};
+
+constexpr Named kControls[] = {
+    {L"Button1", TForm1::kButton1},           {L"Button2", TForm1::kButton2},
+    {L"Button3", TForm1::kButton3},           {L"Button4", TForm1::kButton4},
+    {L"Button5", TForm1::kButton5},           {L"Button6", TForm1::kButton6},
+    {L"LabeledEdit1", TForm1::kLabeledEdit1}, {L"Memo1", TForm1::kMemo1},
+    {L"StatusBar1", TForm1::kStatusBar1},     {L"Edit_SoftVer", TForm1::kEditSoftVer},
+    {L"PageControl1", TForm1::kPageControl1},
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2) return Fail("usage: window_probe caption | text NAME | messagebox TITLE");
+    if (argc < 2) return Fail("usage: window_probe COMMAND [ARGUMENTS]");
     const std::wstring command = argv[1];
     if (command == L"messagebox" && argc == 3) {
         // A message box is a dialog of class #32770 with the given title.
@@ -101,8 +115,10 @@ int wmain(int argc, wchar_t** argv)
             return Print(L"");
         }
         const int id = GetDlgCtrlID(info.hwndFocus);
-        return Print(id >= TForm1::kButton1 && id <= TForm1::kButton6 ? L"Button" + std::to_wstring(id - 100)
-                                                                       : std::to_wstring(id));
+        for (const Named& c : kControls) {
+            if (c.id == id) return Print(c.name);
+        }
+        return Print(std::to_wstring(id));
     }
     if (command == L"frame") {
         // The window's outer bounds as an X geometry, WIDTHxHEIGHT+X+Y.
@@ -113,19 +129,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (((command == L"text" || command == L"center") && argc == 3) || (command == L"settext" && argc == 4)) {
         const std::wstring name = argv[2];
-        struct Named {
-            const wchar_t* name;
-            int id;
-        };
-        const Named controls[] = {
-            {L"Button1", TForm1::kButton1},     {L"Button2", TForm1::kButton2},
-            {L"Button3", TForm1::kButton3},     {L"Button4", TForm1::kButton4},
-            {L"Button5", TForm1::kButton5},     {L"Button6", TForm1::kButton6},
-            {L"LabeledEdit1", TForm1::kLabeledEdit1}, {L"Memo1", TForm1::kMemo1},
-            {L"StatusBar1", TForm1::kStatusBar1},     {L"Edit_SoftVer", TForm1::kEditSoftVer},
-        };
         int id = 0;
-        for (const Named& c : controls) {
+        for (const Named& c : kControls) {
             if (name == c.name) id = c.id;
         }
         if (id == 0) return Fail("unknown control");
