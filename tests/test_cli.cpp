@@ -210,6 +210,16 @@ TEST_F(Cli, ColourMarksTheEntryAndEachOccurrence)
         EXPECT_EQ(Scan(args).out, plain) << args;
     }
     EXPECT_EQ(Scan("--color=always --json a.txt").out.find('\x1b'), std::string::npos);
+
+    // On a terminal (script gives the run one) auto colours unless NO_COLOR says no.
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    for (const char* env : {"", "NO_COLOR=1 ", "TERM=dumb "}) {
+        const std::string out = outDir_ / "tty";
+        const std::string cmd = "cd '" + dir_.path() + "' && TERM=xterm " + env + "script -qec \"'" VERBALINT_SCAN_BINARY
+                                "' --color=auto a.txt\" /dev/null >'" + out + "' 2>&1 </dev/null";
+        ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1) << env;
+        EXPECT_EQ(test::ReadFile(out).find(mark) != std::string::npos, *env == '\0') << env;
+    }
 }
 
 TEST_F(Cli, FileNamesThatCouldLieAreEscaped)
