@@ -113,7 +113,6 @@ std::uint64_t CountBreakBytes(const char* p, const char* end)
 
 const char* SkipBreaks(const char* p, const char* end, std::uint64_t n, bool afterCr)
 {
-    if (n == 0) return p;
     if (afterCr && p != end && *p == '\n') ++p;  // the end of a CR LF begun before p
     for (; n != 0 && p != end; --n) {
         p = FindBreak(p, end);

@@ -37,12 +37,12 @@ void PieceScan::Run()
         const std::size_t cut = last ? len : CompleteLinesLength(buf.data(), len, breakFreeUpTo);
         if (cut == 0 && !last) {
             // One line so far, and it goes on.
-            if (searchAsRead) {
-                searchedFrom_ = SearchLineSoFar(check_, buf.data(), len, searchedFrom_, buffers_.lineSoFar,
-                                                buffers_.scratch);
-            }
             breakFreeUpTo = len;
-            reader_.ReadMore(buf, len);
+            if (searchAsRead) {
+                SearchLineWhileReading(buf, len);
+            } else {
+                reader_.ReadMore(buf, len);
+            }
             continue;
         }
         const int next = 1 - cur;
@@ -61,6 +61,45 @@ void PieceScan::Run()
         if (last) return;
         cur = next;
     }
+}
+
+// Searches what has been read of a line that goes on, and reads more of it.
+// When the read will not move the buffer, the search runs on the helper
+// meanwhile, so that a very long line is searched on two threads as other
+// input is.
+void PieceScan::SearchLineWhileReading(ByteBuffer& buf, std::size_t& len)
+{
+    const bool stays = buf.capacity() >= len + reader_.readSize() + WordMatcher::kPadding;
+    if (!stays || len - searchedFrom_ < kParallelMin || !StartHelper()) {
+        searchedFrom_ = SearchLineSoFar(check_, buf.data(), len, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
+        reader_.ReadMore(buf, len);
+        return;
+    }
+    const char* data = buf.data();
+    const std::size_t searchLen = len;
+    std::size_t from = searchedFrom_;
+    buffers_.helper->Start([this, data, searchLen, &from] {
+        from = SearchLineSoFar(check_, data, searchLen, from, buffers_.lineSoFar, buffers_.scratch);
+    });
+    try {
+        reader_.ReadMore(buf, len);
+    } catch (...) {
+        buffers_.helper->Wait();
+        throw;
+    }
+    buffers_.helper->Wait();
+    searchedFrom_ = from;
+}
+
+bool PieceScan::StartHelper()
+{
+    if (buffers_.helper) return true;
+    try {
+        buffers_.helper = std::make_unique<HelperThread>();
+    } catch (const std::system_error&) {
+        return false;  // no second thread to be had: all of it here
+    }
+    return true;
 }
 
 // Drops a UTF-8 byte-order mark at the very start of the input. Returns false
@@ -97,13 +136,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
             FindBreak(data + static_cast<std::size_t>(static_cast<double>(n) * buffers_.helperShare), data + n);
         if (mid != data + n) first = static_cast<std::size_t>(mid + 1 - data);
     }
-    if (first != 0 && !buffers_.helper) {
-        try {
-            buffers_.helper = std::make_unique<HelperThread>();
-        } catch (const std::system_error&) {
-            first = 0;  // no second thread to be had: all of it here
-        }
-    }
+    if (first != 0 && !StartHelper()) first = 0;
 
     // The line read so far, when there was one, is the piece's first line.
     const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;

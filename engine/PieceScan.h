@@ -35,6 +35,8 @@ public:
 
 private:
     bool SkipBom(ByteBuffer& buf, std::size_t& len);
+    void SearchLineWhileReading(ByteBuffer& buf, std::size_t& len);
+    bool StartHelper();
     void ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile);
 
     const CompiledCheck& check_;

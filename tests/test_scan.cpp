@@ -521,6 +521,28 @@ TEST(Checker, ClonesCheckOnTwoThreadsAtOnce)
     }
 }
 
+// Large pieces are searched in two parts, cut at a break near the middle,
+// which may fall between the CR and the LF of a break. Every line and
+// offset must come out as one part would give them.
+TEST(Checker, LinesAndOffsetsAcrossTheCutBetweenThreads)
+{
+    for (const std::string codePage : {"UTF-8", "GBK", "UTF-16LE"}) {
+        std::string bytes;
+        std::vector<Expected> expected;
+        for (int i = 0; i < 8000; ++i) {
+            const std::string line = "第" + std::to_string(i) + "行 最新";
+            const auto column = static_cast<std::uint32_t>(line.size() - 9);  // after 第, the digits, 行 and a blank
+            expected.push_back(At(13, line, static_cast<std::uint64_t>(i) + 1, bytes.size(), {column}));
+            bytes += Encode(line + (i % 3 == 0 ? "\n" : "\r\n"), codePage);
+        }
+        // Several runs of one Checker move the cut between the threads.
+        Checker checker(BuiltInEntries(), codePage);
+        for (int run = 0; run < 5; ++run) {
+            EXPECT_EQ(Records(checker, bytes), expected) << codePage << ", run " << run;
+        }
+    }
+}
+
 // A line many reads long is held whole and reported once per entry, with
 // the words found in its early part, across read boundaries and at its end.
 TEST(Checker, LineLongerThanManyReads)
