@@ -169,8 +169,9 @@ struct Job {
 // Workers take inputs in order and buffer each one's output. The writer (the
 // caller's thread) writes the output of the oldest unfinished input as it
 // arrives, so a large file streams, and the finished ones after it in turn.
-// Workers stay at most kAheadFiles inputs and, apart from the oldest input,
-// kAheadBytes of output ahead of the writer. A failed write cancels the run.
+// Workers stay at most kAheadFiles inputs and kAheadBytes of output ahead of
+// the writer, besides a chunk of the oldest input's. A failed write cancels
+// the run.
 class OrderedRun {
 public:
     OrderedRun(const Checker& checker, InputWalk& walk, const Settings& settings, Console& console, Output& out)
@@ -263,14 +264,18 @@ private:
         }
     }
 
-    // Hands output to the writer; unless final, waits while the output held
-    // ahead is at its limit and this is not the oldest input.
+    // Hands output to the writer. Unless final, it waits first: the oldest
+    // input until the writer has taken what it handed over before, so that a
+    // slow reader of the output slows the check down instead of filling
+    // memory; any other input while the output held ahead is at its limit.
     bool Publish(Job& job, std::string& local, bool final)
     {
         std::unique_lock lock(mutex_);
         if (!final) {
             workerWake_.wait(lock, [&] {
-                return cancelled_ || job.index == headIndex_ || heldBytes_ + local.size() <= kAheadBytes;
+                if (cancelled_) return true;
+                if (job.index == headIndex_) return job.pending.empty();
+                return heldBytes_ + local.size() <= kAheadBytes;
             });
         }
         if (cancelled_) return false;
