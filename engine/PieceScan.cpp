@@ -36,12 +36,16 @@ void PieceScan::Run()
         const bool last = reader_.atEnd();
         const std::size_t cut = last ? len : CompleteLinesLength(buf.data(), len, breakFreeUpTo);
         if (cut == 0 && !last) {
-            // One line so far, and it goes on.
-            breakFreeUpTo = len;
+            // One line so far, and it goes on. A line that has to be decoded
+            // is decoded as it comes, and only the bytes of a character cut
+            // off by the read are kept, so that the line is held once.
             if (searchAsRead) {
-                SearchLineWhileReading(buf, len);
+                breakFreeUpTo = len;
+                SearchLineWhileReading(buf, len, buf, len);
             } else {
-                reader_.ReadMore(buf, len);
+                DecodeLineSoFar(buf, len);
+                breakFreeUpTo = len;
+                SearchLineWhileReading(buffers_.lineText, lineTextLen_, buf, len);
             }
             continue;
         }
@@ -55,7 +59,9 @@ void PieceScan::Run()
             if (!last) reader_.ReadMore(bufs[next], lens[next]);
         });
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
-        inputBase_ += cut;
+        inputBase_ += lineDecodedBytes_ + cut;
+        lineDecodedBytes_ = 0;
+        lineTextLen_ = 0;
         buffers_.lineSoFar.clear();
         searchedFrom_ = 0;
         if (last) return;
@@ -63,23 +69,23 @@ void PieceScan::Run()
     }
 }
 
-// Searches what has been read of a line that goes on, and reads more of it.
-// When the read will not move the buffer, the search runs on the helper
-// meanwhile, so that a very long line is searched on two threads as other
-// input is.
-void PieceScan::SearchLineWhileReading(ByteBuffer& buf, std::size_t& len)
+// Searches what there is of a line that goes on, line[0, lineLen), and reads
+// more of it into buf after len. When the read cannot move the line, the
+// search runs on the helper meanwhile, so that a very long line is searched
+// on two threads as other input is.
+void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len)
 {
-    const bool stays = buf.capacity() >= len + reader_.readSize() + WordMatcher::kPadding;
-    if (!stays || len - searchedFrom_ < kParallelMin || !StartHelper()) {
-        searchedFrom_ = SearchLineSoFar(check_, buf.data(), len, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
+    const bool stays = &line != &buf || buf.capacity() >= len + reader_.readSize() + WordMatcher::kPadding;
+    if (!stays || lineLen - std::min(lineLen, searchedFrom_) < kParallelMin || !StartHelper()) {
+        searchedFrom_ =
+            SearchLineSoFar(check_, line.data(), lineLen, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
         reader_.ReadMore(buf, len);
         return;
     }
-    const char* data = buf.data();
-    const std::size_t searchLen = len;
+    const char* data = line.data();
     std::size_t from = searchedFrom_;
-    buffers_.helper->Start([this, data, searchLen, &from] {
-        from = SearchLineSoFar(check_, data, searchLen, from, buffers_.lineSoFar, buffers_.scratch);
+    buffers_.helper->Start([this, data, lineLen, &from] {
+        from = SearchLineSoFar(check_, data, lineLen, from, buffers_.lineSoFar, buffers_.scratch);
     });
     try {
         reader_.ReadMore(buf, len);
@@ -89,6 +95,22 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& buf, std::size_t& len)
     }
     buffers_.helper->Wait();
     searchedFrom_ = from;
+}
+
+// Decodes the whole characters of buf[0, len), the continuation of the line
+// in lineText, and keeps in buf only a character that the read cut off.
+void PieceScan::DecodeLineSoFar(ByteBuffer& buf, std::size_t& len)
+{
+    ByteBuffer& text = buffers_.lineText;
+    text.Reserve(lineTextLen_ + Decoder::RoomFor(len) + WordMatcher::kPadding);
+    const char* in = buf.data();
+    char* out = text.data() + lineTextLen_;
+    buffers_.decoder->Decode(in, buf.data() + len, out, text.data() + text.capacity() - WordMatcher::kPadding, false);
+    lineTextLen_ = static_cast<std::size_t>(out - text.data());
+    const auto used = static_cast<std::size_t>(in - buf.data());
+    lineDecodedBytes_ += used;
+    len -= used;
+    std::memmove(buf.data(), buf.data() + used, len);
 }
 
 bool PieceScan::StartHelper()
@@ -141,6 +163,11 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     // The line read so far, when there was one, is the piece's first line.
     const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
     PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
+    if (lineTextLen_ != 0 || lineDecodedBytes_ != 0) {
+        head.decodedStart = &buffers_.lineText;
+        head.decodedStartLen = lineTextLen_;
+        head.decodedStartInput = lineDecodedBytes_;
+    }
     PieceInput rest{data + first, n - first, first != 0 ? data[first - 1] == '\r' : afterCr_, nullptr, 0};
     if (first == 0) rest = head, rest.size = n;
 
@@ -166,8 +193,9 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
         buffers_.helper->Wait();
         reporter_.Report(buffers_.helperHits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
     }
-    reporter_.Report(buffers_.hits,
-                     [base, first](const PieceHits::Line& line) { return base + first + line.inputBegin; });
+    // The second part starts after the bytes of a line decoded as it came.
+    const std::uint64_t restBase = first == 0 ? base : base + lineDecodedBytes_ + first;
+    reporter_.Report(buffers_.hits, [restBase](const PieceHits::Line& line) { return restBase + line.inputBegin; });
 }
 
 }  // namespace verbalint

@@ -5,9 +5,10 @@
 // middle and searched on two threads, the next read fills the other, which
 // starts with the unfinished last line of the first.
 //
-// A line longer than a read stays in one buffer that grows; when it is read
-// as it is (UTF-8), what has been read of it is searched as it comes, so
-// that at its end only the last read is left to search.
+// A line longer than a read stays in one buffer that grows, or, when it has
+// to be decoded, is decoded as it comes into a buffer of its own; what there
+// is of it is searched as it comes, so that at its end only the last read is
+// left to search.
 #pragma once
 
 #include "CompiledCheck.h"
@@ -35,7 +36,8 @@ public:
 
 private:
     bool SkipBom(ByteBuffer& buf, std::size_t& len);
-    void SearchLineWhileReading(ByteBuffer& buf, std::size_t& len);
+    void SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len);
+    void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
     bool StartHelper();
     void ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile);
 
@@ -47,6 +49,10 @@ private:
     std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
     bool afterCr_ = false;         // the byte before it is a CR
     std::size_t searchedFrom_ = 0;  // of the line so far; matches before it are in lineSoFar
+    // A line decoded as it comes: its text so far in lineText, and the input
+    // bytes that made it, no longer in the read buffer.
+    std::size_t lineTextLen_ = 0;
+    std::uint64_t lineDecodedBytes_ = 0;
 };
 
 }  // namespace verbalint

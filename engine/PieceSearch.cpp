@@ -154,7 +154,9 @@ private:
             // Each CR and LF of the decoded text is one of the input, in the
             // same order: the line starts after as many breaks in the input.
             rawCursor_ = SkipBreaks(rawCursor_, piece_.data + piece_.size, span, counted_ == 0 && piece_.afterCr);
-            line.inputBegin = static_cast<std::uint64_t>(rawCursor_ - piece_.data);
+            // The first line may have begun before the piece's input.
+            line.inputBegin =
+                begin == 0 ? 0 : piece_.decodedStartInput + static_cast<std::uint64_t>(rawCursor_ - piece_.data);
         } else {
             line.inputBegin = begin;
         }
@@ -232,8 +234,13 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     out.matches.clear();
     out.breaks = 0;
     if (decoder != nullptr) {
-        out.decoded.Reserve(Decoder::RoomFor(piece.size) + WordMatcher::kPadding);
-        char* o = out.decoded.data();
+        std::size_t start = 0;
+        if (piece.decodedStart != nullptr) {
+            std::swap(out.decoded, *piece.decodedStart);
+            start = piece.decodedStartLen;
+        }
+        out.decoded.Reserve(start + Decoder::RoomFor(piece.size) + WordMatcher::kPadding);
+        char* o = out.decoded.data() + start;
         const char* in = piece.data;
         decoder->Decode(in, piece.data + piece.size, o, out.decoded.data() + out.decoded.capacity() - WordMatcher::kPadding,
                         true);

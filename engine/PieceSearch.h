@@ -54,6 +54,11 @@ struct PieceInput {
     // before searchedFrom; the search goes on from there.
     const std::vector<WordMatcher::Match>* found = nullptr;
     std::size_t searchedFrom = 0;
+    // The decoded start of the piece's first line, whose input came before
+    // data; the buffer is taken over by the search.
+    ByteBuffer* decodedStart = nullptr;
+    std::size_t decodedStartLen = 0;
+    std::uint64_t decodedStartInput = 0;  // the input bytes it was decoded from
 };
 
 // Searches piece, decoding it first with decoder when one is given. kPadding

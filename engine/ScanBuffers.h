@@ -21,7 +21,9 @@ struct ScanBuffers {
     std::unique_ptr<Decoder> helperDecoder;
     double helperShare = 0.55;  // of each large piece, for the helper
 
-    // A line longer than what has been read: its matches so far.
+    // A line longer than what has been read: its text so far when it is
+    // decoded as it comes, and its matches so far.
+    ByteBuffer lineText;
     std::vector<WordMatcher::Match> lineSoFar;
     std::vector<WordMatcher::Match> scratch;
 
@@ -39,6 +41,7 @@ struct ScanBuffers {
         hits.decoded.Trim(3 * limit);
         helperHits.decoded.Trim(3 * limit);
         streamIn.Trim(limit);
+        lineText.Trim(3 * limit);
         streamText.Trim(3 * limit);
         for (PieceHits* h : {&hits, &helperHits}) {
             TrimVector(h->lines, limit);
