@@ -366,6 +366,10 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         {L"*.none", 2, ""},
         // A folder with a Chinese name is walked, its files' names whole.
         {L"目录", 1, prefixed("目录\\内页.txt")},
+        // --include matches names without regard to case, as Windows does.
+        {L"--include \"*.TXT\" 目录", 1, prefixed("目录\\内页.txt")},
+        {L"--include \"内?.[st]xt\" 目录", 1, prefixed("目录\\内页.txt")},
+        {L"--include \"*.log\" 目录", 0, ""},
     };
     for (const Case& c : cases) {
         const ScanRun run = RunScan(c.arguments, work, outputs);
