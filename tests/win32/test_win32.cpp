@@ -379,6 +379,59 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
     }
 }
 
+// verbalint.exe's resources: the version record, the manifest and the icon.
+TEST(Resources, VersionRecordManifestAndIcon)
+{
+    const std::wstring exe = (ProgramFolder() / "verbalint.exe").wstring();
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+    ASSERT_NE(size, 0u);
+    std::vector<BYTE> record(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, record.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);           // .0.0
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
+    for (const wchar_t* key :
+         {L"\\StringFileInfo\\040904E4\\FileDescription", L"\\StringFileInfo\\040904E4\\ProductName"}) {
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(VerQueryValueW(record.data(), key, reinterpret_cast<void**>(&value), &length)) << Narrow(key);
+        EXPECT_EQ(std::wstring(value), L"Verbalint") << Narrow(key);
+    }
+
+    HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    auto resource = [&](const wchar_t* name, const wchar_t* type) {
+        HRSRC found = FindResourceW(image, name, type);
+        if (found == nullptr) return std::string();
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+        return std::string(bytes, SizeofResource(image, found));
+    };
+    const std::string manifest = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
+    // Vista, 7, 8, 8.1 and 10; no DPI awareness.
+    for (const char* id : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                           "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                           "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+        EXPECT_NE(manifest.find(id), std::string::npos) << id;
+    }
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // MAINICON: one image, 128 x 128, 32 bits per pixel.
+    const std::string group = resource(L"MAINICON", MAKEINTRESOURCEW(14));
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_EQ(static_cast<unsigned char>(group[4]), 1u);    // images
+    EXPECT_EQ(static_cast<unsigned char>(group[6]), 128u);  // width
+    EXPECT_EQ(static_cast<unsigned char>(group[7]), 128u);  // height
+    EXPECT_EQ(static_cast<unsigned char>(group[12]), 32u);  // bits per pixel
+    FreeLibrary(image);
+}
+
 TEST(Text, Utf16AtTheSystemUtf8Inside)
 {
     EXPECT_EQ(Narrow(Widen("样本.txt")), "样本.txt");
