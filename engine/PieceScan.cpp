@@ -147,18 +147,20 @@ bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
     return bomDecided_;
 }
 
-// Searches data[0, n) and reports its results; meanwhile runs alongside.
+// Searches data[0, n) and reports its results; meanwhile runs alongside. A
+// large piece is cut at a break: the helper searches the second part while
+// this thread searches the first, runs meanwhile and reports the first part,
+// so that reporting overlaps the helper's search.
 void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile)
 {
-    std::size_t first = 0;  // the helper's share, a whole number of lines
+    std::size_t first = n;  // this thread's share, a whole number of lines
     if (n >= kParallelMin) {
-        // The helper gets a little more than half: this thread also reads
-        // and reports.
-        const char* mid =
-            FindBreak(data + static_cast<std::size_t>(static_cast<double>(n) * buffers_.helperShare), data + n);
-        if (mid != data + n) first = static_cast<std::size_t>(mid + 1 - data);
+        const auto at = static_cast<std::size_t>(static_cast<double>(n) * (1.0 - buffers_.helperShare));
+        const char* cut = FindBreak(data + at, data + n);
+        if (cut != data + n && cut + 1 != data + n) first = static_cast<std::size_t>(cut + 1 - data);
     }
-    if (first != 0 && !StartHelper()) first = 0;
+    const bool split = first != n && StartHelper();
+    if (!split) first = n;
 
     // The line read so far, when there was one, is the piece's first line.
     const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
@@ -168,34 +170,34 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
         head.decodedStartLen = lineTextLen_;
         head.decodedStartInput = lineDecodedBytes_;
     }
-    PieceInput rest{data + first, n - first, first != 0 ? data[first - 1] == '\r' : afterCr_, nullptr, 0};
-    if (first == 0) rest = head, rest.size = n;
+    const PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
 
-    if (first != 0) {
+    if (split) {
         if (buffers_.decoder && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
-        buffers_.helper->Start([this, &head] {
-            SearchPiece(check_, head, buffers_.helperDecoder.get(), buffers_.helperHits);
+        buffers_.helper->Start([this, &rest] {
+            SearchPiece(check_, rest, buffers_.helperDecoder.get(), buffers_.helperHits);
         });
     }
+    const std::uint64_t base = inputBase_;
     try {
-        SearchPiece(check_, rest, buffers_.decoder.get(), buffers_.hits);
+        SearchPiece(check_, head, buffers_.decoder.get(), buffers_.hits);
         meanwhile();
+        reporter_.Report(buffers_.hits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
     } catch (...) {
         // The helper reads data: let it finish before anything unwinds.
-        if (first != 0) buffers_.helper->Wait();
+        if (split) buffers_.helper->Wait();
         throw;
     }
-    const std::uint64_t base = inputBase_;
-    if (first != 0) {
+    if (split) {
         // Move the cut so that neither thread waits long for the other.
         buffers_.helperShare =
-            std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.5, 0.8);
+            std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.8);
         buffers_.helper->Wait();
-        reporter_.Report(buffers_.helperHits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
+        // The second part starts after the bytes of a line decoded as it came.
+        const std::uint64_t restBase = base + lineDecodedBytes_ + first;
+        reporter_.Report(buffers_.helperHits,
+                         [restBase](const PieceHits::Line& line) { return restBase + line.inputBegin; });
     }
-    // The second part starts after the bytes of a line decoded as it came.
-    const std::uint64_t restBase = first == 0 ? base : base + lineDecodedBytes_ + first;
-    reporter_.Report(buffers_.hits, [restBase](const PieceHits::Line& line) { return restBase + line.inputBegin; });
 }
 
 }  // namespace verbalint

@@ -19,7 +19,7 @@ struct ScanBuffers {
     std::unique_ptr<HelperThread> helper;
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Decoder> helperDecoder;
-    double helperShare = 0.55;  // of each large piece, for the helper
+    double helperShare = 0.5;  // of each large piece, for the helper
 
     // A line longer than what has been read: its text so far when it is
     // decoded as it comes, and its matches so far.
