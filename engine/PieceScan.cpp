@@ -83,9 +83,12 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
         return;
     }
     const char* data = line.data();
+    // The search reads a little past what it is given, where the read
+    // writes when line and buf are one: it stops short of that.
+    const std::size_t searchLen = &line == &buf ? lineLen - WordMatcher::kPadding : lineLen;
     std::size_t from = searchedFrom_;
-    buffers_.helper->Start([this, data, lineLen, &from] {
-        from = SearchLineSoFar(check_, data, lineLen, from, buffers_.lineSoFar, buffers_.scratch);
+    buffers_.helper->Start([this, data, searchLen, &from] {
+        from = SearchLineSoFar(check_, data, searchLen, from, buffers_.lineSoFar, buffers_.scratch);
     });
     try {
         reader_.ReadMore(buf, len);

@@ -548,9 +548,9 @@ TEST(Checker, LinesAndOffsetsAcrossTheCutBetweenThreads)
 TEST(Checker, LineLongerThanManyReads)
 {
     std::string filler;
-    for (int i = 0; i < 12000; ++i) filler += "很快a";
+    for (int i = 0; i < 40000; ++i) filler += "很快a";
     const std::string line = "最新" + filler + "首选" + filler + "首选最新";
-    const std::uint32_t fillerChars = 36000;
+    const std::uint32_t fillerChars = 120000;
     const std::vector<std::uint32_t> newest = {1, 2 * fillerChars + 7};
     const std::vector<std::uint32_t> first = {fillerChars + 3, 2 * fillerChars + 5};
     for (const std::string codePage : {"UTF-8", "GBK", "UTF-16LE"}) {
@@ -558,7 +558,9 @@ TEST(Checker, LineLongerThanManyReads)
         const std::string body = Encode(line, codePage);
         const std::string bytes = head + body + Encode("\n最佳", codePage);
         const std::uint64_t lastOffset = head.size() + body.size() + Encode("\n", codePage).size();
-        for (std::size_t readSize : {std::size_t{7}, std::size_t{4096}, Checker::kDefaultReadSize}) {
+        // Reads of 64 KiB have the helper search the line while the next
+        // read comes in.
+        for (std::size_t readSize : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}, Checker::kDefaultReadSize}) {
             Checker checker(BuiltInEntries(), codePage, readSize);
             EXPECT_EQ(Records(checker, bytes), (std::vector<Expected>{At(7, line, 2, head.size(), first),
                                                                       At(13, line, 2, head.size(), newest),
