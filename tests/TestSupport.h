@@ -5,6 +5,7 @@
 #include "WordList.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,9 @@ inline std::string Convert(const std::string& text, const char* from, const char
         if (name == "BIG5") return 950;
         if (name == "SHIFT_JIS") return 932;
         if (name == "UTF-16LE") return 1200;
+        if (name == "UTF-16BE") return 1201;
+        if (name == "UTF-32LE") return 12000;
+        if (name == "UTF-32BE") return 12001;
         throw std::runtime_error("no code page for " + name);
     };
     const UINT in = codePage(from);
@@ -101,6 +105,29 @@ inline std::string Convert(const std::string& text, const char* from, const char
         MultiByteToWideChar(in, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
     }
     if (out == 1200) return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    if (out == 1201) {
+        std::string result;
+        for (wchar_t w : wide) {
+            result += static_cast<char>(w >> 8);
+            result += static_cast<char>(w & 0xFF);
+        }
+        return result;
+    }
+    if (out == 12000 || out == 12001) {
+        // The wide text's surrogate pairs joined into code points.
+        std::string result;
+        for (std::size_t i = 0; i < wide.size(); ++i) {
+            std::uint32_t c = static_cast<std::uint16_t>(wide[i]);
+            if (c - 0xD800 < 0x400 && i + 1 < wide.size()) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint16_t>(wide[++i]) - 0xDC00);
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int shift = out == 12001 ? 24 - 8 * k : 8 * k;
+                result += static_cast<char>(c >> shift & 0xFF);
+            }
+        }
+        return result;
+    }
     if (wide.empty()) return {};
     BOOL lossy = FALSE;
     BOOL* lossyFlag = out == CP_UTF8 || out == 54936 ? nullptr : &lossy;
@@ -132,6 +159,47 @@ inline std::string Convert(const std::string& text, const char* from, const char
 #endif
 
 inline std::string ToGbk(const std::string& utf8) { return Convert(utf8, "UTF-8", "GBK"); }
+
+// Whether the tests run in a Windows build, where code pages are Windows'
+// own tables rather than iconv's.
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+// Why this system cannot read codePage, or empty when it can. Windows builds
+// decode UTF-8, UTF-16 and UTF-32 with the byte order in the name
+// themselves and every other code page with the system's tables: names only
+// iconv knows are not there, and wine lacks some tables Windows has.
+inline std::string MissingCodePage(const std::string& codePage)
+{
+#ifdef _WIN32
+    if (codePage == "UTF-16" || codePage == "UCS-2LE") {
+        return codePage + " is an iconv name; Windows builds read UTF-16 only with the byte order named";
+    }
+    const struct {
+        const char* name;
+        UINT number;
+    } tables[] = {{"GB18030", 54936}, {"BIG5", 950}, {"SHIFT_JIS", 932}};
+    for (const auto& t : tables) {
+        if (codePage == t.name && !IsValidCodePage(t.number)) {
+            return codePage + " (code page " + std::to_string(t.number) +
+                   ") has no table on this system; wine lacks it";
+        }
+    }
+#else
+    (void)codePage;
+#endif
+    return {};
+}
+
+// text converted to a code page this system may lack: empty when it does,
+// for a case that is then skipped.
+inline std::string ConvertIfPresent(const std::string& text, const char* from, const char* to)
+{
+    return MissingCodePage(to).empty() ? Convert(text, from, to) : std::string();
+}
 
 // Scans a file and gathers the results.
 inline std::vector<std::string> ScanFile(const std::string& path, const ScanOptions& options = {},

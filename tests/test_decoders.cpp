@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ std::string DecodeWhole(const std::string& codePage, const std::string& bytes)
     return Decode(*decoder, bytes, 0);
 }
 
+// codePage is the one the bytes are in. UTF-16 and UTF-32 with the byte
+// order named are decoded by the engine itself on every system; "UTF-16"
+// with a byte-order mark and "UCS-2LE" only iconv reads; GBK, GB18030, BIG5
+// and SHIFT_JIS are the system's tables (936, 54936, 950 and 932 on Windows).
 struct Case {
     const char* name;
     const char* codePage;
@@ -57,9 +63,9 @@ std::vector<Case> Cases()
     const std::string le = test::Convert("最新\n", "UTF-8", "UTF-16LE");
     const std::string be = test::Convert("最新\n", "UTF-8", "UTF-16BE");
     const std::string gbk = test::ToGbk("最新");
-    const std::string gb18030 = test::Convert("最新", "UTF-8", "GB18030");
-    const std::string big5 = test::Convert("最新", "UTF-8", "BIG5");
-    const std::string sjis = test::Convert("最新", "UTF-8", "SHIFT_JIS");
+    const std::string gb18030 = test::ConvertIfPresent("最新", "UTF-8", "GB18030");
+    const std::string big5 = test::ConvertIfPresent("最新", "UTF-8", "BIG5");
+    const std::string sjis = test::ConvertIfPresent("最新", "UTF-8", "SHIFT_JIS");
     return {
         // A code unit that is not valid costs that unit only; the units after
         // it are read at their own offsets.
@@ -105,18 +111,61 @@ std::vector<Case> Cases()
     };
 }
 
-TEST(Decoder, BadAndCutOffInput)
+// The code pages the table is run in, one test each.
+const char* const kCodePages[] = {"UTF-16LE", "UTF-16BE", "UTF-16", "UCS-2LE", "UTF-32LE",
+                                  "UTF-32BE", "GB18030",  "GBK",    "BIG5",    "SHIFT_JIS"};
+
+// The table is run one code page at a time, so that a code page this system
+// lacks is skipped, saying so, and the others still run.
+class DecoderCases : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const std::string missing = test::MissingCodePage(GetParam());
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    std::vector<Case> Rows() const
+    {
+        std::vector<Case> rows;
+        for (Case& c : Cases()) {
+            if (std::string(c.codePage) == GetParam()) rows.push_back(std::move(c));
+        }
+        return rows;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(CodePages, DecoderCases, testing::ValuesIn(kCodePages),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;  // letters and digits only
+                             for (const char* p = info.param; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
+
+// A row in a code page left out of kCodePages would never run.
+TEST(DecoderCasesTable, EveryRowIsInACodePageRun)
 {
     for (const Case& c : Cases()) {
+        EXPECT_TRUE(std::any_of(std::begin(kCodePages), std::end(kCodePages),
+                                [&](const char* cp) { return std::string(cp) == c.codePage; }))
+            << c.name << ": " << c.codePage;
+    }
+}
+
+TEST_P(DecoderCases, BadAndCutOffInput)
+{
+    for (const Case& c : Rows()) {
         EXPECT_EQ(DecodeWhole(c.codePage, c.bytes), c.expected) << c.name;
     }
 }
 
 // A character split between two pieces of input is decoded whole, wherever
 // the split falls, and a copy made for another thread decodes the same.
-TEST(Decoder, SameResultAtEverySplit)
+TEST_P(DecoderCases, SameResultAtEverySplit)
 {
-    for (const Case& c : Cases()) {
+    for (const Case& c : Rows()) {
         auto original = MakeDecoder(c.codePage);
         const std::string whole = Decode(*original, c.bytes, 0);
         for (std::size_t split = 1; split < c.bytes.size(); ++split) {

@@ -1,3 +1,6 @@
+// The scan of text in any code page the system reads: the edge-case table,
+// records, reuse and clones of a Checker, long lines. Everything here runs
+// on every platform; tests/test_scan_posix.cpp has what needs POSIX.
 #include "ByteSource.h"
 #include "Checker.h"
 #include "CodePage.h"
@@ -6,16 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 
 namespace verbalint {
 namespace {
@@ -70,16 +69,25 @@ std::vector<Expected> Records(Checker& checker, const std::string& bytes, const 
     return out;
 }
 
+// One row of the edge-case table. codePage is the one the bytes are in:
+// "UTF-8", "GBK" (code page 936 on Windows), "GB18030" (54936), "UTF-16LE",
+// or "UTF-16" with a byte-order mark, which only iconv reads. Windows reads
+// GBK with its own cp936 table, which takes some bytes glibc's GBK rejects;
+// a row whose result differs there says what Windows gives in windows.
 struct Case {
     const char* name;
     std::string bytes;
     const char* codePage;
     std::vector<Expected> expected;
+    std::optional<std::vector<Expected>> windows = std::nullopt;
+
+    // What this system gives.
+    const std::vector<Expected>& Want() const { return test::kWindows && windows ? *windows : expected; }
 
     Results Texts() const
     {
         Results texts;
-        for (const Expected& e : expected) texts.push_back(e.text);
+        for (const Expected& e : Want()) texts.push_back(e.text);
         return texts;
     }
 };
@@ -142,24 +150,70 @@ std::vector<Case> Cases()
         {"GBK: lead byte before a break", "\x81\n" + gbkWord, "GBK", {At(13, "最新", 2, 2, {1})}},
         {"GBK: bad pair is one U+FFFD and the rest", "\x81\x20" + gbkWord + "\xFF", "GBK",
          {At(13, kFffd + " 最新" + kFffd, 1, 0, {3})}},
+        // A pair of the user-defined area: glibc rejects it, cp936 maps it to
+        // the private-use character U+E000.
+        {"GBK: user-defined pair", gbkWord + "\xAA\xA1", "GBK", {At(13, "最新" + kFffd + kFffd, 1, 0, {1})},
+         std::vector{At(13, "最新\uE000", 1, 0, {1})}},
         {"GBK: truncated at the end", gbkWord + "\x81", "GBK", {At(13, "最新" + kFffd, 1, 0, {1})}},
-        {"GB18030 four-byte character", test::Convert("最新\xF0\x9F\x98\x80", "UTF-8", "GB18030"), "GB18030",
+        {"GB18030 four-byte character", test::ConvertIfPresent("最新\xF0\x9F\x98\x80", "UTF-8", "GB18030"), "GB18030",
          {At(13, "最新\xF0\x9F\x98\x80", 1, 0, {1})}},
-        {"UTF-16LE goes through iconv", test::Convert("最新\r\n最佳", "UTF-8", "UTF-16LE"), "UTF-16LE",
+        {"UTF-16LE text", test::Convert("最新\r\n最佳", "UTF-8", "UTF-16LE"), "UTF-16LE",
          {At(13, "最新", 1, 0, {1}), At(45, "最佳", 2, 8, {1})}},
         {"UTF-16LE: offsets count input bytes", test::Convert("\xF0\x9F\x98\x80最新\r\n\ra最新最新\n", "UTF-8", "UTF-16LE"),
          "UTF-16LE", {At(13, "\xF0\x9F\x98\x80最新", 1, 0, {2}), At(13, "a最新最新", 3, 14, {2, 4})}},
-        {"UTF-16 with its byte-order mark", test::Convert("x\n最新", "UTF-8", "UTF-16"), "UTF-16",
+        {"UTF-16 with its byte-order mark", test::ConvertIfPresent("x\n最新", "UTF-8", "UTF-16"), "UTF-16",
          {At(13, "最新", 2, 6, {1})}},
         {"UTF-8 text read as GBK is not the words", "最新", "GBK", {}},
     };
 }
 
-TEST(ScanTextFile, EdgeCasesAtEveryReadSize)
+// The code pages the table is run in, one test each.
+const char* const kCodePages[] = {"UTF-8", "GBK", "GB18030", "UTF-16LE", "UTF-16"};
+
+// The table is run one code page at a time, so that a code page this system
+// lacks is skipped, saying so, and the others still run.
+class EdgeCases : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const std::string missing = test::MissingCodePage(GetParam());
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    std::vector<Case> Rows() const
+    {
+        std::vector<Case> rows;
+        for (Case& c : Cases()) {
+            if (std::string(c.codePage) == GetParam()) rows.push_back(std::move(c));
+        }
+        return rows;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(CodePages, EdgeCases, testing::ValuesIn(kCodePages),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;  // letters and digits only
+                             for (const char* p = info.param; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
+
+// A row in a code page left out of kCodePages would never run.
+TEST(EdgeCasesTable, EveryRowIsInACodePageRun)
+{
+    for (const Case& c : Cases()) {
+        EXPECT_TRUE(std::any_of(std::begin(kCodePages), std::end(kCodePages),
+                                [&](const char* cp) { return std::string(cp) == c.codePage; }))
+            << c.name << ": " << c.codePage;
+    }
+}
+
+TEST_P(EdgeCases, ScanTextFileAtEveryReadSize)
 {
     test::TempDir dir;
     const std::string path = dir / "case.txt";
-    for (const Case& c : Cases()) {
+    for (const Case& c : Rows()) {
         test::WriteFile(path, c.bytes);
         for (std::size_t readSize : kReadSizes) {
             ScanOptions options;
@@ -170,19 +224,16 @@ TEST(ScanTextFile, EdgeCasesAtEveryReadSize)
     }
 }
 
-// The record of each result against what the text says: one Checker per code
-// page and read size checks every case in turn.
-TEST(Checker, RecordsSayWhereAtEveryReadSize)
+// The record of each result against what the text says: one Checker per
+// read size checks every case of the code page in turn.
+TEST_P(EdgeCases, CheckerRecordsSayWhereAtEveryReadSize)
 {
-    std::map<std::pair<std::string, std::size_t>, Checker> checkers;
-    for (const Case& c : Cases()) {
+    std::map<std::size_t, Checker> checkers;
+    for (const Case& c : Rows()) {
         for (std::size_t readSize : kReadSizes) {
-            auto it = checkers.find({c.codePage, readSize});
-            if (it == checkers.end()) {
-                it = checkers.emplace(std::make_pair(c.codePage, readSize), Checker(BuiltInEntries(), c.codePage, readSize))
-                         .first;
-            }
-            EXPECT_EQ(Records(it->second, c.bytes), c.expected) << c.name << ", reads of " << readSize;
+            auto it = checkers.find(readSize);
+            if (it == checkers.end()) it = checkers.emplace(readSize, Checker(BuiltInEntries(), c.codePage, readSize)).first;
+            EXPECT_EQ(Records(it->second, c.bytes), c.Want()) << c.name << ", reads of " << readSize;
         }
     }
 }
@@ -272,81 +323,19 @@ TEST(ScanTextFile, SinkErrorsPassThrough)
     test::TempDir dir;
     const std::string path = dir / "f.txt";
     test::WriteFile(path, "最新\n最新\n");
+    // UTF-8 named: the system's code page may be another (936 under wine).
+    ScanOptions options;
+    options.codePage = "UTF-8";
     int calls = 0;
-    EXPECT_THROW(ScanTextFile(path, BuiltInEntries(),
-                              [&](std::string_view) {
-                                  ++calls;
-                                  throw std::runtime_error("sink");
-                              }),
+    EXPECT_THROW(ScanTextFile(
+                     path, BuiltInEntries(),
+                     [&](std::string_view) {
+                         ++calls;
+                         throw std::runtime_error("sink");
+                     },
+                     options),
                  std::runtime_error);
     EXPECT_EQ(calls, 1);
-}
-
-// Opening errors come before any result, name the path and say why.
-TEST(ScanTextFile, RefusesWhatItCannotRead)
-{
-    test::TempDir dir;
-    const std::string fifo = dir / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string socketPath = dir / "sock";
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-
-    const struct {
-        std::string path;
-        std::string reason;
-    } cases[] = {
-        {dir / "missing.txt", std::strerror(ENOENT)},
-        {dir.path(), std::strerror(EISDIR)},
-        {fifo, "not a regular file"},
-        {socketPath, std::strerror(ENXIO)},
-        {"/dev/zero", "not a regular file"},
-        {"", std::strerror(ENOENT)},
-        {std::string("a\0b", 3), std::strerror(EINVAL)},
-    };
-    for (const auto& c : cases) {
-        try {
-            bool called = false;
-            ScanTextFile(c.path, BuiltInEntries(), [&](std::string_view) { called = true; });
-            ADD_FAILURE() << c.path << " was scanned";
-        } catch (const ScanError& e) {
-            EXPECT_EQ(e.kind(), ScanError::Kind::Open) << c.path;
-            EXPECT_EQ(e.path(), c.path);
-            EXPECT_EQ(e.reason(), c.reason) << c.path;
-            if (c.path.find('\0') == std::string::npos) {
-                EXPECT_EQ(std::string(e.what()), c.path + ": " + c.reason);
-            }
-        }
-    }
-    ::close(sock);
-}
-
-TEST(ScanTextFile, PermissionDenied)
-{
-    test::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const std::string path = dir / "secret.txt";
-    test::WriteFile(path, "最新\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    // Root may read anything, so the check runs as nobody in a child.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        try {
-            test::ScanFile(path);
-            ::_exit(1);
-        } catch (const ScanError& e) {
-            ::_exit(e.kind() == ScanError::Kind::Open && e.reason() == std::strerror(EACCES) ? 0 : 2);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read it anyway, 2: wrong error, 3: could not drop root";
 }
 
 TEST(ScanTextFile, UnknownCodePage)
@@ -372,41 +361,6 @@ TEST(ScanTextFile, UnknownCodePage)
     } catch (const ScanError& e) {
         EXPECT_EQ(e.kind(), ScanError::Kind::Encoding);
     }
-}
-
-// A read that fails part way hands over what came before it, then says so
-// instead of passing for the end of the file. Reading this process's own
-// memory through /proc fails at the first page that is not mapped.
-TEST(ScanFileDescriptor, ReadFailureAfterResultsIsAnError)
-{
-    const long page = ::sysconf(_SC_PAGESIZE);
-    auto* mem = static_cast<char*>(::mmap(nullptr, static_cast<std::size_t>(page) * 2, PROT_READ | PROT_WRITE,
-                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(mem, MAP_FAILED);
-    const std::string text = "最新\n国家级";
-    std::memset(mem, 'a', static_cast<std::size_t>(page));
-    std::memcpy(mem, text.data(), text.size());
-    mem[text.size()] = '\n';
-    ASSERT_EQ(::munmap(mem + page, static_cast<std::size_t>(page)), 0);
-
-    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::lseek(fd, reinterpret_cast<off_t>(mem), SEEK_SET), reinterpret_cast<off_t>(mem));
-    Results results;
-    ScanOptions options;
-    options.codePage = "UTF-8";
-    options.readSize = static_cast<std::size_t>(page);
-    try {
-        ScanFileDescriptor(fd, "memory", BuiltInEntries(), [&](std::string_view r) { results.emplace_back(r); },
-                           options);
-        ADD_FAILURE() << "the failed read passed for the end";
-    } catch (const ScanError& e) {
-        EXPECT_EQ(e.kind(), ScanError::Kind::Read);
-        EXPECT_NE(e.reason().find("read failed"), std::string::npos);
-    }
-    EXPECT_EQ(results, (Results{Result(13, "最新"), Result(1, "国家级")}));
-    ::close(fd);
-    ::munmap(mem, static_cast<std::size_t>(page));
 }
 
 // Overlapping occurrences each have a column, whichever way the matcher
@@ -490,7 +444,7 @@ TEST(Checker, ReuseAfterFailuresGivesWhatAFreshOneGives)
 
                 EXPECT_THROW(checker.CheckFile("/nonexistent/verbalint/file.txt", [](const ScanResult&) {}), ScanError);
 
-                EXPECT_EQ(Records(checker, c.bytes), c.expected) << c.name << ", reads of " << readSize;
+                EXPECT_EQ(Records(checker, c.bytes), c.Want()) << c.name << ", reads of " << readSize;
             }
         }
     }
@@ -567,58 +521,6 @@ TEST(Checker, LineLongerThanManyReads)
                                                                       At(45, "最佳", 3, lastOffset, {1})}))
                 << codePage << ", reads of " << readSize;
         }
-    }
-}
-
-// The system's error texts come in the locale's code set; the reason of an
-// error is UTF-8 all the same. A GBK locale is built for the test, in a child
-// process so that the locale change stays there.
-TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
-{
-    test::TempDir dir;
-    const std::string cmd = "localedef -i zh_CN -f GBK '" + dir.path() + "/zh_CN.GBK' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a GBK locale here";
-    const std::string missing = dir / "不存在.txt";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("LOCPATH", dir.path().c_str(), 1);
-        if (std::setlocale(LC_ALL, "zh_CN.GBK") == nullptr) ::_exit(3);
-        const std::string local = std::strerror(ENOENT);
-        std::string expected;
-        try {
-            expected = test::Convert(local, "GBK", "UTF-8");
-        } catch (const std::exception&) {
-            ::_exit(4);
-        }
-        try {
-            ScanOptions options;
-            options.codePage = "UTF-8";
-            test::ScanFile(missing, options);
-            ::_exit(1);
-        } catch (const ScanError& e) {
-            ::_exit(e.reason() == expected && IsValidUtf8(e.reason()) && e.path() == missing ? 0 : 2);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the GBK locale could not be loaded";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: reason not the UTF-8 text, 4: text not GBK";
-}
-
-TEST(SystemCodePage, FollowsTheLocale)
-{
-    const char* saved = std::getenv("LC_ALL");
-    const std::string restore = saved != nullptr ? saved : "";
-    ::setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(SystemCodePage(), "UTF-8");  // plain ASCII stands for UTF-8
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    EXPECT_TRUE(IsUtf8Name(SystemCodePage()));
-    if (saved != nullptr) {
-        ::setenv("LC_ALL", restore.c_str(), 1);
-    } else {
-        ::unsetenv("LC_ALL");
     }
 }
 

@@ -1,0 +1,179 @@
+// The scan against what only a POSIX system has: special files, file
+// permissions, failing reads through /proc, locales built with localedef.
+#include "CodePage.h"
+#include "TestSupport.h"
+#include "Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+namespace verbalint {
+namespace {
+
+using test::Result;
+using Results = std::vector<std::string>;
+
+// Opening errors come before any result, name the path and say why.
+TEST(ScanTextFile, RefusesWhatItCannotRead)
+{
+    test::TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = dir / "sock";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir / "missing.txt", std::strerror(ENOENT)},
+        {dir.path(), std::strerror(EISDIR)},
+        {fifo, "not a regular file"},
+        {socketPath, std::strerror(ENXIO)},
+        {"/dev/zero", "not a regular file"},
+        {"", std::strerror(ENOENT)},
+        {std::string("a\0b", 3), std::strerror(EINVAL)},
+    };
+    for (const auto& c : cases) {
+        try {
+            bool called = false;
+            ScanTextFile(c.path, BuiltInEntries(), [&](std::string_view) { called = true; });
+            ADD_FAILURE() << c.path << " was scanned";
+        } catch (const ScanError& e) {
+            EXPECT_EQ(e.kind(), ScanError::Kind::Open) << c.path;
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.reason(), c.reason) << c.path;
+            if (c.path.find('\0') == std::string::npos) {
+                EXPECT_EQ(std::string(e.what()), c.path + ": " + c.reason);
+            }
+        }
+    }
+    ::close(sock);
+}
+
+TEST(ScanTextFile, PermissionDenied)
+{
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir / "secret.txt";
+    test::WriteFile(path, "最新\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    // Root may read anything, so the check runs as nobody in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        try {
+            test::ScanFile(path);
+            ::_exit(1);
+        } catch (const ScanError& e) {
+            ::_exit(e.kind() == ScanError::Kind::Open && e.reason() == std::strerror(EACCES) ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read it anyway, 2: wrong error, 3: could not drop root";
+}
+
+// A read that fails part way hands over what came before it, then says so
+// instead of passing for the end of the file. Reading this process's own
+// memory through /proc fails at the first page that is not mapped.
+TEST(ScanFileDescriptor, ReadFailureAfterResultsIsAnError)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    auto* mem = static_cast<char*>(::mmap(nullptr, static_cast<std::size_t>(page) * 2, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    const std::string text = "最新\n国家级";
+    std::memset(mem, 'a', static_cast<std::size_t>(page));
+    std::memcpy(mem, text.data(), text.size());
+    mem[text.size()] = '\n';
+    ASSERT_EQ(::munmap(mem + page, static_cast<std::size_t>(page)), 0);
+
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, reinterpret_cast<off_t>(mem), SEEK_SET), reinterpret_cast<off_t>(mem));
+    Results results;
+    ScanOptions options;
+    options.codePage = "UTF-8";
+    options.readSize = static_cast<std::size_t>(page);
+    try {
+        ScanFileDescriptor(fd, "memory", BuiltInEntries(), [&](std::string_view r) { results.emplace_back(r); },
+                           options);
+        ADD_FAILURE() << "the failed read passed for the end";
+    } catch (const ScanError& e) {
+        EXPECT_EQ(e.kind(), ScanError::Kind::Read);
+        EXPECT_NE(e.reason().find("read failed"), std::string::npos);
+    }
+    EXPECT_EQ(results, (Results{Result(13, "最新"), Result(1, "国家级")}));
+    ::close(fd);
+    ::munmap(mem, static_cast<std::size_t>(page));
+}
+
+// The system's error texts come in the locale's code set; the reason of an
+// error is UTF-8 all the same. A GBK locale is built for the test, in a child
+// process so that the locale change stays there.
+TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
+{
+    test::TempDir dir;
+    const std::string cmd = "localedef -i zh_CN -f GBK '" + dir.path() + "/zh_CN.GBK' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a GBK locale here";
+    const std::string missing = dir / "不存在.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("LOCPATH", dir.path().c_str(), 1);
+        if (std::setlocale(LC_ALL, "zh_CN.GBK") == nullptr) ::_exit(3);
+        const std::string local = std::strerror(ENOENT);
+        std::string expected;
+        try {
+            expected = test::Convert(local, "GBK", "UTF-8");
+        } catch (const std::exception&) {
+            ::_exit(4);
+        }
+        try {
+            ScanOptions options;
+            options.codePage = "UTF-8";
+            test::ScanFile(missing, options);
+            ::_exit(1);
+        } catch (const ScanError& e) {
+            ::_exit(e.reason() == expected && IsValidUtf8(e.reason()) && e.path() == missing ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the GBK locale could not be loaded";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: reason not the UTF-8 text, 4: text not GBK";
+}
+
+TEST(SystemCodePage, FollowsTheLocale)
+{
+    const char* saved = std::getenv("LC_ALL");
+    const std::string restore = saved != nullptr ? saved : "";
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(SystemCodePage(), "UTF-8");  // plain ASCII stands for UTF-8
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_TRUE(IsUtf8Name(SystemCodePage()));
+    if (saved != nullptr) {
+        ::setenv("LC_ALL", restore.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
+}
+
+}  // namespace
+}  // namespace verbalint
