@@ -155,7 +155,12 @@ void StreamScan::CatchUp(std::uint64_t input, std::uint64_t decoded, bool atEnd)
     Decoder& tracker = *buffers_.trackerDecoder;
     char* const out = buffers_.trackerOut.data();
     char* const outEnd = out + buffers_.trackerOut.capacity();
-    const char* const end = buffers_.streamIn.data() + (input - inBase_);
+    // The second decoder sees every byte read, as the first did: a converter
+    // may need the bytes after a unit to tell whether the unit is valid (a
+    // high surrogate is rejected only once the unit after it is seen), and
+    // cut at `input` it would wait for them and fall behind bytes that are
+    // about to go. With the same bytes it stops where the first one did.
+    const char* const end = buffers_.streamIn.data() + inLen_;
     while (trackerIn_ < input) {
         const char* from = buffers_.streamIn.data() + (trackerIn_ - inBase_);
         const char* p = from;

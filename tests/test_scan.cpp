@@ -163,6 +163,12 @@ std::vector<Case> Cases()
          "UTF-16LE", {At(13, "\xF0\x9F\x98\x80最新", 1, 0, {2}), At(13, "a最新最新", 3, 14, {2, 4})}},
         {"UTF-16 with its byte-order mark", test::ConvertIfPresent("x\n最新", "UTF-8", "UTF-16"), "UTF-16",
          {At(13, "最新", 2, 6, {1})}},
+        // The system's converter rejects a high surrogate only once it sees
+        // the unit after it; each is followed to its line's offset.
+        {"UTF-16: surrogate rejected by the unit after it",
+         "\xFE\xFF\xD8\xD8\xD8\xD8" + test::Convert("最新\n", "UTF-8", "UTF-16BE") + "\xD8\xD8\xD8\xD8" +
+             test::Convert("最佳", "UTF-8", "UTF-16BE"),
+         "UTF-16", {At(13, kFffd + kFffd + "最新", 1, 0, {3}), At(45, kFffd + kFffd + "最佳", 2, 12, {3})}},
         {"UTF-8 text read as GBK is not the words", "最新", "GBK", {}},
     };
 }
