@@ -37,6 +37,26 @@ std::string Dump(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Appends text as a JSON string. Most lines hold nothing that JSON escapes:
+// no quote, no backslash, no control character, and valid UTF-8. Those are
+// copied between quotes as they stand, which is exactly what the library
+// would write, without building a value and a second string for each
+// result; every other text goes through the library.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
+    });
+    if (plain && IsValidUtf8(text)) {
+        out += '"';
+        out.append(text);
+        out += '"';
+        return;
+    }
+    out += Dump(std::string(text));
+}
+
 // The byte offset of each character boundary the columns need: the start of
 // column c is starts[c - 1].
 std::vector<std::size_t> CharacterStarts(std::string_view line)
@@ -198,7 +218,7 @@ void JsonResults::Append(std::string& out, const JsonName& name, const ScanResul
     out += ']';
     out += fields;
     out += ",\"line\":";
-    out += Dump(std::string(result.line));
+    AppendJsonString(out, result.line);
     out += "}\n";
 }
 
