@@ -1,6 +1,7 @@
 // The code-page decoders on bad and cut-off input, and their agreement when
 // the same bytes arrive in two pieces.
 #include "CodePage.h"
+#include "CodePageTable.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,43 +116,14 @@ std::vector<Case> Cases()
 const char* const kCodePages[] = {"UTF-16LE", "UTF-16BE", "UTF-16", "UCS-2LE", "UTF-32LE",
                                   "UTF-32BE", "GB18030",  "GBK",    "BIG5",    "SHIFT_JIS"};
 
-// The table is run one code page at a time, so that a code page this system
-// lacks is skipped, saying so, and the others still run.
-class DecoderCases : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        const std::string missing = test::MissingCodePage(GetParam());
-        if (!missing.empty()) GTEST_SKIP() << missing;
-    }
+// The table is run one code page at a time.
+class DecoderCases : public test::CodePageTable<Case, Cases> {};
 
-    std::vector<Case> Rows() const
-    {
-        std::vector<Case> rows;
-        for (Case& c : Cases()) {
-            if (std::string(c.codePage) == GetParam()) rows.push_back(std::move(c));
-        }
-        return rows;
-    }
-};
+INSTANTIATE_TEST_SUITE_P(CodePages, DecoderCases, testing::ValuesIn(kCodePages), test::CodePageTestName);
 
-INSTANTIATE_TEST_SUITE_P(CodePages, DecoderCases, testing::ValuesIn(kCodePages),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;  // letters and digits only
-                             for (const char* p = info.param; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
-
-// A row in a code page left out of kCodePages would never run.
 TEST(DecoderCasesTable, EveryRowIsInACodePageRun)
 {
-    for (const Case& c : Cases()) {
-        EXPECT_TRUE(std::any_of(std::begin(kCodePages), std::end(kCodePages),
-                                [&](const char* cp) { return std::string(cp) == c.codePage; }))
-            << c.name << ": " << c.codePage;
-    }
+    test::ExpectEveryRowInACodePageRun(Cases(), kCodePages);
 }
 
 TEST_P(DecoderCases, BadAndCutOffInput)
