@@ -37,26 +37,6 @@ std::string Dump(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Appends text as a JSON string. Most lines hold nothing that JSON escapes:
-// no quote, no backslash, no control character, and valid UTF-8. Those are
-// copied between quotes as they stand, which is exactly what the library
-// would write, without building a value and a second string for each
-// result; every other text goes through the library.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
-    });
-    if (plain && IsValidUtf8(text)) {
-        out += '"';
-        out.append(text);
-        out += '"';
-        return;
-    }
-    out += Dump(std::string(text));
-}
-
 // The byte offset of each character boundary the columns need: the start of
 // column c is starts[c - 1].
 std::vector<std::size_t> CharacterStarts(std::string_view line)
@@ -77,6 +57,79 @@ std::vector<std::size_t> CharacterStarts(std::string_view line)
 std::size_t CharacterCount(std::string_view text)
 {
     return CharacterStarts(text).size() - 1;
+}
+
+// Walks a line forward one character at a time, as CharacterStarts counts
+// them, without a table as long as the line.
+class CharacterCursor {
+public:
+    explicit CharacterCursor(std::string_view line)
+        : begin_(reinterpret_cast<const unsigned char*>(line.data()))
+        , end_(begin_ + line.size())
+        , at_(begin_)
+    {
+    }
+
+    // The byte offset of the character with index from 0, or the line's size
+    // when the line has no such character. Indexes never go backwards.
+    std::size_t ByteOf(std::size_t index)
+    {
+        while (count_ < index && at_ < end_) {
+            std::size_t subpart = 1;
+            const std::size_t len = Utf8SequenceAt(at_, end_, &subpart);
+            at_ += len != 0 ? len : std::max<std::size_t>(subpart, 1);
+            ++count_;
+        }
+        return static_cast<std::size_t>(at_ - begin_);
+    }
+
+private:
+    const unsigned char* begin_;
+    const unsigned char* end_;
+    const unsigned char* at_;
+    std::size_t count_ = 0;
+};
+
+class StringOut final : public TextOut {
+public:
+    explicit StringOut(std::string& out)
+        : out_(out)
+    {
+    }
+    void Put(std::string_view text) override { out_ += text; }
+
+private:
+    std::string& out_;
+};
+
+// A string's JSON text without its quotes, made piece by piece so that a very
+// long string is never held whole in another form. Pieces end before a byte
+// that starts a character, so each character is escaped exactly as it would
+// be in the whole string. Most text holds nothing that JSON escapes: no
+// quote, no backslash, no control character, and valid UTF-8. Such a piece
+// goes out as it stands, which is exactly what the library would write,
+// without building a value and a second string; any other goes through the
+// library.
+void WriteJsonStringBody(TextOut& out, std::string_view text)
+{
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.size(), at + kPiece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string_view piece = text.substr(at, end - at);
+        const bool plain = std::none_of(piece.begin(), piece.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
+        });
+        if (plain && IsValidUtf8(piece)) {
+            out.Put(piece);
+        } else {
+            const std::string quoted = Dump(std::string(piece));
+            out.Put(std::string_view(quoted).substr(1, quoted.size() - 2));
+        }
+        at = end;
+    }
 }
 
 }  // namespace
@@ -129,32 +182,33 @@ std::string MakePrefix(std::string_view shownName, const Colours& colours)
     return prefix;
 }
 
-void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
-                      const Colours& colours)
+void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                     const Colours& colours)
 {
-    out += prefix;
+    out.Put(prefix);
     if (lineNumber) {
-        out += colours.lineNumber();
-        out += std::to_string(result.lineNumber);
-        out += colours.end();
-        out += colours.separator();
-        out += ':';
-        out += colours.end();
+        out.Put(colours.lineNumber());
+        out.Put(std::to_string(result.lineNumber));
+        out.Put(colours.end());
+        out.Put(colours.separator());
+        out.Put(":");
+        out.Put(colours.end());
     }
+    out.Put("\xE3\x80\x90");  // 【
+    out.Put(colours.match());
+    out.Put(result.entry);
+    out.Put(colours.end());
+    out.Put("\xE3\x80\x91  ");  // 】 and two blanks
+    const std::string_view line = result.line;
     if (!colours.on) {
-        AppendResultLine(out, result);
-        out += '\n';
+        out.Put(line);
+        out.Put("\n");
         return;
     }
 
-    // The same text with the entry and each occurrence of the word marked.
-    out += "\xE3\x80\x90";  // 【
-    out += colours.match();
-    out += result.entry;
-    out += colours.end();
-    out += "\xE3\x80\x91  ";  // 】 and two blanks
-    const std::string_view line = result.line;
-    const std::vector<std::size_t> starts = CharacterStarts(line);
+    // The line with each occurrence of the word marked. The columns are
+    // ascending, so one cursor walks the line once to find their bytes.
+    CharacterCursor cursor(line);
     const std::size_t wordLength = CharacterCount(result.word);
     std::size_t written = 0;  // bytes of line already out
     std::size_t i = 0;
@@ -166,18 +220,37 @@ void AppendTextResult(std::string& out, std::string_view prefix, const ScanResul
         for (++i; i < columns.size() && columns[i] <= last; ++i) {
             last = std::max<std::size_t>(last, columns[i] + wordLength);
         }
-        if (first == 0 || first > starts.size() - 1) continue;
-        const std::size_t from = std::max(starts[first - 1], written);
-        const std::size_t to = starts[std::min(last - 1, starts.size() - 1)];
+        if (first == 0) continue;
+        const std::size_t start = cursor.ByteOf(first - 1);
+        if (start == line.size()) continue;  // past the last character
+        const std::size_t from = std::max(start, written);
+        const std::size_t to = cursor.ByteOf(last - 1);
         if (to <= from) continue;
-        out.append(line.substr(written, from - written));
-        out += colours.match();
-        out.append(line.substr(from, to - from));
-        out += colours.end();
+        out.Put(line.substr(written, from - written));
+        out.Put(colours.match());
+        out.Put(line.substr(from, to - from));
+        out.Put(colours.end());
         written = to;
     }
-    out.append(line.substr(written));
-    out += '\n';
+    out.Put(line.substr(written));
+    out.Put("\n");
+}
+
+void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                      const Colours& colours)
+{
+    if (!colours.on) {
+        out += prefix;
+        if (lineNumber) {
+            out += std::to_string(result.lineNumber);
+            out += ':';
+        }
+        AppendResultLine(out, result);
+        out += '\n';
+        return;
+    }
+    StringOut sink(out);
+    WriteTextResult(sink, prefix, result, lineNumber, colours);
 }
 
 JsonName MakeJsonName(std::string_view name)
@@ -196,6 +269,12 @@ JsonName MakeJsonName(std::string_view name)
 
 void JsonResults::Append(std::string& out, const JsonName& name, const ScanResult& result)
 {
+    StringOut sink(out);
+    Write(sink, name, result);
+}
+
+void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& result)
+{
     if (result.entryIndex >= entryFields_.size()) entryFields_.resize(result.entryIndex + 1);
     std::string& fields = entryFields_[result.entryIndex];
     if (fields.empty()) {
@@ -204,22 +283,23 @@ void JsonResults::Append(std::string& out, const JsonName& name, const ScanResul
                  ",\"category\":" + Dump(std::string(result.category));
     }
     // Written field by field so that the keys keep a fixed, readable order.
-    out += "{\"type\":\"result\",";
-    out += name.fields;
-    out += ",\"line_number\":";
-    out += std::to_string(result.lineNumber);
-    out += ",\"line_offset\":";
-    out += std::to_string(result.lineOffset);
-    out += ",\"columns\":[";
+    std::string head = "{\"type\":\"result\",";
+    head += name.fields;
+    head += ",\"line_number\":";
+    head += std::to_string(result.lineNumber);
+    head += ",\"line_offset\":";
+    head += std::to_string(result.lineOffset);
+    head += ",\"columns\":[";
     for (std::size_t i = 0; i < result.columns.size(); ++i) {
-        if (i > 0) out += ',';
-        out += std::to_string(result.columns[i]);
+        if (i > 0) head += ',';
+        head += std::to_string(result.columns[i]);
     }
-    out += ']';
-    out += fields;
-    out += ",\"line\":";
-    AppendJsonString(out, result.line);
-    out += "}\n";
+    head += ']';
+    head += fields;
+    head += ",\"line\":\"";
+    out.Put(head);
+    WriteJsonStringBody(out, result.line);
+    out.Put("\"}\n");
 }
 
 std::string MakeJsonSummary(const Totals& totals)

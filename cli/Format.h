@@ -28,9 +28,22 @@ struct Colours {
     std::string_view end() const { return on ? "\x1b[m\x1b[K" : ""; }
 };
 
+// Where a result's text goes, piece by piece; a piece is valid only during
+// the call. A result of a very long line is written in pieces straight to
+// the output instead of being put together in memory first.
+class TextOut {
+public:
+    virtual void Put(std::string_view text) = 0;
+
+protected:
+    ~TextOut() = default;
+};
+
 // The text line for one result, with its line break: the prefix made by
 // AppendPrefix, the line number and ":" when asked for, then the result line.
 // Without colours the result line is exactly AppendResultLine's.
+void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                     const Colours& colours);
 void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
                       const Colours& colours);
 
@@ -52,6 +65,7 @@ class JsonResults {
 public:
     // One record for a result, with its line break.
     void Append(std::string& out, const JsonName& name, const ScanResult& result);
+    void Write(TextOut& out, const JsonName& name, const ScanResult& result);
 
 private:
     std::vector<std::string> entryFields_;  // by entry index; empty until used

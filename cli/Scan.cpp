@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -161,6 +162,23 @@ struct Job {
     bool checked = false;     // it was read to the end (or as far as needed)
     std::uint64_t results = 0;
     std::string message;      // for standard error, after the output
+    // A result too long to copy, for the writer to write in pieces while the
+    // worker waits inside the sink, where the result stays valid.
+    const std::function<void(TextOut&)>* direct = nullptr;
+    bool directTaken = false;  // the writer is writing it
+};
+
+// Output as a TextOut, for results written in pieces.
+class OutputText final : public TextOut {
+public:
+    explicit OutputText(Output& out)
+        : out_(out)
+    {
+    }
+    void Put(std::string_view text) override { out_.Append(text); }
+
+private:
+    Output& out_;
 };
 
 // Checks the inputs on several threads and writes their output in the order
@@ -170,7 +188,9 @@ struct Job {
 // caller's thread) writes the output of the oldest unfinished input as it
 // arrives, so a large file streams, and the finished ones after it in turn.
 // Workers stay at most kAheadFiles inputs and kAheadBytes of output ahead of
-// the writer, besides a chunk of the oldest input's. A failed write cancels
+// the writer, besides a chunk of the oldest input's. A result of a very long
+// line is not copied at all: its worker waits for its input's turn and the
+// writer writes it in pieces from the engine's line. A failed write cancels
 // the run.
 class OrderedRun {
 public:
@@ -218,6 +238,9 @@ private:
     static constexpr std::uint64_t kAheadFiles = 256;
     static constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
+    // A result of a line at least this long is not copied: the writer writes
+    // it in pieces from the engine's own line once its input's turn comes.
+    static constexpr std::size_t kDirectLine = std::size_t{256} << 10;
 
     void Cancel()
     {
@@ -287,6 +310,26 @@ private:
         return true;
     }
 
+    // Has the writer write a result in pieces, in its place in the output,
+    // and waits until it has. The result is never copied whole; the worker
+    // holds nothing of it while it waits for its input's turn.
+    void WriteInTurn(Job& job, std::string& local, const std::function<void(TextOut&)>& write)
+    {
+        if (!local.empty() && !Publish(job, local, false)) throw StopFile{};
+        std::unique_lock lock(mutex_);
+        workerWake_.wait(lock, [&] { return cancelled_ || (job.index == headIndex_ && job.pending.empty()); });
+        if (cancelled_) throw StopFile{};
+        job.direct = &write;
+        writerWake_.notify_all();
+        // Once taken, the writer is reading the result: wait for it even when
+        // the run is cancelled meanwhile.
+        workerWake_.wait(lock, [&] { return job.direct == nullptr || (cancelled_ && !job.directTaken); });
+        if (job.direct != nullptr) {
+            job.direct = nullptr;
+            throw StopFile{};
+        }
+    }
+
     void Check(Checker& checker, Job& job, std::vector<std::uint64_t>& perEntry, JsonResults& json)
     {
         const bool standardInput = job.input.kind == Input::Kind::StandardInput;
@@ -310,9 +353,19 @@ private:
             case Mode::Count: return;
             case Mode::Json:
                 ++perEntry[result.entryIndex];
+                if (result.line.size() >= kDirectLine) {
+                    WriteInTurn(job, local, [&](TextOut& out) { json.Write(out, jsonName, result); });
+                    return;
+                }
                 json.Append(local, jsonName, result);
                 break;
             case Mode::Results:
+                if (result.line.size() >= kDirectLine) {
+                    WriteInTurn(job, local, [&](TextOut& out) {
+                        WriteTextResult(out, prefix, result, settings_.lineNumbers, settings_.colours);
+                    });
+                    return;
+                }
                 AppendTextResult(local, prefix, result, settings_.lineNumbers, settings_.colours);
                 break;
             }
@@ -352,6 +405,25 @@ private:
         Publish(job, local, true);
     }
 
+    // Writes a worker's result in pieces, then lets the worker go on, also
+    // when writing throws.
+    void WriteDirect(Job& job, const std::function<void(TextOut&)>& write)
+    {
+        struct Release {
+            OrderedRun& run;
+            Job& job;
+            ~Release()
+            {
+                std::lock_guard lock(run.mutex_);
+                job.direct = nullptr;
+                job.directTaken = false;
+                run.workerWake_.notify_all();
+            }
+        } release{*this, job};
+        OutputText text(out_);
+        write(text);
+    }
+
     // The writer's loop, on the caller's thread.
     void Write()
     {
@@ -362,10 +434,23 @@ private:
                 std::unique_lock lock(mutex_);
                 writerWake_.wait(lock, [&] {
                     return cancelled_ || (walkDone_ && jobs_.empty()) ||
-                           (!jobs_.empty() && (jobs_.front()->done || !jobs_.front()->pending.empty()));
+                           (!jobs_.empty() && (jobs_.front()->done || !jobs_.front()->pending.empty() ||
+                                               (jobs_.front()->direct != nullptr && !jobs_.front()->directTaken)));
                 });
                 if (cancelled_ || jobs_.empty()) return;
                 Job& head = *jobs_.front();
+                if (head.direct != nullptr) {
+                    // The worker set it once all its earlier output was taken.
+                    head.directTaken = true;
+                    const std::function<void(TextOut&)>& write = *head.direct;
+                    lock.unlock();
+                    WriteDirect(head, write);
+                    if (out_.failed()) {
+                        Cancel();
+                        return;
+                    }
+                    continue;
+                }
                 data.clear();
                 data.swap(head.pending);
                 heldBytes_ -= data.size();

@@ -135,7 +135,11 @@ TEST_F(Cli, TroubleInsideAFolderIsReportedAndTheRestChecked)
 TEST_F(Cli, ParallelOutputEqualsOneByOne)
 {
     // Files of very different sizes, so that workers finish out of order; the
-    // large one makes more output than is ever held ahead of the writer.
+    // large one makes more output than is ever held ahead of the writer. Two
+    // hold a matching line far longer than the output buffer and than all the
+    // output held ahead, which is written straight from the check in its turn.
+    std::string longLine;
+    while (longLine.size() < (std::size_t{5} << 20)) longLine += "很好，味道足，量大";
     std::vector<std::string> names;
     std::string args;
     for (int i = 0; i < 30; ++i) {
@@ -143,6 +147,7 @@ TEST_F(Cli, ParallelOutputEqualsOneByOne)
         const int lines = i == 7 ? 60000 : (i * 37) % 300;
         for (int k = 0; k < lines; ++k) text += k % 3 == 0 ? "采用最新技术\n" : (k % 3 == 1 ? "很好\r\n" : "国家级产品 首选");
         if (i % 5 == 0) text.clear();
+        if (i == 11 || i == 24) text.insert(text.size() / 2, "\n最新" + longLine + "首选" + longLine + "\n");
         std::string name = "f";
         name += std::to_string(i);
         name += ".txt";
