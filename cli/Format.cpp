@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verbalint::cli {
 namespace {
 
@@ -102,6 +106,32 @@ private:
     std::string& out_;
 };
 
+// True when text holds a byte that JSON escapes: a quote, a backslash, or a
+// control character. Sixteen bytes at a time where the processor allows.
+bool HoldsJsonSpecial(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i controlMax = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v <= 0x1F exactly when max(v, 0x1F) is 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, controlMax), controlMax);
+        const __m128i special = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(v, quote)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)));
+        if (_mm_movemask_epi8(special) != 0) return true;
+    }
+#endif
+    return std::any_of(p, end, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
+    });
+}
+
 // A string's JSON text without its quotes, made piece by piece so that a very
 // long string is never held whole in another form. Pieces end before a byte
 // that starts a character, so each character is escaped exactly as it would
@@ -109,8 +139,9 @@ private:
 // quote, no backslash, no control character, and valid UTF-8. Such a piece
 // goes out as it stands, which is exactly what the library would write,
 // without building a value and a second string; any other goes through the
-// library.
-void WriteJsonStringBody(TextOut& out, std::string_view text)
+// library. Lines from the engine are valid UTF-8 already (it mends what the
+// input had wrong), so validUtf8 spares checking them again.
+void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
 {
     constexpr std::size_t kPiece = std::size_t{64} << 10;
     std::size_t at = 0;
@@ -118,11 +149,7 @@ void WriteJsonStringBody(TextOut& out, std::string_view text)
         std::size_t end = std::min(text.size(), at + kPiece);
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
         const std::string_view piece = text.substr(at, end - at);
-        const bool plain = std::none_of(piece.begin(), piece.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
-        });
-        if (plain && IsValidUtf8(piece)) {
+        if (!HoldsJsonSpecial(piece) && (validUtf8 || IsValidUtf8(piece))) {
             out.Put(piece);
         } else {
             const std::string quoted = Dump(std::string(piece));
@@ -298,7 +325,7 @@ void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& re
     head += fields;
     head += ",\"line\":\"";
     out.Put(head);
-    WriteJsonStringBody(out, result.line);
+    WriteJsonStringBody(out, result.line, true);
     out.Put("\"}\n");
 }
 
