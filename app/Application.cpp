@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "WindowTexts.h"
+#include "SystemError.h"
 
 #include <QMessageBox>
 
@@ -18,7 +18,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         // The text may come from the C library, in the locale's code set.
-        what = QString::fromStdString(verbalint::window::SystemTextUtf8(e.what()));
+        what = QString::fromStdString(verbalint::SystemTextToUtf8(e.what()));
     } catch (...) {
         what = QStringLiteral("未知错误");
     }

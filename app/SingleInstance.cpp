@@ -1,20 +1,15 @@
 #include "SingleInstance.h"
 
+#include "SystemError.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string ErrnoText(int err)
-{
-    char buf[256];
-    return std::string(strerror_r(err, buf, sizeof buf));
-}
 
 bool IsAbsolute(const char* path)
 {
@@ -53,11 +48,11 @@ SingleInstance::Folder SingleInstance::RuntimeFolder(const char* xdgRuntimeDir, 
     const std::string folder = (base == "/" ? std::string() : base) + "/verbalint-" + std::to_string(uid);
     if (::mkdir(folder.c_str(), 0700) == 0) {
         // The umask may have taken bits away; the check below wants 0700.
-        if (::chmod(folder.c_str(), 0700) != 0) return {folder, "cannot set its folder's mode: " + ErrnoText(errno)};
+        if (::chmod(folder.c_str(), 0700) != 0) return {folder, "cannot set its folder's mode: " + verbalint::SystemErrorText(errno)};
     } else if (errno != EEXIST) {
-        return {folder, "cannot make its folder: " + ErrnoText(errno)};
+        return {folder, "cannot make its folder: " + verbalint::SystemErrorText(errno)};
     }
-    if (::lstat(folder.c_str(), &st) != 0) return {folder, "cannot look at its folder: " + ErrnoText(errno)};
+    if (::lstat(folder.c_str(), &st) != 0) return {folder, "cannot look at its folder: " + verbalint::SystemErrorText(errno)};
     if (!S_ISDIR(st.st_mode)) return {folder, "its folder is a link or not a folder"};
     if (st.st_uid != uid) return {folder, "its folder is owned by another user"};
     if ((st.st_mode & 07777) != 0700) return {folder, "its folder is open to other users (mode not 0700)"};
@@ -85,7 +80,7 @@ SingleInstance::Outcome SingleInstance::Acquire(const std::string& folder, const
     // Never follow a link someone else may have put there.
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        error_ = ErrnoText(errno);
+        error_ = verbalint::SystemErrorText(errno);
         return Outcome::Failed;
     }
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -94,7 +89,7 @@ SingleInstance::Outcome SingleInstance::Acquire(const std::string& folder, const
         ::close(fd_);
         fd_ = -1;
         if (err == EWOULDBLOCK) return Outcome::AlreadyRunning;
-        error_ = ErrnoText(err);
+        error_ = verbalint::SystemErrorText(err);
         return Outcome::Failed;
     }
     return Outcome::First;

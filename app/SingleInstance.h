@@ -43,7 +43,7 @@ public:
     static Folder RuntimeFolder(const char* xdgRuntimeDir, const char* tmpDir);
 
     const std::string& path() const { return path_; }
-    // Why Acquire failed, when it did.
+    // Why Acquire failed, when it did, in UTF-8.
     const std::string& error() const { return error_; }
 
 private:

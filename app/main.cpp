@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         // vanish without a word.
         Application::ShowError(QStringLiteral("无法确认 Verbalint 是否已在运行：无法锁定文件 %1（%2）。")
                       .arg(QFile::decodeName(instance.path().c_str()),
-                           QString::fromStdString(verbalint::window::SystemTextUtf8(instance.error()))));
+                           QString::fromStdString(instance.error())));
         return 1;
     }
 

@@ -1,5 +1,6 @@
 #include "CheckSession.h"
 
+#include "SystemError.h"
 #include "TextScan.h"
 #include "WindowTexts.h"
 
@@ -147,9 +148,8 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
             flush();
             state->Push({Update::Kind::Progress, check, {}, 0, bytesRead, fileSize});
         };
-        // The failure names the path as the window shows it; the system's
-        // reason may come in the locale's code set, the text goes out in
-        // UTF-8.
+        // The failure names the path as the window shows it; the text goes
+        // out in UTF-8, which the engine's reasons are already.
         std::string failure;
         try {
             ScanTextFile(path, entries, [&](std::string_view result) {
@@ -160,9 +160,9 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
                 if (batchLines >= kBatchLines || std::chrono::steady_clock::now() - batchStart >= kBatchAge) flush();
             }, options);
         } catch (const ScanError& e) {
-            failure = shownPath + ": " + SystemTextUtf8(e.reason());
+            failure = shownPath + ": " + e.reason();
         } catch (const std::exception& e) {
-            failure = shownPath + ": " + SystemTextUtf8(e.what());
+            failure = shownPath + ": " + SystemTextToUtf8(e.what());
         } catch (...) {
             failure = shownPath + ": unknown error";
         }
@@ -181,7 +181,7 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
         CheckEnded();
         // Report it as the check's end, through the same road as any other.
         state_->Push({State::Update::Kind::Finished, check,
-                      failurePath + ": cannot start the check: " + SystemTextUtf8(e.code().message())},
+                      failurePath + ": cannot start the check: " + SystemTextToUtf8(e.code().message())},
                      false);
     }
     return check;

@@ -49,10 +49,4 @@ std::string LinkAddress(std::string_view host, std::string_view appCode = kAppCo
 // hands over.
 std::string FailureStatus(std::string_view failure);
 
-// A text from the system or the C library (an error's reason) in UTF-8: kept
-// as it is when it is UTF-8 already, else decoded from the locale's code set
-// (strerror and its kin answer in it), with U+FFFD for anything that does
-// not decode.
-std::string SystemTextUtf8(std::string_view text);
-
 }  // namespace verbalint::window

@@ -116,6 +116,16 @@ std::string SystemErrorText(int err)
     return utf8;
 }
 
+std::string SystemTextToUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text)) return std::string(text);
+    std::string utf8;
+    if (LocaleTextToUtf8(std::string(text), utf8)) return utf8;
+    utf8.clear();
+    AppendSanitizedUtf8(utf8, text);
+    return utf8;
+}
+
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
 {
     if (path.find('\0') != std::string::npos) {

@@ -3,6 +3,7 @@
 #include "ByteSource.h"
 #include "ScanError.h"
 #include "SystemError.h"
+#include "Utf8.h"
 #include "WinText.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -116,6 +118,23 @@ std::unique_ptr<ByteSource> StandardInputSource()
 std::unique_ptr<ByteSource> DescriptorByteSource(int fd)
 {
     return BorrowedHandleSource(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+std::string SystemTextToUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text)) return std::string(text);
+    // The run-time's and the system's narrow texts are in the ANSI code page.
+    const int n = text.size() <= INT_MAX ? MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                                nullptr, 0)
+                                         : 0;
+    if (n > 0) {
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        return win32::Narrow(wide);
+    }
+    std::string utf8;
+    AppendSanitizedUtf8(utf8, text);
+    return utf8;
 }
 
 std::string SystemErrorText(int err)
