@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,30 +40,27 @@ std::string Dump(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The byte offset of each character boundary the columns need: the start of
-// column c is starts[c - 1].
-std::vector<std::size_t> CharacterStarts(std::string_view line)
+// The end of the character that starts at p, as columns count characters:
+// a well-formed sequence, or one maximal ill-formed subpart (shown as one
+// U+FFFD).
+const unsigned char* NextCharacter(const unsigned char* p, const unsigned char* end)
 {
-    std::vector<std::size_t> starts;
-    const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
-    const auto* end = begin + line.size();
-    for (const unsigned char* p = begin; p < end;) {
-        starts.push_back(static_cast<std::size_t>(p - begin));
-        std::size_t subpart = 1;
-        const std::size_t len = Utf8SequenceAt(p, end, &subpart);
-        p += len != 0 ? len : std::max<std::size_t>(subpart, 1);
-    }
-    starts.push_back(line.size());
-    return starts;
+    std::size_t subpart = 1;
+    const std::size_t len = Utf8SequenceAt(p, end, &subpart);
+    return p + (len != 0 ? len : std::max<std::size_t>(subpart, 1));
 }
 
 std::size_t CharacterCount(std::string_view text)
 {
-    return CharacterStarts(text).size() - 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    std::size_t count = 0;
+    for (; p < end; p = NextCharacter(p, end)) ++count;
+    return count;
 }
 
-// Walks a line forward one character at a time, as CharacterStarts counts
-// them, without a table as long as the line.
+// Walks a line forward one character at a time, without a table as long as
+// the line.
 class CharacterCursor {
 public:
     explicit CharacterCursor(std::string_view line)
@@ -78,12 +74,7 @@ public:
     // when the line has no such character. Indexes never go backwards.
     std::size_t ByteOf(std::size_t index)
     {
-        while (count_ < index && at_ < end_) {
-            std::size_t subpart = 1;
-            const std::size_t len = Utf8SequenceAt(at_, end_, &subpart);
-            at_ += len != 0 ? len : std::max<std::size_t>(subpart, 1);
-            ++count_;
-        }
+        for (; count_ < index && at_ < end_; ++count_) at_ = NextCharacter(at_, end_);
         return static_cast<std::size_t>(at_ - begin_);
     }
 
