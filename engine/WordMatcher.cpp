@@ -163,72 +163,137 @@ void WordMatcher::FindTiny(const char* begin, const char* end, std::vector<Match
     std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), ByOffset);
 }
 
-void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& out) const
-{
-    const std::uint64_t* longBits = longBits_.data();
-    const std::uint64_t* shortBits = shortBits_.data();
-    const char* const base = begin;
-    const std::size_t firstNew = out.size();
-
-    // Tests one position for words of each key length. A bitmap hit is only
-    // a maybe; Verify decides.
-    auto probeLong = [&](const char* p) {
-        const std::uint64_t key = PrefixKey(Load64(p), kLongKey);
-        if (__builtin_expect(TestBit(longBits, Hash(key)), 0)) Verify(longTable_, key, kLongKey, p, base, end, out);
-    };
-    auto probeShort = [&](const char* p) {
-        const std::uint64_t key = PrefixKey(Load64(p), kShortKey);
-        if (__builtin_expect(TestBit(shortBits, Hash(key)), 0)) Verify(shortTable_, key, kShortKey, p, base, end, out);
-    };
-    const bool anyFromAscii = longFromAscii_ || shortFromAscii_;
-    const bool anyFromLead = longFromLead_ || shortFromLead_;
-    auto probe = [&](const char* p) {
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            if (shortFromAscii_) probeShort(p);
-            if (longFromAscii_) probeLong(p);
-        } else {
-            if (shortFromLead_) probeShort(p);
-            if (longFromLead_) probeLong(p);
-        }
-    };
-
-    const char* p = begin;
 #if defined(__SSE2__)
-    // Continuation bytes (10xxxxxx) never start a word, which skips two of
-    // every three bytes of Chinese text; ASCII and lead bytes are probed
-    // in separate loops, each only for the words that can start there. One
-    // loop that asks each position which kind it is measured some 15%
-    // slower, so the rare block where both kinds match is sorted instead.
+namespace {
+
+// The positions of a block that may start a word of each key length, as
+// bits: bit i stands for the block's byte i.
+struct Candidates {
+    std::uint64_t shortAt = 0;
+    std::uint64_t longAt = 0;
+};
+
+// Tests every position of the block of 16 * chunks bytes at `at` that can
+// start a word against the bitmaps. Continuation bytes (10xxxxxx) never
+// start one, which skips two of every three bytes of Chinese text, and lead
+// and ASCII bytes are each tested only for the words that start with their
+// kind.
+//
+// Nothing here calls out or branches on a test, so that the loops keep
+// their state in registers: a bitmap hit only sets a bit, and the rare
+// block with one is verified afterwards. Blocks of 64 bytes make the
+// loops' ends, which cannot be foretold, rarer.
+template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
+inline Candidates MarkBlock(const char* at, int chunks, const std::uint64_t* shortBits,
+                            const std::uint64_t* longBits)
+{
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    bool outOfOrder = false;
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    std::uint64_t starts = 0;
+    std::uint64_t high = 0;
+    for (int i = 0; i < chunks; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
         // cmpgt is signed: lead bytes (0xC0 and up) are above 0xBF, and so
         // is ASCII, which is positive.
-        const auto starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        unsigned lead = anyFromLead ? (starts & high) : 0;
-        unsigned ascii = anyFromAscii ? (~high & 0xFFFFu) : 0;
-        const std::size_t before = out.size();
-        while (lead != 0) {
-            const char* q = p + __builtin_ctz(lead);
-            if (shortFromLead_) probeShort(q);
-            if (longFromLead_) probeLong(q);
-            lead &= lead - 1;
+        starts |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)))} << (16 * i);
+        high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << (16 * i);
+    }
+    const std::uint64_t all = chunks == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * chunks)) - 1;
+    Candidates c;
+    auto mark = [&](std::uint64_t positions, bool testShort, bool testLong) {
+        for (; positions != 0; positions &= positions - 1) {
+            const int i = __builtin_ctzll(positions);
+            const std::uint64_t loaded = Load64(at + i);
+            if (testShort) {
+                const std::uint32_t h = Hash(PrefixKey(loaded, kShortKey));
+                c.shortAt |= ((shortBits[h >> 6] >> (h & 63)) & 1) << i;
+            }
+            if (testLong) {
+                const std::uint32_t h = Hash(PrefixKey(loaded, kLongKey));
+                c.longAt |= ((longBits[h >> 6] >> (h & 63)) & 1) << i;
+            }
         }
-        const std::size_t afterLead = out.size();
-        while (ascii != 0) {
-            const char* q = p + __builtin_ctz(ascii);
+    };
+    if constexpr (kShortLead || kLongLead) mark(starts & high, kShortLead, kLongLead);
+    if constexpr (kShortAscii || kLongAscii) mark(~high & all, kShortAscii, kLongAscii);
+    return c;
+}
+
+}  // namespace
+
+template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
+const char* WordMatcher::FindBlocks(const char* begin, const char* end, std::vector<Match>& out) const
+{
+    const std::uint64_t* shortBits = shortBits_.data();
+    const std::uint64_t* longBits = longBits_.data();
+    const char* p = begin;
+    for (; end - p >= 64; p += 64) {
+        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 4, shortBits, longBits);
+        if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
+    }
+    for (; end - p >= 16; p += 16) {
+        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 1, shortBits, longBits);
+        if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
+    }
+    return p;
+}
+#endif
+
+// Verifies the candidates of one block in order of position, and at one
+// position the short key before the long, so that matches come out in order
+// of offset.
+void WordMatcher::VerifyBlock(const char* at, std::uint64_t shortAt, std::uint64_t longAt, const char* begin,
+                              const char* end, std::vector<Match>& out) const
+{
+    for (std::uint64_t any = shortAt | longAt; any != 0; any &= any - 1) {
+        const int i = __builtin_ctzll(any);
+        const char* p = at + i;
+        const std::uint64_t loaded = Load64(p);
+        if ((shortAt >> i) & 1) Verify(shortTable_, PrefixKey(loaded, kShortKey), kShortKey, p, begin, end, out);
+        if ((longAt >> i) & 1) Verify(longTable_, PrefixKey(loaded, kLongKey), kLongKey, p, begin, end, out);
+    }
+}
+
+void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& out) const
+{
+    const std::size_t firstNew = out.size();
+    const char* p = begin;
+#if defined(__SSE2__)
+    // One loop for each set of tests, chosen once here.
+    using Blocks = const char* (WordMatcher::*)(const char*, const char*, std::vector<Match>&) const;
+    static constexpr Blocks kBlocks[16] = {
+        &WordMatcher::FindBlocks<false, false, false, false>, &WordMatcher::FindBlocks<true, false, false, false>,
+        &WordMatcher::FindBlocks<false, true, false, false>,  &WordMatcher::FindBlocks<true, true, false, false>,
+        &WordMatcher::FindBlocks<false, false, true, false>,  &WordMatcher::FindBlocks<true, false, true, false>,
+        &WordMatcher::FindBlocks<false, true, true, false>,   &WordMatcher::FindBlocks<true, true, true, false>,
+        &WordMatcher::FindBlocks<false, false, false, true>,  &WordMatcher::FindBlocks<true, false, false, true>,
+        &WordMatcher::FindBlocks<false, true, false, true>,   &WordMatcher::FindBlocks<true, true, false, true>,
+        &WordMatcher::FindBlocks<false, false, true, true>,   &WordMatcher::FindBlocks<true, false, true, true>,
+        &WordMatcher::FindBlocks<false, true, true, true>,    &WordMatcher::FindBlocks<true, true, true, true>,
+    };
+    const int which = (shortFromLead_ ? 1 : 0) | (longFromLead_ ? 2 : 0) | (shortFromAscii_ ? 4 : 0) |
+                      (longFromAscii_ ? 8 : 0);
+    p = (this->*kBlocks[which])(begin, end, out);
+#endif
+    // What is left, and everything where there is no SSE2, a byte at a time.
+    const std::uint64_t* longBits = longBits_.data();
+    const std::uint64_t* shortBits = shortBits_.data();
+    auto probeLong = [&](const char* q) {
+        const std::uint64_t key = PrefixKey(Load64(q), kLongKey);
+        if (TestBit(longBits, Hash(key))) Verify(longTable_, key, kLongKey, q, begin, end, out);
+    };
+    auto probeShort = [&](const char* q) {
+        const std::uint64_t key = PrefixKey(Load64(q), kShortKey);
+        if (TestBit(shortBits, Hash(key))) Verify(shortTable_, key, kShortKey, q, begin, end, out);
+    };
+    auto probe = [&](const char* q) {
+        if (static_cast<unsigned char>(*q) < 0x80) {
             if (shortFromAscii_) probeShort(q);
             if (longFromAscii_) probeLong(q);
-            ascii &= ascii - 1;
+        } else {
+            if (shortFromLead_) probeShort(q);
+            if (longFromLead_) probeLong(q);
         }
-        outOfOrder |= afterLead != before && out.size() != afterLead;
-    }
-    if (outOfOrder) {
-        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(firstNew), out.end(), ByOffset);
-    }
-#endif
+    };
     for (; p < end; ++p) {
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
             probe(p);

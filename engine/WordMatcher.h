@@ -49,6 +49,10 @@ private:
 
     void Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
                 const char* begin, const char* end, std::vector<Match>& out) const;
+    void VerifyBlock(const char* at, std::uint64_t shortAt, std::uint64_t longAt, const char* begin,
+                     const char* end, std::vector<Match>& out) const;
+    template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
+    const char* FindBlocks(const char* begin, const char* end, std::vector<Match>& out) const;
     void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
 
     std::vector<std::string> words_;

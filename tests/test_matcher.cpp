@@ -1,0 +1,95 @@
+// The word search against a plain one: every word looked for at every byte.
+// Word lists are drawn from a few characters so that words share prefixes
+// and texts are full of matches, with every kind of word the search treats
+// apart: ASCII and Chinese, one or two bytes, three to five, six and more.
+#include "WordMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace verbalint {
+namespace {
+
+using Found = std::vector<std::pair<std::size_t, std::uint32_t>>;
+
+Found Plain(const std::string& text, const std::vector<std::string>& words)
+{
+    Found found;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (std::uint32_t w = 0; w < words.size(); ++w) {
+            if (!words[w].empty() && text.compare(at, words[w].size(), words[w]) == 0) found.emplace_back(at, w);
+        }
+    }
+    return found;
+}
+
+Found Search(const WordMatcher& matcher, const std::string& text)
+{
+    // The padding the search may read holds bytes that would complete words.
+    std::string padded = text + std::string(WordMatcher::kPadding, 'a');
+    std::vector<WordMatcher::Match> matches;
+    matcher.Find(padded.data(), padded.data() + text.size(), matches);
+    Found found;
+    for (const auto& m : matches) found.emplace_back(m.offset, m.word);
+    return found;
+}
+
+std::string Draw(std::mt19937& rng, const std::vector<std::string>& alphabet, std::size_t count)
+{
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+TEST(WordMatcher, FindsWhatAPlainSearchFinds)
+{
+    const std::vector<std::string> alphabet = {"a", "b", "1", "%", "最", "新", "第", "一", "\xE4", "\x80"};
+    // Which kinds of word a list has: each run of lists leaves some out, so
+    // that every combination of the search's loops is taken.
+    struct Kinds {
+        bool tiny, shortAscii, longAscii, chinese1, chinese2;
+    };
+    const Kinds kinds[] = {
+        {false, false, false, false, true}, {false, true, false, false, true}, {false, false, true, true, false},
+        {true, true, true, true, true},     {false, true, false, false, false}, {false, false, false, true, true},
+        {true, false, false, false, false}, {false, true, true, false, true},
+    };
+    std::mt19937 rng(7);
+    for (const Kinds& k : kinds) {
+        for (int list = 0; list < 20; ++list) {
+            std::vector<std::string> words;
+            const int n = 1 + static_cast<int>(rng() % 12);
+            while (static_cast<int>(words.size()) < n) {
+                switch (rng() % 5) {
+                case 0: if (k.tiny) words.push_back(Draw(rng, {"a", "b", "1"}, 1 + rng() % 2)); break;
+                case 1: if (k.shortAscii) words.push_back(Draw(rng, {"a", "b", "1", "%"}, 3 + rng() % 3)); break;
+                case 2: if (k.longAscii) words.push_back(Draw(rng, {"a", "b", "1"}, 6 + rng() % 3)); break;
+                case 3: if (k.chinese1) words.push_back(Draw(rng, {"最", "新", "第"}, 1)); break;
+                case 4: if (k.chinese2) words.push_back(Draw(rng, {"最", "新", "第", "一", "a"}, 2 + rng() % 2)); break;
+                }
+            }
+            words.push_back("");  // never matches
+            std::vector<std::string_view> views(words.begin(), words.end());
+            const WordMatcher matcher(views);
+            for (int t = 0; t < 30; ++t) {
+                // Lengths around the search's blocks of 16 and 64 bytes.
+                const std::string text = Draw(rng, alphabet, rng() % 120);
+                Found expected = Plain(text, words);
+                Found got = Search(matcher, text);
+                ASSERT_TRUE(std::is_sorted(got.begin(), got.end(),
+                                           [](const auto& a, const auto& b) { return a.first < b.first; }))
+                    << "not in order of offset";
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, expected) << "text of " << text.size() << " bytes";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace verbalint
