@@ -114,6 +114,18 @@ std::uint64_t CountBreakBytes(const char* p, const char* end)
 const char* SkipBreaks(const char* p, const char* end, std::uint64_t n, bool afterCr)
 {
     if (afterCr && p != end && *p == '\n') ++p;  // the end of a CR LF begun before p
+    // Counted a block at a time, past the blocks that hold fewer breaks than
+    // are left; lines are short, and one at a time that is a call per line.
+    constexpr std::ptrdiff_t kBlock = 64;
+    bool crBefore = false;  // the byte before p is a CR that the count has taken
+    while (n != 0 && end - p >= kBlock) {
+        const std::uint64_t inBlock = CountBreaks(p, p + kBlock, crBefore);
+        if (inBlock >= n) break;
+        n -= inBlock;
+        crBefore = p[kBlock - 1] == '\r';
+        p += kBlock;
+    }
+    if (crBefore && p != end && *p == '\n') ++p;
     for (; n != 0 && p != end; --n) {
         p = FindBreak(p, end);
         if (p == end) break;

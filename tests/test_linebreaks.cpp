@@ -1,0 +1,59 @@
+// Finding and counting breaks against a byte-at-a-time reading of the rule:
+// LF, CR and CR LF each end one line.
+#include "LineBreaks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace verbalint {
+namespace {
+
+// Where each break begins in s, a CR LF counted at its CR; afterCr as the
+// functions take it.
+std::vector<std::size_t> BreakStarts(const std::string& s, bool afterCr)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool crBefore = i == 0 ? afterCr : s[i - 1] == '\r';
+        if (s[i] == '\r' || (s[i] == '\n' && !crBefore)) starts.push_back(i);
+    }
+    return starts;
+}
+
+// Just after the n-th break, CR LF whole; or the end. A LF that ends a CR LF
+// begun before s is skipped first.
+std::size_t PlainSkip(const std::string& s, std::uint64_t n, bool afterCr)
+{
+    std::size_t at = afterCr && !s.empty() && s[0] == '\n' ? 1 : 0;
+    const auto starts = BreakStarts(s, afterCr);
+    if (n == 0) return at;
+    if (n > starts.size()) return s.size();
+    at = starts[n - 1] + 1;
+    if (s[at - 1] == '\r' && at < s.size() && s[at] == '\n') ++at;
+    return at;
+}
+
+TEST(LineBreaks, CountAndSkipAgreeWithAPlainReading)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly text, or mostly breaks, in lengths around blocks of 16 and 64.
+        const unsigned breakOdds = round % 2 == 0 ? 20 : 2;
+        std::string s(rng() % 300, 'a');
+        for (char& c : s) {
+            if (rng() % breakOdds == 0) c = rng() % 2 ? '\r' : '\n';
+        }
+        const bool afterCr = rng() % 2 == 0;
+        const auto starts = BreakStarts(s, afterCr);
+        ASSERT_EQ(CountBreaks(s.data(), s.data() + s.size(), afterCr), starts.size());
+        const std::uint64_t n = rng() % (starts.size() + 2);
+        ASSERT_EQ(static_cast<std::size_t>(SkipBreaks(s.data(), s.data() + s.size(), n, afterCr) - s.data()),
+                  PlainSkip(s, n, afterCr))
+            << "skipping " << n << " of " << starts.size() << " breaks in " << s.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace verbalint
