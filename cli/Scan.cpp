@@ -303,7 +303,13 @@ private:
         }
         if (cancelled_) return false;
         heldBytes_ += local.size();
-        job.pending += local;
+        // Usually the writer has taken everything before: hand the buffer
+        // over instead of copying it, and go on in the one it left.
+        if (job.pending.empty()) {
+            job.pending.swap(local);
+        } else {
+            job.pending += local;
+        }
         local.clear();
         if (final) job.done = true;
         if (job.index == headIndex_) writerWake_.notify_all();
