@@ -15,7 +15,10 @@ namespace {
 // three, and the rare shorter ones by a plain search.
 constexpr std::size_t kLongKey = 6;
 constexpr std::size_t kShortKey = 3;
-constexpr int kBitmapBits = 16;  // 8 KiB per bitmap, which stays in the L1 cache
+// 16 KiB per bitmap: small enough for the L1 cache, and with a few hundred
+// words about one position in 400 passes the bitmap of its kind without
+// being a word's prefix.
+constexpr int kBitmapBits = 17;
 
 inline std::uint64_t Load64(const char* p)
 {
