@@ -291,6 +291,11 @@ private:
     // input until the writer has taken what it handed over before, so that a
     // slow reader of the output slows the check down instead of filling
     // memory; any other input while the output held ahead is at its limit.
+    //
+    // The oldest input's worker writes the output itself when none of it is
+    // waiting and nobody else is writing. With one large file the writer
+    // then sleeps, instead of waking for every chunk and taking a processor
+    // from the check at a time the check cannot foresee.
     bool Publish(Job& job, std::string& local, bool final)
     {
         std::unique_lock lock(mutex_);
@@ -302,6 +307,21 @@ private:
             });
         }
         if (cancelled_) return false;
+        if (job.index == headIndex_ && job.pending.empty() && !writing_ && !local.empty()) {
+            writing_ = true;
+            lock.unlock();
+            out_.Append(local);
+            local.clear();
+            const bool failed = out_.failed();
+            lock.lock();
+            writing_ = false;
+            if (failed) {
+                cancelled_ = true;
+                workerWake_.notify_all();
+                writerWake_.notify_all();
+                return false;
+            }
+        }
         heldBytes_ += local.size();
         // Usually the writer has taken everything before: hand the buffer
         // over instead of copying it, and go on in the one it left.
@@ -312,7 +332,7 @@ private:
         }
         local.clear();
         if (final) job.done = true;
-        if (job.index == headIndex_) writerWake_.notify_all();
+        if (job.index == headIndex_ && (job.done || !job.pending.empty())) writerWake_.notify_all();
         return true;
     }
 
@@ -440,11 +460,13 @@ private:
                 std::unique_lock lock(mutex_);
                 writerWake_.wait(lock, [&] {
                     return cancelled_ || (walkDone_ && jobs_.empty()) ||
-                           (!jobs_.empty() && (jobs_.front()->done || !jobs_.front()->pending.empty() ||
-                                               (jobs_.front()->direct != nullptr && !jobs_.front()->directTaken)));
+                           (!writing_ && !jobs_.empty() &&
+                            (jobs_.front()->done || !jobs_.front()->pending.empty() ||
+                             (jobs_.front()->direct != nullptr && !jobs_.front()->directTaken)));
                 });
                 if (cancelled_ || jobs_.empty()) return;
                 Job& head = *jobs_.front();
+                writing_ = true;
                 if (head.direct != nullptr) {
                     // The worker set it once all its earlier output was taken.
                     head.directTaken = true;
@@ -455,6 +477,7 @@ private:
                         Cancel();
                         return;
                     }
+                    DoneWriting();
                     continue;
                 }
                 data.clear();
@@ -486,7 +509,14 @@ private:
                 Cancel();
                 return;
             }
+            DoneWriting();
         }
+    }
+
+    void DoneWriting()
+    {
+        std::lock_guard lock(mutex_);
+        writing_ = false;
     }
 
     const Checker& checker_;
@@ -504,6 +534,7 @@ private:
     std::uint64_t headIndex_ = 0;            // index of jobs_.front()
     std::uint64_t nextIndex_ = 0;
     std::size_t heldBytes_ = 0;
+    bool writing_ = false;  // the writer or the oldest input's worker is using out_
     std::exception_ptr workerFailure_;
     Totals totals_;
 };
