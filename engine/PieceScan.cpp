@@ -51,11 +51,14 @@ void PieceScan::Run()
         }
         const int next = 1 - cur;
         lens[next] = len - cut;
-        bufs[next].Reserve(lens[next] + reader_.readSize() + WordMatcher::kPadding);
-        if (lens[next] != 0) std::memcpy(bufs[next].data(), buf.data() + cut, lens[next]);
         breakFreeUpTo = lens[next];
-
-        ScanPiece(buf.data(), cut, [&] {
+        // The other buffer may hold the text of results still to be
+        // reported: it takes the unfinished last line once they are.
+        const auto carry = [&] {
+            bufs[next].Reserve(lens[next] + reader_.readSize() + WordMatcher::kPadding);
+            if (lens[next] != 0) std::memcpy(bufs[next].data(), buf.data() + cut, lens[next]);
+        };
+        ScanPiece(buf.data(), cut, carry, [&] {
             if (!last) reader_.ReadMore(bufs[next], lens[next]);
         });
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
@@ -64,7 +67,10 @@ void PieceScan::Run()
         lineTextLen_ = 0;
         buffers_.lineSoFar.clear();
         searchedFrom_ = 0;
-        if (last) return;
+        if (last) {
+            ReportHelperPart();
+            return;
+        }
         cur = next;
     }
 }
@@ -150,11 +156,17 @@ bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
     return bomDecided_;
 }
 
-// Searches data[0, n) and reports its results; meanwhile runs alongside. A
-// large piece is cut at a break: the helper searches the second part while
-// this thread searches the first, runs meanwhile and reports the first part,
-// so that reporting overlaps the helper's search.
-void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile)
+// Searches data[0, n) and reports its results; beforeSearch runs once the
+// results of the previous piece are all reported, and meanwhile alongside
+// the search.
+//
+// A large piece is cut at a break: the helper searches the second part
+// while this thread searches the first, runs meanwhile and reports the first
+// part. The helper's part is reported while the helper searches the next
+// piece, so that it does not wait for that; its text, in the previous read
+// buffer or in its own decoded buffer, stays until then.
+void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<void()>& beforeSearch,
+                          const std::function<void()>& meanwhile)
 {
     std::size_t first = n;  // this thread's share, a whole number of lines
     if (n >= kParallelMin) {
@@ -175,14 +187,19 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     }
     const PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
 
+    // The helper's results go to the slot that is not waiting to be reported.
+    const int slot = helperPartWaiting_ ? 1 - waitingSlot_ : waitingSlot_;
     if (split) {
         if (buffers_.decoder && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
-        buffers_.helper->Start([this, &rest] {
-            SearchPiece(check_, rest, buffers_.helperDecoder.get(), buffers_.helperHits);
+        PieceHits& restHits = buffers_.helperHits[slot];
+        buffers_.helper->Start([this, &rest, &restHits] {
+            SearchPiece(check_, rest, buffers_.helperDecoder.get(), restHits);
         });
     }
     const std::uint64_t base = inputBase_;
     try {
+        ReportHelperPart();
+        beforeSearch();
         SearchPiece(check_, head, buffers_.decoder.get(), buffers_.hits);
         meanwhile();
         reporter_.Report(buffers_.hits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
@@ -197,10 +214,20 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
             std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.8);
         buffers_.helper->Wait();
         // The second part starts after the bytes of a line decoded as it came.
-        const std::uint64_t restBase = base + lineDecodedBytes_ + first;
-        reporter_.Report(buffers_.helperHits,
-                         [restBase](const PieceHits::Line& line) { return restBase + line.inputBegin; });
+        helperPartWaiting_ = true;
+        waitingSlot_ = slot;
+        waitingBase_ = base + lineDecodedBytes_ + first;
     }
+}
+
+// Reports the helper's part of the previous piece, if it is waiting.
+void PieceScan::ReportHelperPart()
+{
+    if (!helperPartWaiting_) return;
+    helperPartWaiting_ = false;
+    const std::uint64_t restBase = waitingBase_;
+    reporter_.Report(buffers_.helperHits[waitingSlot_],
+                     [restBase](const PieceHits::Line& line) { return restBase + line.inputBegin; });
 }
 
 }  // namespace verbalint

@@ -39,7 +39,9 @@ private:
     void SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len);
     void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
     bool StartHelper();
-    void ScanPiece(const char* data, std::size_t n, const std::function<void()>& meanwhile);
+    void ScanPiece(const char* data, std::size_t n, const std::function<void()>& beforeSearch,
+                   const std::function<void()>& meanwhile);
+    void ReportHelperPart();
 
     const CompiledCheck& check_;
     ScanBuffers& buffers_;
@@ -53,6 +55,11 @@ private:
     // bytes that made it, no longer in the read buffer.
     std::size_t lineTextLen_ = 0;
     std::uint64_t lineDecodedBytes_ = 0;
+    // The helper's part of the last piece, searched and not yet reported:
+    // in which of the helper's result slots, and its offset in the input.
+    bool helperPartWaiting_ = false;
+    int waitingSlot_ = 0;
+    std::uint64_t waitingBase_ = 0;
 };
 
 }  // namespace verbalint

@@ -15,7 +15,7 @@ namespace verbalint {
 struct ScanBuffers {
     ByteBuffer pieces[2];  // read by turns
     PieceHits hits;        // of the part searched on this thread
-    PieceHits helperHits;  // of the part searched on the helper
+    PieceHits helperHits[2];  // of the parts searched on the helper, by turns
     std::unique_ptr<HelperThread> helper;
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<Decoder> helperDecoder;
@@ -39,11 +39,11 @@ struct ScanBuffers {
     {
         for (ByteBuffer& b : pieces) b.Trim(limit);
         hits.decoded.Trim(3 * limit);
-        helperHits.decoded.Trim(3 * limit);
+        for (PieceHits& h : helperHits) h.decoded.Trim(3 * limit);
         streamIn.Trim(limit);
         lineText.Trim(3 * limit);
         streamText.Trim(3 * limit);
-        for (PieceHits* h : {&hits, &helperHits}) {
+        for (PieceHits* h : {&hits, &helperHits[0], &helperHits[1]}) {
             TrimVector(h->lines, limit);
             TrimVector(h->hits, limit);
             TrimVector(h->matchWords, limit);
