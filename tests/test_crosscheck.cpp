@@ -1,10 +1,12 @@
 // The fast search against the plainest reading of the rule: split the text
 // into lines, and for each line and each entry in order look for the word.
+#include "Checker.h"
 #include "TestSupport.h"
 #include "Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 namespace verbalint {
@@ -126,6 +128,42 @@ TEST_F(CrossCheck, GbkAgainstReference)
 }
 
 // Pieces large enough to be searched on two threads.
+// Each result with the number of its line and where the line starts in the
+// input, whose code page converts each line on its own.
+struct Placed {
+    std::uint64_t lineNumber;
+    std::uint64_t lineOffset;
+    std::string result;
+    bool operator==(const Placed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Placed& p)
+{
+    return os << p.lineNumber << "@" << p.lineOffset << " " << p.result;
+}
+
+std::vector<Placed> PlacedReference(const std::string& utf8Text, bool gbk)
+{
+    std::vector<Placed> placed;
+    std::uint64_t number = 1;
+    std::uint64_t offset = 0;
+    for (std::size_t start = 0; start < utf8Text.size();) {
+        std::size_t end = utf8Text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = utf8Text.size();
+        std::size_t next = end;
+        if (next < utf8Text.size()) next += utf8Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        const std::string line = utf8Text.substr(start, end - start);
+        for (const std::string& r : Reference(line, BuiltInEntries())) placed.push_back({number, offset, r});
+        const std::string withBreak = utf8Text.substr(start, next - start);
+        offset += gbk ? test::ToGbk(withBreak).size() : withBreak.size();
+        ++number;
+        start = next;
+    }
+    return placed;
+}
+
+// Large enough that each read is split between the two threads, whose parts
+// are reported one piece late.
 TEST_F(CrossCheck, LargeInputOnTwoThreads)
 {
     if (reviews_.empty()) GTEST_SKIP() << "the review corpus is not beside the project";
@@ -134,11 +172,15 @@ TEST_F(CrossCheck, LargeInputOnTwoThreads)
     std::mt19937 rng(42);
     std::string text;
     while (text.size() < (std::size_t{3} << 20)) text += RandomText(rng, reviews_, false) + "\n";
-    for (const char* codePage : {"UTF-8", "GBK"}) {
-        test::WriteFile(path, std::string(codePage) == "GBK" ? test::ToGbk(text) : text);
-        ScanOptions options;
-        options.codePage = codePage;
-        EXPECT_EQ(test::ScanFile(path, options), Reference(text, BuiltInEntries())) << codePage;
+    for (const bool gbk : {false, true}) {
+        const std::string codePage = gbk ? "GBK" : "UTF-8";
+        test::WriteFile(path, gbk ? test::ToGbk(text) : text);
+        Checker checker(BuiltInEntries(), codePage);
+        std::vector<Placed> got;
+        checker.CheckFile(path, [&](const ScanResult& r) {
+            got.push_back({r.lineNumber, r.lineOffset, MakeResultLine(r)});
+        });
+        EXPECT_EQ(got, PlacedReference(text, gbk)) << codePage;
     }
 }
 
