@@ -1,8 +1,36 @@
 #include "HelperThread.h"
 
+#include <chrono>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace verbalint {
+namespace {
+
+// Waking a sleeping thread takes some ten microseconds or more, a good part
+// of the time the helper takes for its part of a piece; so each side first
+// watches for the other for this long.
+constexpr auto kWatch = std::chrono::microseconds(50);
+
+template <typename Ready>
+bool Watch(const Ready& ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+}  // namespace
 
 HelperThread::HelperThread()
     : thread_([this] { Loop(); })
@@ -26,6 +54,8 @@ void HelperThread::Start(std::function<void()> job)
         job_ = std::move(job);
         busy_ = true;
         error_ = nullptr;
+        busyFlag_.store(true, std::memory_order_relaxed);
+        hasJob_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
 }
@@ -38,6 +68,7 @@ bool HelperThread::Done()
 
 void HelperThread::Wait()
 {
+    Watch([this] { return !busyFlag_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -47,10 +78,16 @@ void HelperThread::Loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (!stop_ && !job_) {
+            lock.unlock();
+            Watch([this] { return hasJob_.load(std::memory_order_acquire); });
+            lock.lock();
+        }
         wake_.wait(lock, [this] { return stop_ || job_; });
         if (stop_) return;
         auto job = std::move(job_);
         job_ = nullptr;
+        hasJob_.store(false, std::memory_order_relaxed);
         lock.unlock();
         std::exception_ptr error;
         try {
@@ -61,6 +98,7 @@ void HelperThread::Loop()
         lock.lock();
         error_ = error;
         busy_ = false;
+        busyFlag_.store(false, std::memory_order_release);
         done_.notify_all();
     }
 }

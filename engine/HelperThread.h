@@ -2,6 +2,7 @@
 // that a large input does not start a thread for every piece.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -35,6 +36,10 @@ private:
     std::function<void()> job_;
     bool busy_ = false;
     bool stop_ = false;
+    // The same as job_ != nullptr and busy_, readable without the lock, so
+    // that each side can watch for the other for a moment before it sleeps.
+    std::atomic<bool> hasJob_{false};
+    std::atomic<bool> busyFlag_{false};
     std::exception_ptr error_;
     std::thread thread_;  // last, so that it starts after the rest is ready
 };
