@@ -67,15 +67,31 @@ std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    // Byte 15 of lastCr is set when the byte before the block is a CR.
-    __m128i lastCr = afterCr ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-    const bool anyBlock = end - p >= 16;
+    // Runs of up to 255 blocks of 16 bytes, so that byte counters, which
+    // count down from zero, one per block at most, cannot wrap. Most text
+    // has no CR: a run is first counted as LFs only, noting whether it
+    // holds a CR, and counted again, CR LF taken as one, only if it does.
     while (end - p >= 16) {
-        // Byte counters count down from zero, one per block at most, so they
-        // are added up before 255 blocks could wrap them.
-        __m128i acc = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+        const char* const run = p;
+        __m128i lfs = _mm_setzero_si128();
+        __m128i crs = _mm_setzero_si128();
+        int blocks = 0;
+        for (; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
             const __m128i v = Load(p);
+            lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
+            crs = _mm_or_si128(crs, _mm_cmpeq_epi8(v, cr));
+        }
+        if (_mm_movemask_epi8(crs) == 0) {
+            // The LF of a CR LF begun before the run is not a break of its own.
+            count += Sum(lfs) - (afterCr && *run == '\n' ? 1 : 0);
+            afterCr = false;
+            continue;
+        }
+        // Byte 15 of lastCr is set when the byte before the block is a CR.
+        __m128i lastCr = afterCr ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+        __m128i acc = _mm_setzero_si128();
+        for (const char* q = run; q != p; q += 16) {
+            const __m128i v = Load(q);
             const __m128i isCr = _mm_cmpeq_epi8(v, cr);
             const __m128i isLf = _mm_cmpeq_epi8(v, lf);
             const __m128i crBefore = _mm_or_si128(_mm_slli_si128(isCr, 1), _mm_srli_si128(lastCr, 15));
@@ -83,8 +99,8 @@ std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
             lastCr = isCr;
         }
         count += Sum(acc);
+        afterCr = p[-1] == '\r';
     }
-    if (anyBlock) afterCr = (_mm_movemask_epi8(lastCr) & 0x8000) != 0;
 #endif
     for (; p < end; ++p) {
         if (*p == '\r' || (*p == '\n' && !afterCr)) ++count;

@@ -39,11 +39,19 @@ TEST(LineBreaks, CountAndSkipAgreeWithAPlainReading)
 {
     std::mt19937 rng(11);
     for (int round = 0; round < 3000; ++round) {
-        // Mostly text, or mostly breaks, in lengths around blocks of 16 and 64.
+        // Mostly text, or mostly breaks, in lengths around blocks of 16 and
+        // 64; now and then long text with a CR LF or two where counting
+        // starts a new run of 255 blocks of 16 bytes.
         const unsigned breakOdds = round % 2 == 0 ? 20 : 2;
-        std::string s(rng() % 300, 'a');
+        const bool longText = round % 50 == 0;
+        std::string s(longText ? 4000 + rng() % 5000 : rng() % 300, 'a');
         for (char& c : s) {
-            if (rng() % breakOdds == 0) c = rng() % 2 ? '\r' : '\n';
+            if (rng() % (longText ? 2000 : breakOdds) == 0) c = rng() % 2 ? '\r' : '\n';
+        }
+        if (longText) {
+            for (std::size_t at : {std::size_t{4079}, std::size_t{4080} * 2 - 1 - rng() % 2}) {
+                if (at + 1 < s.size()) s.replace(at, 2, "\r\n");
+            }
         }
         const bool afterCr = rng() % 2 == 0;
         const auto starts = BreakStarts(s, afterCr);
