@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -238,6 +240,7 @@ private:
     static constexpr std::uint64_t kAheadFiles = 256;
     static constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
+    static constexpr std::uintmax_t kLargeFile = std::uintmax_t{1} << 20;
     // A result of a line at least this long is not copied: the writer writes
     // it in pieces from the engine's own line once its input's turn comes.
     static constexpr std::size_t kDirectLine = std::size_t{256} << 10;
@@ -275,6 +278,7 @@ private:
                     job = fresh.get();
                     jobs_.push_back(std::move(fresh));
                 }
+                WaitTurnIfLarge(*job);
                 Check(checker, *job, perEntry, json);
             }
         } catch (...) {
@@ -285,6 +289,21 @@ private:
             workerWake_.notify_all();
             writerWake_.notify_all();
         }
+    }
+
+    // A large file is checked only once it is the oldest input not yet
+    // written. Its check uses both processors already, and started ahead it
+    // would take them from the oldest one's while only a little of its
+    // output could be held: four large files went a quarter slower side by
+    // side than one by one. Small files still go side by side.
+    void WaitTurnIfLarge(const Job& job)
+    {
+        if (job.input.kind != Input::Kind::File) return;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(job.input.path, error);
+        if (error || size < kLargeFile) return;
+        std::unique_lock lock(mutex_);
+        workerWake_.wait(lock, [&] { return cancelled_ || job.index == headIndex_; });
     }
 
     // Hands output to the writer. Unless final, it waits first: the oldest
