@@ -46,8 +46,9 @@ const char kUsage[] =
     "inside it are not followed. A line ends at LF, CR or CR LF. Bytes that are\n"
     "not valid in the code page are shown as U+FFFD. A UTF-8 byte-order mark at\n"
     "the start of a file is skipped when the code page is UTF-8. Several files\n"
-    "are checked at once on all processors; the output is the same as if they\n"
-    "were checked one by one, in the order given.\n"
+    "are checked at once, one per processor; a file of 1 MiB or more is checked\n"
+    "on two, in its turn unless processors are to spare. The output is the same\n"
+    "as if they were checked one by one, in the order given.\n"
     "\n"
     "A file name that holds a control character (a line break, a tab...) or\n"
     "starts with a double quote is written in double quotes with C escapes\n"
@@ -208,6 +209,7 @@ public:
     // Returns the totals; out_.failed() tells whether it was cut short.
     Totals Run(unsigned workers)
     {
+        workers_ = workers;
         std::vector<std::vector<std::uint64_t>> perEntry(workers);
         std::vector<std::thread> threads;
         try {
@@ -278,7 +280,7 @@ private:
                     job = fresh.get();
                     jobs_.push_back(std::move(fresh));
                 }
-                WaitTurnIfLarge(*job);
+                LargeCheck large(*this, *job);
                 Check(checker, *job, perEntry, json);
             }
         } catch (...) {
@@ -291,20 +293,45 @@ private:
         }
     }
 
-    // A large file is checked only once it is the oldest input not yet
-    // written. Its check uses both processors already, and started ahead it
-    // would take them from the oldest one's while only a little of its
-    // output could be held: four large files went a quarter slower side by
-    // side than one by one. Small files still go side by side.
-    void WaitTurnIfLarge(const Job& job)
-    {
-        if (job.input.kind != Input::Kind::File) return;
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(job.input.path, error);
-        if (error || size < kLargeFile) return;
-        std::unique_lock lock(mutex_);
-        workerWake_.wait(lock, [&] { return cancelled_ || job.index == headIndex_; });
-    }
+    // The check of a large file runs on two threads, its worker and the
+    // engine's helper. Such a check starts once its file is the oldest not
+    // yet written, or before that only while there is a pair of processors
+    // for it, for each such check under way and for the oldest file's.
+    // Started ahead on fewer, it took the processors from the oldest file's
+    // check while only a little of its output could be held: on two
+    // processors, four 100 MB files went a quarter slower side by side than
+    // one by one. Small files still go side by side, one per worker.
+    class LargeCheck {
+    public:
+        LargeCheck(OrderedRun& run, const Job& job)
+            : run_(run)
+        {
+            if (job.input.kind != Input::Kind::File) return;
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(job.input.path, error);
+            if (error || size < kLargeFile) return;
+            std::unique_lock lock(run_.mutex_);
+            run_.workerWake_.wait(lock, [&] {
+                return run_.cancelled_ || job.index == run_.headIndex_ ||
+                       (run_.largeChecks_ + 2) * 2 <= run_.workers_;
+            });
+            ++run_.largeChecks_;
+            counted_ = true;
+        }
+        ~LargeCheck()
+        {
+            if (!counted_) return;
+            std::lock_guard lock(run_.mutex_);
+            --run_.largeChecks_;
+            run_.workerWake_.notify_all();
+        }
+        LargeCheck(const LargeCheck&) = delete;
+        LargeCheck& operator=(const LargeCheck&) = delete;
+
+    private:
+        OrderedRun& run_;
+        bool counted_ = false;
+    };
 
     // Hands output to the writer. Unless final, it waits first: the oldest
     // input until the writer has taken what it handed over before, so that a
@@ -554,6 +581,8 @@ private:
     std::uint64_t nextIndex_ = 0;
     std::size_t heldBytes_ = 0;
     bool writing_ = false;  // the writer or the oldest input's worker is using out_
+    unsigned workers_ = 1;
+    unsigned largeChecks_ = 0;  // checks of large files under way
     std::exception_ptr workerFailure_;
     Totals totals_;
 };
