@@ -4,6 +4,7 @@
 //   big files:   100 MB of reviews; UTF-8 against ripgrep searching the same
 //                312 words, GBK against iconv only decoding the file, and
 //                -n and --json against the plain output;
+//   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
 //                ripgrep, GBK against iconv started once per file;
@@ -633,6 +634,27 @@ int Main(int argc, char** argv)
     checks.push_back({"GBK " + bigMb + ": verbalint-scan / iconv", Ratio(big[2], big[3]), 0.40, "x"});
     checks.push_back({"UTF-8 " + bigMb + ": -n / plain output", Ratio(big[4], big[0]), 1.50, "x"});
     checks.push_back({"UTF-8 " + bigMb + ": --json / plain output", Ratio(big[5], big[0]), 1.50, "x"});
+
+    // Several large files on one command line against the same files one
+    // command at a time: the parallel run must not be the slower.
+    {
+        constexpr int kLarge = 4;
+        Command together = Single("verbalint-scan --encoding UTF-8 FILE x " + std::to_string(kLarge),
+                                  {scan, "--encoding", "UTF-8"});
+        Command oneByOne;
+        oneByOne.label = std::to_string(kLarge) + " x verbalint-scan --encoding UTF-8 FILE";
+        for (int i = 0; i < kLarge; ++i) {
+            together.spawns[0].argv.push_back(u8);
+            oneByOne.spawns.push_back({{scan, "--encoding", "UTF-8", u8}, {}});
+        }
+        std::vector<Command> several = {together, oneByOne, Floor()};
+        Race(several, runs, out, false);
+        std::printf("\nSeveral large files: the same %.1f MB file %d times\n", static_cast<double>(FileSize(u8)) / 1e6,
+                    kLarge);
+        allRan &= PrintTable(several);
+        std::printf("  on one command line / one by one = %.3fx\n", Ratio(several[0], several[1]));
+        std::fflush(stdout);
+    }
 
     // Peak RSS is measured before the benchmark's own lists of 10,000 file
     // names raise the floor that every started command reports.
