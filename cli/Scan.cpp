@@ -16,12 +16,10 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -306,10 +304,7 @@ private:
         LargeCheck(OrderedRun& run, const Job& job)
             : run_(run)
         {
-            if (job.input.kind != Input::Kind::File) return;
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(job.input.path, error);
-            if (error || size < kLargeFile) return;
+            if (job.input.kind != Input::Kind::File || FileSizeOf(job.input.path) < kLargeFile) return;
             std::unique_lock lock(run_.mutex_);
             run_.workerWake_.wait(lock, [&] {
                 return run_.cancelled_ || job.index == run_.headIndex_ ||

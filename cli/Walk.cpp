@@ -33,6 +33,13 @@ std::string NameOf(const fs::path& path)
 
 }  // namespace
 
+std::uintmax_t FileSizeOf(const std::string& name)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(PathOf(name), ec);
+    return ec ? 0 : size;
+}
+
 bool IsFolderArgument(const std::string& arg)
 {
     if (arg == "-") return false;

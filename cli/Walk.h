@@ -2,6 +2,7 @@
 // files and standard input as given, folders walked recursively.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,10 @@ struct Input {
 // True when arg names a folder (following a symbolic link), which is then
 // walked rather than checked.
 bool IsFolderArgument(const std::string& arg);
+
+// The size of the file that name stands for, following a symbolic link; 0
+// when it cannot be told.
+std::uintmax_t FileSizeOf(const std::string& name);
 
 // Hands out the inputs one at a time, reading each folder only when the walk
 // reaches it, so a large tree costs no memory up front.
