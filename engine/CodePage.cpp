@@ -89,6 +89,17 @@ private:
 // single-byte pages...). The system is asked once per byte and per byte pair
 // when the decoder is made; decoding is then table look-ups. Longer
 // sequences, as in GB18030, go to the system one at a time.
+inline std::uint32_t LoadBigEndian32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return v;
+#else
+    return __builtin_bswap32(v);
+#endif
+}
+
 class TableDecoder final : public Decoder {
 public:
     // Each cell: bits 0-23 the UTF-8 bytes, bits 24-25 their count, bits
@@ -132,11 +143,12 @@ public:
             for (auto pairs = std::min<std::size_t>(static_cast<std::size_t>(e - p) / 4,
                                                     static_cast<std::size_t>(oLimit - o) / 6 + 1);
                  pairs != 0; --pairs) {
-                const unsigned char b0 = p[0];
-                const unsigned char b2 = p[2];
-                if ((b0 & b2 & 0x80) == 0) break;  // either is ASCII
-                const std::uint32_t c0 = grid[(static_cast<std::size_t>(b0 - 0x80) << 8) | p[1]];
-                const std::uint32_t c1 = grid[(static_cast<std::size_t>(b2 - 0x80) << 8) | p[3]];
+                // The four bytes as one number, the first byte highest: each
+                // half is a pair's cell index, plus 0x8000 for a lead byte.
+                const std::uint32_t four = LoadBigEndian32(p);
+                if (((four >> 24) & (four >> 8) & 0x80) == 0) break;  // either is ASCII
+                const std::uint32_t c0 = grid[(four >> 16) - 0x8000];
+                const std::uint32_t c1 = grid[(four & 0xFFFF) - 0x8000];
                 if (((c0 ^ kUsual) | (c1 ^ kUsual)) & kShapeMask) break;
                 std::memcpy(o, &c0, 4);
                 std::memcpy(o + 3, &c1, 4);
