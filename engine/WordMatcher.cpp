@@ -166,15 +166,29 @@ void WordMatcher::FindTiny(const char* begin, const char* end, std::vector<Match
     std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), ByOffset);
 }
 
-#if defined(__SSE2__)
 namespace {
 
-// The positions of a block that may start a word of each key length, as
-// bits: bit i stands for the block's byte i.
+// The positions of a block of at most 64 bytes that may start a word of each
+// key length, as bits: bit i stands for the block's byte i.
 struct Candidates {
     std::uint64_t shortAt = 0;
     std::uint64_t longAt = 0;
 };
+
+// Tests position i of the block at `at` against the bitmaps of the key
+// lengths asked for, and notes a hit as a bit.
+inline void Mark(const char* at, unsigned i, bool testShort, bool testLong, const std::uint64_t* shortBits,
+                 const std::uint64_t* longBits, Candidates& c)
+{
+    const std::uint64_t loaded = Load64(at + i);
+    if (testShort) c.shortAt |= std::uint64_t{TestBit(shortBits, Hash(PrefixKey(loaded, kShortKey)))} << i;
+    if (testLong) c.longAt |= std::uint64_t{TestBit(longBits, Hash(PrefixKey(loaded, kLongKey)))} << i;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
 
 // Tests every position of the block of 16 * chunks bytes at `at` that can
 // start a word against the bitmaps. Continuation bytes (10xxxxxx) never
@@ -204,16 +218,7 @@ inline Candidates MarkBlock(const char* at, int chunks, const std::uint64_t* sho
     Candidates c;
     auto mark = [&](std::uint64_t positions, bool testShort, bool testLong) {
         for (; positions != 0; positions &= positions - 1) {
-            const int i = __builtin_ctzll(positions);
-            const std::uint64_t loaded = Load64(at + i);
-            if (testShort) {
-                const std::uint32_t h = Hash(PrefixKey(loaded, kShortKey));
-                c.shortAt |= ((shortBits[h >> 6] >> (h & 63)) & 1) << i;
-            }
-            if (testLong) {
-                const std::uint32_t h = Hash(PrefixKey(loaded, kLongKey));
-                c.longAt |= ((longBits[h >> 6] >> (h & 63)) & 1) << i;
-            }
+            Mark(at, static_cast<unsigned>(__builtin_ctzll(positions)), testShort, testLong, shortBits, longBits, c);
         }
     };
     if constexpr (kShortLead || kLongLead) mark(starts & high, kShortLead, kLongLead);
@@ -277,30 +282,22 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
                       (longFromAscii_ ? 8 : 0);
     p = (this->*kBlocks[which])(begin, end, out);
 #endif
-    // What is left, and everything where there is no SSE2, a byte at a time.
-    const std::uint64_t* longBits = longBits_.data();
+    // What is left, and everything where there is no SSE2: the same marks,
+    // a byte at a time.
     const std::uint64_t* shortBits = shortBits_.data();
-    auto probeLong = [&](const char* q) {
-        const std::uint64_t key = PrefixKey(Load64(q), kLongKey);
-        if (TestBit(longBits, Hash(key))) Verify(longTable_, key, kLongKey, q, begin, end, out);
-    };
-    auto probeShort = [&](const char* q) {
-        const std::uint64_t key = PrefixKey(Load64(q), kShortKey);
-        if (TestBit(shortBits, Hash(key))) Verify(shortTable_, key, kShortKey, q, begin, end, out);
-    };
-    auto probe = [&](const char* q) {
-        if (static_cast<unsigned char>(*q) < 0x80) {
-            if (shortFromAscii_) probeShort(q);
-            if (longFromAscii_) probeLong(q);
-        } else {
-            if (shortFromLead_) probeShort(q);
-            if (longFromLead_) probeLong(q);
+    const std::uint64_t* longBits = longBits_.data();
+    while (p < end) {
+        const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(end - p, 64));
+        Candidates c;
+        for (unsigned i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            if ((b & 0xC0) == 0x80) continue;  // a continuation byte starts nothing
+            const bool ascii = b < 0x80;
+            Mark(p, i, ascii ? shortFromAscii_ : shortFromLead_, ascii ? longFromAscii_ : longFromLead_, shortBits,
+                 longBits, c);
         }
-    };
-    for (; p < end; ++p) {
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
-            probe(p);
-        }
+        if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
+        p += n;
     }
 
     if (!tiny_.empty()) {
