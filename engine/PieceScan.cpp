@@ -188,7 +188,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     const PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
 
     // The helper's results go to the slot that is not waiting to be reported.
-    const int slot = helperPartWaiting_ ? 1 - waitingSlot_ : waitingSlot_;
+    const int slot = 1 - waitingSlot_;
     if (split) {
         if (buffers_.decoder && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
         PieceHits& restHits = buffers_.helperHits[slot];
