@@ -52,9 +52,8 @@ void HelperThread::Start(std::function<void()> job)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = std::move(job);
-        busy_ = true;
+        busy_.store(true, std::memory_order_relaxed);
         error_ = nullptr;
-        busyFlag_.store(true, std::memory_order_relaxed);
         hasJob_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
@@ -62,13 +61,12 @@ void HelperThread::Start(std::function<void()> job)
 
 bool HelperThread::Done()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !busy_;
+    return !busy_.load(std::memory_order_acquire);
 }
 
 void HelperThread::Wait()
 {
-    Watch([this] { return !busyFlag_.load(std::memory_order_acquire); });
+    Watch([this] { return !busy_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -97,8 +95,7 @@ void HelperThread::Loop()
         }
         lock.lock();
         error_ = error;
-        busy_ = false;
-        busyFlag_.store(false, std::memory_order_release);
+        busy_.store(false, std::memory_order_release);
         done_.notify_all();
     }
 }

@@ -34,12 +34,12 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::function<void()> job_;
-    bool busy_ = false;
     bool stop_ = false;
-    // The same as job_ != nullptr and busy_, readable without the lock, so
-    // that each side can watch for the other for a moment before it sleeps.
+    // Written under the lock; read without it too, so that each side can
+    // watch for the other for a moment before it sleeps. hasJob_ is the same
+    // as job_ != nullptr.
+    std::atomic<bool> busy_{false};
     std::atomic<bool> hasJob_{false};
-    std::atomic<bool> busyFlag_{false};
     std::exception_ptr error_;
     std::thread thread_;  // last, so that it starts after the rest is ready
 };
