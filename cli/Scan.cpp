@@ -248,6 +248,12 @@ private:
     void Cancel()
     {
         std::lock_guard lock(mutex_);
+        CancelLocked();
+    }
+
+    // Cancel, with mutex_ held.
+    void CancelLocked()
+    {
         cancelled_ = true;
         workerWake_.notify_all();
         writerWake_.notify_all();
@@ -285,9 +291,7 @@ private:
             // Out of memory, say: stop everything and let the caller report it.
             std::lock_guard lock(mutex_);
             if (!workerFailure_) workerFailure_ = std::current_exception();
-            cancelled_ = true;
-            workerWake_.notify_all();
-            writerWake_.notify_all();
+            CancelLocked();
         }
     }
 
@@ -357,9 +361,7 @@ private:
             lock.lock();
             writing_ = false;
             if (failed) {
-                cancelled_ = true;
-                workerWake_.notify_all();
-                writerWake_.notify_all();
+                CancelLocked();
                 return false;
             }
         }
