@@ -1,0 +1,65 @@
+// What the program knows about each category and entry of the list: the
+// rule a category comes from, how serious a breach is, what to write
+// instead, and when a word is allowed. Data only; the check itself never
+// reads it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace verbalint {
+
+struct ScanResult;
+
+enum class Severity { Critical, High, Medium };
+
+// "critical", "high", "medium": the names used in JSON and reports.
+std::string_view SeverityName(Severity severity);
+// "严重", "高", "中": the labels the windows show.
+std::string_view SeverityLabel(Severity severity);
+
+// Everything known about one entry, in UTF-8. The views point into static
+// data and stay valid for the life of the program.
+struct Advice {
+    Severity severity = Severity::Medium;
+    std::string_view basis;        // statute and article
+    std::string_view penalty;      // penalty article and its range
+    std::string_view rule;         // one plain sentence on what the rule forbids
+    std::string_view suggestion;   // alternatives, or "删除"
+    std::string_view allowedWhen;  // when the word is allowed; empty if never
+};
+
+// The advice for an entry, found by its text ("word=category"). An entry
+// that is not in the built-in list (a shop's own word, say) gets the advice
+// of its category when that category is known, else a generic one of
+// medium severity; either way every field but allowedWhen is filled.
+Advice AdviceFor(std::string_view entry);
+
+// A reason to think a result is a benign use of its word. Advisory only:
+// a hint never removes or changes a result.
+struct Hint {
+    std::string_view rule;  // a short stable id, such as "ordinal"
+    std::string reason;     // in Chinese, for people
+};
+
+// Decides, for one result, whether every occurrence of its word in its line
+// sits in a context where the use is likely allowed. One finder per thread:
+// it keeps the state of its word segmenter between calls.
+class HintFinder {
+public:
+    HintFinder();
+    ~HintFinder();
+    HintFinder(HintFinder&&) noexcept;
+    HintFinder& operator=(HintFinder&&) noexcept;
+
+    std::optional<Hint> Find(const ScanResult& result);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace verbalint
