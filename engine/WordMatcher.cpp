@@ -116,6 +116,7 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
         words_.emplace_back(w);
+        if (w.empty()) continue;  // kept for its index; never matches
         const auto index = static_cast<std::uint32_t>(i);
         const bool ascii = static_cast<unsigned char>(w[0]) < 0x80;
         if (w.size() >= kLongKey) {
@@ -128,7 +129,7 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
             const std::uint64_t key = KeyOfWord(w, kShortKey);
             shortEntries.emplace_back(key, index);
             SetBit(shortBits_, Hash(key));
-        } else if (!w.empty()) {
+        } else {
             tiny_.push_back(index);
         }
     }

@@ -91,5 +91,14 @@ TEST(WordMatcher, FindsWhatAPlainSearchFinds)
     }
 }
 
+// An empty word is skipped before anything of it is read: a view with no
+// bytes behind it at all must not be touched.
+TEST(WordMatcher, EmptyWordsAreIgnored)
+{
+    const std::vector<std::string_view> words = {std::string_view(), "最新", std::string_view(), "a"};
+    const WordMatcher matcher(words);
+    EXPECT_EQ(Search(matcher, "a最新"), (Found{{0, 3}, {1, 1}}));
+}
+
 }  // namespace
 }  // namespace verbalint
