@@ -10,13 +10,12 @@
 // read-only; the buffers are not.
 #pragma once
 
+#include "CheckOptions.h"
 #include "ScanError.h"
 #include "ScanResult.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,19 +24,6 @@
 namespace verbalint {
 
 class ByteSource;
-
-// Receives each result as soon as it is found, in file order and then in
-// list order. The record and everything it points to are valid only during
-// the call.
-using RecordSink = std::function<void(const ScanResult& result)>;
-
-struct CheckOptions {
-    // Called after each read with the bytes read so far and the size of the
-    // input, or 0 when that is not known.
-    std::function<void(std::uint64_t bytesRead, std::uint64_t size)> progress;
-    // When set and true, the check stops after the read under way, quietly.
-    const std::atomic<bool>* cancel = nullptr;
-};
 
 class Checker {
 public:

@@ -5,7 +5,7 @@
 
 #include "ByteBuffer.h"
 #include "ByteSource.h"
-#include "Checker.h"
+#include "CheckOptions.h"
 
 #include <cstddef>
 #include <cstdint>

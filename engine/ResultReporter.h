@@ -2,7 +2,7 @@
 // order and then in list order, keeping count of lines across pieces.
 #pragma once
 
-#include "Checker.h"
+#include "CheckOptions.h"
 #include "CompiledCheck.h"
 #include "PieceSearch.h"
 
