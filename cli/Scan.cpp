@@ -158,6 +158,7 @@ struct StopFile {};
 struct Job {
     std::uint64_t index = 0;
     Input input;
+    std::uint64_t standardInputTurn = 0;  // for standard input: how many came before
     std::string pending;      // output not yet taken by the writer
     bool done = false;        // the worker has finished with it
     bool checked = false;     // it was read to the end (or as far as needed)
@@ -281,9 +282,13 @@ private:
                     auto fresh = std::make_unique<Job>();
                     fresh->index = nextIndex_++;
                     fresh->input = std::move(input);
+                    if (fresh->input.kind == Input::Kind::StandardInput) {
+                        fresh->standardInputTurn = standardInputJobs_++;
+                    }
                     job = fresh.get();
                     jobs_.push_back(std::move(fresh));
                 }
+                StandardInputTurn turn(*this, *job);
                 LargeCheck large(*this, *job);
                 Check(checker, *job, perEntry, json);
             }
@@ -294,6 +299,36 @@ private:
             CancelLocked();
         }
     }
+
+    // Standard input can be named more than once. It is one stream: each
+    // naming reads on from where the one before stopped (after the first,
+    // usually nothing is left), so they take their turns, in order.
+    class StandardInputTurn {
+    public:
+        StandardInputTurn(OrderedRun& run, const Job& job)
+            : run_(run)
+        {
+            if (job.input.kind != Input::Kind::StandardInput) return;
+            std::unique_lock lock(run_.mutex_);
+            run_.workerWake_.wait(lock, [&] {
+                return run_.cancelled_ || run_.standardInputDone_ == job.standardInputTurn;
+            });
+            counted_ = true;
+        }
+        ~StandardInputTurn()
+        {
+            if (!counted_) return;
+            std::lock_guard lock(run_.mutex_);
+            ++run_.standardInputDone_;
+            run_.workerWake_.notify_all();
+        }
+        StandardInputTurn(const StandardInputTurn&) = delete;
+        StandardInputTurn& operator=(const StandardInputTurn&) = delete;
+
+    private:
+        OrderedRun& run_;
+        bool counted_ = false;
+    };
 
     // The check of a large file runs on two threads, its worker and the
     // engine's helper. Such a check starts once its file is the oldest not
@@ -580,6 +615,8 @@ private:
     bool writing_ = false;  // the writer or the oldest input's worker is using out_
     unsigned workers_ = 1;
     unsigned largeChecks_ = 0;  // checks of large files under way
+    std::uint64_t standardInputJobs_ = 0;  // namings of standard input so far
+    std::uint64_t standardInputDone_ = 0;  // of which checked
     std::exception_ptr workerFailure_;
     Totals totals_;
 };

@@ -331,6 +331,26 @@ TEST_F(Cli, EncodingAndStandardInput)
     EXPECT_EQ(prefixed.out.substr(0, 17), "(standard input):");
 }
 
+TEST_F(Cli, StandardInputNamedTwiceIsReadOnceInOrder)
+{
+    // Large enough to be checked on two threads and to span many reads: the
+    // first - takes all of it, the second finds it used up, as with grep.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += i % 2 == 0 ? "采用最新技术，首选\n" : "很好\n";
+    const std::string input = Write("in.txt", text);
+    const Outcome counts = Scan("-c - a.txt -", input);
+    EXPECT_EQ(counts.out, "(standard input):60000\n(standard input):0\n");
+    EXPECT_EQ(counts.err, "verbalint-scan: a.txt: " + std::string(std::strerror(ENOENT)) + "\n");
+    const Outcome results = Scan("-n - -", input);
+    const std::vector<std::string> lines = SplitLines(results.out);
+    ASSERT_EQ(lines.size(), 60000u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].substr(0, lines[i].find(':', 17) + 1),
+                  "(standard input):" + std::to_string(i / 3 * 2 + 1) + ":")
+            << i;
+    }
+}
+
 TEST_F(Cli, DefaultCodePageComesFromTheLocale)
 {
     Write("u.txt", "最新\n");
