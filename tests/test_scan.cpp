@@ -93,8 +93,8 @@ struct Case {
     }
 };
 
-// Read sizes that put the ends of reads everywhere, the original 4096-byte
-// buffer among them.
+// Read sizes that put the ends of reads everywhere, a page-sized 4096 among
+// them.
 const std::size_t kReadSizes[] = {1, 2, 3, 5, 4096, std::size_t{1} << 20};
 
 std::vector<Case> Cases()

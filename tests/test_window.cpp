@@ -208,7 +208,11 @@ TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
     EXPECT_FALSE(f.Memo1->accessibleName().isEmpty());
 }
 
-TEST_F(Window, TabOrderFollowsTheDesign)
+// Tab goes from Exit and the update link over the page tabs, then through the
+// first page from Browse to the results, then to the tools link, and around to
+// Exit again: the order is the same in both windows, and people who use the
+// window from the keyboard rely on it staying put.
+TEST_F(Window, TabOrderRunsFromExitThroughTheFirstPageToTheToolsLink)
 {
     TForm1& f = *form_;
     const QList<QWidget*> expected = {f.Button1, f.Button2, f.PageControl1->Tabs(), f.Button3, f.Button4,

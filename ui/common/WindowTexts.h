@@ -15,7 +15,8 @@ inline constexpr char kVersion[] = "1.0.20200101";
 // The window's font; Linux maps the name to an installed Song-style font.
 inline constexpr char kFontName[] = "宋体";
 
-// Captions, in the order of the window's design.
+// Captions, in the order the window creates its controls, each with the
+// control that shows it.
 inline constexpr char kExitCaption[] = "退出";                 // Button1
 inline constexpr char kUpdateCaption[] = "软件更新";           // Button2
 inline constexpr char kFileLabel[] = "加载需要检测的文本文件"; // LabeledEdit1

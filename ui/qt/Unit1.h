@@ -39,7 +39,9 @@ public:
     // The code page checks read files in; empty means the system's.
     void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
 
-    // Controls, named as in the window's design.
+    // Controls, named by kind and numbered in the order they are made
+    // (Button1 is Exit, ...). Both windows and their tests use the same names,
+    // so that a control is called one thing everywhere.
     TStatusBar* StatusBar1;
     QPushButton* Button1;
     QLineEdit* Edit_SoftVer;

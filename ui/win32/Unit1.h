@@ -62,7 +62,8 @@ public:
     // The code page checks read files in; empty means the system's.
     void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
 
-    // Controls, named as in the window's design. The group boxes are drawn
+    // Controls, named by kind and numbered in the order they are made, the
+    // same names as in the Qt window and the tests. The group boxes are drawn
     // behind the controls they frame, which are children of the page so
     // that their notifications reach the window.
     HWND Form1 = nullptr;
