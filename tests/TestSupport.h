@@ -216,6 +216,22 @@ inline std::string Result(std::size_t number, const std::string& line)
     return MakeResultLine(BuiltInEntries().at(number - 1), line);
 }
 
+#ifndef _WIN32
+// Builds the locales zh_CN.GBK and zh_CN.UTF-8 into folder, for a process run
+// with LOCPATH set to it, so that the system's locales stay as they are. The
+// locale sources and the C library's Chinese messages come with the locales
+// package. False when localedef fails.
+inline bool MakeChineseLocales(const std::string& folder)
+{
+    for (const char* charmap : {"GBK", "UTF-8"}) {
+        const std::string cmd = "localedef -i zh_CN -f " + std::string(charmap) + " '" + folder + "/zh_CN." +
+                                charmap + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return false;
+    }
+    return true;
+}
+#endif
+
 // Where the review corpora are, or empty when they are not beside the project.
 inline std::string CorpusDir()
 {

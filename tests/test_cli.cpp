@@ -300,12 +300,10 @@ TEST_F(Cli, BrokenOutputStopsTheScanEvenWithSigpipeIgnored)
 
 TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
 {
-    // A GBK locale of our own, so that the system's locales stay as they are.
+    // Locales of our own, so that the system's locales stay as they are.
     const std::string locales = outDir_ / "locales";
-    const std::string make = "localedef -i zh_CN -f GBK '" + locales + "/zh_CN.GBK' >/dev/null 2>&1";
-    if (::mkdir(locales.c_str(), 0755) != 0 || std::system(make.c_str()) != 0) {
-        GTEST_SKIP() << "localedef cannot make zh_CN.GBK here";
-    }
+    ASSERT_EQ(::mkdir(locales.c_str(), 0755), 0);
+    ASSERT_TRUE(test::MakeChineseLocales(locales)) << "localedef failed: is the locales package there?";
     const auto messageIn = [&](const std::string& env) {
         const std::string err = outDir_ / "err";
         const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
@@ -313,10 +311,10 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
         EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
         return test::ReadFile(err);
     };
-    const std::string utf8 = messageIn("LC_ALL=zh_CN.UTF-8");
-    if (utf8.find("\xE6") == std::string::npos && utf8.find("\xE7") == std::string::npos) {
-        GTEST_SKIP() << "the C library has no Chinese messages here: " << utf8;
-    }
+    const std::string utf8 = messageIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8");
+    // 没有那个文件或目录: without the C library's Chinese messages, the
+    // English text would pass the comparison below unconverted.
+    ASSERT_TRUE(utf8.find("\xE6") != std::string::npos || utf8.find("\xE7") != std::string::npos) << utf8;
     EXPECT_EQ(messageIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(utf8));
 }
 
@@ -354,9 +352,24 @@ TEST_F(Cli, StandardInputNamedTwiceIsReadOnceInOrder)
 TEST_F(Cli, DefaultCodePageComesFromTheLocale)
 {
     Write("u.txt", "最新\n");
-    EXPECT_EQ(Scan("u.txt").status, 1);  // the C locale stands for UTF-8 here
-    const Outcome run = Scan("u.txt", "/dev/null");
-    EXPECT_EQ(run.out, test::Result(13, "最新") + "\n");
+    Write("g.txt", test::ToGbk("最新\n"));
+    const std::string locales = outDir_ / "locales";
+    ASSERT_EQ(::mkdir(locales.c_str(), 0755), 0);
+    ASSERT_TRUE(test::MakeChineseLocales(locales));
+    const auto resultsIn = [&](const std::string& env, const char* file) {
+        const std::string out = outDir_ / "out";
+        const std::string cmd = "cd '" + dir_.path() + "' && env -u LANGUAGE " + env + " '" VERBALINT_SCAN_BINARY
+                                "' " + file + " >'" + out + "' 2>/dev/null";
+        EXPECT_LE(WEXITSTATUS(std::system(cmd.c_str())), 1) << env << " " << file;
+        return test::ReadFile(out);
+    };
+    const std::string newest = test::Result(13, "最新") + "\n";
+    // The C locale stands for UTF-8; a GBK locale makes GBK the default.
+    EXPECT_EQ(resultsIn("LC_ALL=C", "u.txt"), newest);
+    EXPECT_EQ(resultsIn("LC_ALL=C", "g.txt"), "");
+    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "g.txt"), newest);
+    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "u.txt"), "");
+    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8", "u.txt"), newest);
 }
 
 TEST_F(Cli, ListVersionAndHelp)

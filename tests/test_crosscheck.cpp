@@ -76,6 +76,28 @@ class CrossCheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // Reviews made here, so that every clone has them: Chinese characters
+        // (all of which GBK holds) and full-width punctuation, in lengths
+        // like real ones.
+        std::mt19937 rng(7);
+        const char* const punctuation[] = {"，", "。", "！", "？", "、", "～"};
+        for (int i = 0; i < 3000; ++i) {
+            std::string review;
+            const int length = std::uniform_int_distribution<int>(1, 80)(rng);
+            for (int k = 0; k < length; ++k) {
+                if (rng() % 8 == 0) {
+                    review += punctuation[rng() % std::size(punctuation)];
+                    continue;
+                }
+                // U+4E00 to U+9FA5: three bytes in UTF-8.
+                const auto c = std::uniform_int_distribution<unsigned>(0x4E00, 0x9FA5)(rng);
+                review += static_cast<char>(0xE0 | c >> 12);
+                review += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                review += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            reviews_.push_back(review);
+        }
+        // Real reviews besides, when the corpus is beside the project.
         if (!test::CorpusDir().empty()) {
             // Reviews that GBK can hold, so that every text converts.
             for (const std::string& r : test::CorpusReviews("waimai_10k.csv")) {
@@ -84,7 +106,7 @@ protected:
                     reviews_.push_back(r);
                 } catch (const std::exception&) {
                 }
-                if (reviews_.size() == 3000) break;
+                if (reviews_.size() == 6000) break;
             }
         }
     }
@@ -166,7 +188,6 @@ std::vector<Placed> PlacedReference(const std::string& utf8Text, bool gbk)
 // are reported one piece late.
 TEST_F(CrossCheck, LargeInputOnTwoThreads)
 {
-    if (reviews_.empty()) GTEST_SKIP() << "the review corpus is not beside the project";
     test::TempDir dir;
     const std::string path = dir / "large.txt";
     std::mt19937 rng(42);

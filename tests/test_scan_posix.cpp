@@ -129,8 +129,7 @@ TEST(ScanFileDescriptor, ReadFailureAfterResultsIsAnError)
 TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
 {
     test::TempDir dir;
-    const std::string cmd = "localedef -i zh_CN -f GBK '" + dir.path() + "/zh_CN.GBK' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a GBK locale here";
+    ASSERT_TRUE(test::MakeChineseLocales(dir.path())) << "localedef failed: is the locales package there?";
     const std::string missing = dir / "不存在.txt";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -138,6 +137,8 @@ TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
         ::setenv("LOCPATH", dir.path().c_str(), 1);
         if (std::setlocale(LC_ALL, "zh_CN.GBK") == nullptr) ::_exit(3);
         const std::string local = std::strerror(ENOENT);
+        // English text would pass without any conversion.
+        if (IsValidUtf8(local)) ::_exit(5);
         std::string expected;
         try {
             expected = test::Convert(local, "GBK", "UTF-8");
@@ -156,8 +157,8 @@ TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the GBK locale could not be loaded";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: reason not the UTF-8 text, 4: text not GBK";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: reason not the UTF-8 text, 3: no GBK locale, "
+                                         "4: text not GBK, 5: no Chinese messages in the C library";
 }
 
 TEST(SystemCodePage, FollowsTheLocale)
@@ -173,6 +174,21 @@ TEST(SystemCodePage, FollowsTheLocale)
     } else {
         ::unsetenv("LC_ALL");
     }
+
+    // A GBK locale makes GBK the default, in a child so that its environment
+    // stays there.
+    test::TempDir dir;
+    ASSERT_TRUE(test::MakeChineseLocales(dir.path()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("LOCPATH", dir.path().c_str(), 1);
+        ::setenv("LC_ALL", "zh_CN.GBK", 1);
+        ::_exit(SystemCodePage() == "GBK" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not GBK under zh_CN.GBK";
 }
 
 }  // namespace

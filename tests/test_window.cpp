@@ -636,9 +636,8 @@ bool HaveLocale(const char* name, const char* input, const char* charmap)
 
 TEST(GbkLocale, AFailedCheckReadsRightInTheWindow)
 {
-    if (!HaveLocale("zh_CN.GBK", "zh_CN", "GBK")) {
-        GTEST_SKIP() << "the zh_CN.GBK locale is missing and localedef could not make it";
-    }
+    ASSERT_TRUE(HaveLocale("zh_CN.GBK", "zh_CN", "GBK")) << "localedef failed: is the locales package there?";
+    ASSERT_TRUE(HaveLocale("zh_CN.UTF-8", "zh_CN", "UTF-8"));
     verbalint::test::TempDir dir;
     const std::string path = dir / "不存在.txt";
     char self[4096] = {};
@@ -653,12 +652,12 @@ TEST(GbkLocale, AFailedCheckReadsRightInTheWindow)
     ASSERT_TRUE(status.startsWith(start)) << status.toStdString();
     EXPECT_GT(status.size(), start.size());
     EXPECT_FALSE(status.contains(QChar(0xFFFD))) << status.toStdString();
-    // The reason reads as it does under the UTF-8 Chinese locale, if there
-    // is one to compare with.
-    if (locale_t utf8 = ::newlocale(LC_ALL_MASK, "zh_CN.UTF-8", static_cast<locale_t>(nullptr))) {
-        EXPECT_EQ(status.mid(start.size()).toStdString(), std::string(::strerror_l(ENOENT, utf8)));
-        ::freelocale(utf8);
-    }
+    // The reason reads as it does under the UTF-8 Chinese locale, and is
+    // Chinese: English text would pass unconverted.
+    const std::string reason = status.mid(start.size()).toStdString();
+    EXPECT_EQ(CommandOutput("LC_ALL=zh_CN.UTF-8 env -u LANGUAGE cat '" + path + "' 2>&1 | sed 's/^[^:]*: [^:]*: //'"),
+              reason + "\n");
+    EXPECT_TRUE(status.mid(start.size()).contains(QChar(0x6CA1))) << reason;  // 没
 }
 
 class Throwing : public QObject {
