@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,18 @@ struct Advice {
 // of its category when that category is known, else a generic one of
 // medium severity; either way every field but allowedWhen is filled.
 Advice AdviceFor(std::string_view entry);
+
+// What a category of the list stands for: its rule and how serious a breach is.
+struct CategoryAdvice {
+    std::string_view category;
+    Severity severity = Severity::Medium;
+    std::string_view basis;
+    std::string_view penalty;
+    std::string_view rule;
+};
+
+// Every category of the built-in list, in the order they first occur in it.
+std::span<const CategoryAdvice> BuiltInCategories();
 
 // A reason to think a result is a benign use of its word. Advisory only:
 // a hint never removes or changes a result.

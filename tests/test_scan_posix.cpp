@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "TestSupport.h"
 #include "Utf8.h"
+#include "platform/WordBreaks.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,18 @@ TEST(SystemCodePage, FollowsTheLocale)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not GBK under zh_CN.GBK";
+}
+
+// The hints' word boundaries come from ICU, linked in: it must answer here,
+// and split the text into the words a reader sees.
+TEST(WordBreaks, IcuSegmentsChineseIntoWords)
+{
+    std::vector<std::size_t> boundaries;
+    const auto breaks = platform::OpenWordBreaks();
+    ASSERT_TRUE(breaks->Find("保护身体", boundaries));
+    EXPECT_EQ(boundaries, (std::vector<std::size_t>{0, 6, 12}));
+    ASSERT_TRUE(breaks->Find("", boundaries));
+    EXPECT_EQ(boundaries, (std::vector<std::size_t>{0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "TextScan.h"
 #include "WinText.h"
 #include "WordList.h"
+#include "platform/WordBreaks.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,23 @@ TEST(Text, Utf16AtTheSystemUtf8Inside)
     // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD.
     EXPECT_EQ(Narrow(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(Narrow(L""), "");
+}
+
+// Word boundaries come from the system's icu.dll (Windows 10 1903 and
+// later). Where there is none, as under wine, the segmenter says so instead
+// of failing, and the boundary hint is not given.
+TEST(WordBreaks, SystemIcuWhereWindowsHasIt)
+{
+    const HMODULE icu = LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    std::vector<std::size_t> boundaries;
+    const bool answers = verbalint::platform::OpenWordBreaks()->Find("保护身体", boundaries);
+    EXPECT_EQ(answers, icu != nullptr);
+    if (answers) {
+        EXPECT_EQ(boundaries, (std::vector<std::size_t>{0, 6, 12}));
+    } else {
+        EXPECT_TRUE(boundaries.empty());
+    }
+    if (icu != nullptr) FreeLibrary(icu);
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// The hint rules. Each is kept narrow: it names the few words it applies to
+// and the exact texts around them, so that a claim such as 全网销量第一,
+// 最新技术 or 100%有效 never passes for a benign use.
+#include "HintRules.h"
+
+namespace verbalint::hints {
+namespace {
+
+// clang-format off
+
+// ---- Ordinals and time words: 第一次, 第一步, 第一时间 ----------------------
+constexpr std::string_view kFirst[] = {"第一"};
+constexpr std::string_view kOrdinalAfter[] = {
+    "次", "步", "天", "时间", "眼", "口", "印象", "感觉", "感受", "反应", "遍", "回", "晚", "顿",
+    "周", "年", "夜", "页", "章", "层", "集", "关", "节", "课", "阶段", "道工序", "单", "站",
+    "轮", "季", "期", "部分", "排", "行", "条", "点", "项", "件事"};
+
+// ---- Review language: 唯一的不足 -------------------------------------------
+constexpr std::string_view kOnly[] = {"唯一"};
+constexpr std::string_view kFlawAfter[] = {
+    "不足", "缺点", "遗憾", "不好", "不满", "不便", "问题", "槽点", "扣分", "美中不足", "吐槽",
+    "的不足", "的缺点", "的遗憾", "的不好", "的问题", "的槽点", "不满意", "让人不满", "觉得不"};
+
+// ---- Advice: 最好冷藏, 最好不要 -----------------------------------------------
+constexpr std::string_view kBest[] = {"最好"};
+constexpr std::string_view kAdviceAfter[] = {
+    "不要", "别", "不", "先", "提前", "还是", "尽快", "尽早", "早点", "趁热", "冷藏", "冷冻",
+    "密封", "当天", "在", "于", "及时", "避免", "选择", "搭配", "配合", "多", "少", "能", "每天",
+    "放", "自己", "带", "预约", "打电话", "直接", "早", "再", "问", "咨询", "按", "根据", "参考",
+    "量", "试", "加", "洗", "晾", "手洗", "阴干", "使用前", "去", "找", "订", "住", "叫", "备"};
+
+// ---- Usage and storage tips: 最佳赏味期 -------------------------------------
+constexpr std::string_view kOptimal[] = {"最佳"};
+constexpr std::string_view kUsageAfter[] = {
+    "赏味期", "赏味时间", "食用期", "食用时间", "食用温度", "饮用期", "饮用时间", "饮用温度",
+    "冲泡温度", "使用温度", "使用时间", "保存温度", "储存温度", "储藏温度", "观赏期", "花期",
+    "采摘期", "播种期", "种植期", "适饮期"};
+
+// ---- A stated date or season: 2024年最新款 ---------------------------------
+constexpr std::string_view kNewest[] = {"最新"};
+constexpr std::string_view kReleaseAfter[] = {
+    "款", "版", "型号", "上市", "发布", "一代", "批", "到货", "系列", "配色", "花色", "包装",
+    "批次", "生产", "日期"};
+
+// ---- Spec limits: 最大承重, 最高支持1TB -------------------------------------
+constexpr std::string_view kLimits[] = {"最大", "最高", "最低", "精确"};
+constexpr std::string_view kSpecAfter[] = {
+    "承重", "载重", "负重", "承载", "负载", "温度", "耐温", "水温", "支持", "功率", "功耗", "容量",
+    "转速", "速度", "风速", "时速", "电流", "电压", "输出", "输入", "分辨率", "刷新率", "亮度",
+    "风量", "扬程", "压力", "耐压", "水压", "续航", "存储", "内存", "扩展", "尺寸", "宽度", "高度",
+    "长度", "深度", "直径", "行程", "量程", "流量", "频率", "像素", "带宽", "传输", "读取", "写入",
+    "充电", "电量", "可调", "调节", "档位", "拉力", "扭矩", "载客", "载荷", "工作温度", "使用温度",
+    "耐受温度", "适用温度", "储存温度", "可承受", "可容纳", "容纳", "倍率", "放大", "变焦"};
+
+// ---- Composition labels: 100%棉 --------------------------------------------
+constexpr std::string_view kPercent[] = {"100%", "百分百"};
+
+// ---- Negation: 不含激素 -------------------------------------------------------
+constexpr std::string_view kSubstances[] = {
+    "激素", "荷尔蒙", "雌性激素", "雄性激素", "抗生素", "药物", "中草药", "细菌", "真菌",
+    "念珠菌", "厌氧菌"};
+constexpr std::string_view kNegations[] = {
+    "不含", "不含有", "无", "不添加", "未添加", "零添加", "0添加", "无添加", "不加", "没有添加",
+    "拒绝添加", "不使用", "未使用", "免添加", "未检出", "不得检出", "无任何", "不含任何",
+    "不添加任何", "没有任何"};
+
+// ---- Required notices: 本品不能代替药物 ---------------------------------------
+constexpr std::string_view kDrug[] = {"药物"};
+constexpr std::string_view kNoticeBefore[] = {"不能代替", "不可代替", "不能替代", "不可替代"};
+
+// ---- Trademarks and product names: 永久牌, 万能胶 -----------------------------
+constexpr std::string_view kBrandish[] = {"永久", "万能", "王牌", "旺财", "金牌", "名牌", "高档", "极致"};
+constexpr std::string_view kBrandAfter[] = {"牌"};
+constexpr std::string_view kAllPurpose[] = {"万能"};
+constexpr std::string_view kProductAfter[] = {
+    "胶", "胶水", "表", "钥匙", "轮", "充", "插座", "插头", "转换头", "转换插头", "转接头", "遥控器",
+    "扳手", "螺丝刀", "接头", "充电器", "开瓶器", "夹", "支架", "角尺", "贴"};
+constexpr std::string_view kMarkAfter[] = {"®", "™", "（R）", "(R)"};
+
+// ---- Recognised titles: 国家级非物质文化遗产, 中华老字号 ------------------------
+constexpr std::string_view kNational[] = {"国家级"};
+constexpr std::string_view kTitleAfter[] = {
+    "非物质文化遗产", "非遗", "重点保护", "自然保护区", "风景名胜区", "森林公园", "地质公园",
+    "湿地公园", "文物保护单位", "重点文物保护单位", "高新技术企业", "专精特新", "重点实验室",
+    "技能大师工作室", "农业产业化重点龙头企业", "重点龙头企业", "示范区", "示范基地",
+    "工程技术研究中心", "企业技术中心", "工业设计中心", "绿色工厂", "传承人", "代表性传承人",
+    "代表性项目", "贫困县", "经济技术开发区", "高新区", "旅游度假区", "5A级"};
+constexpr std::string_view kTimeHonoured[] = {"老字号"};
+constexpr std::string_view kTitleBefore[] = {"中华"};
+
+constexpr Rule kRules[] = {
+    {"ordinal", "序数词\"%s\"，非排名用语", Test::Follows, kFirst, kOrdinalAfter},
+    {"review_flaw", "评价中的\"%s\"，指缺点而非独有", Test::Follows, kOnly, kFlawAfter},
+    {"advice", "建议语气\"%s\"，非比较用语", Test::Follows, kBest, kAdviceAfter},
+    {"usage_tip", "使用或保存提示\"%s\"", Test::Follows, kOptimal, kUsageAfter},
+    {"dated", "注明了时间的\"%s\"", Test::DatedRelease, kNewest, kReleaseAfter},
+    {"spec", "规格参数\"%s\"", Test::Spec, kLimits, kSpecAfter},
+    {"composition", "成分标注\"%s\"", Test::Composition, kPercent, {}},
+    {"negation", "否定用法\"%s\"", Test::Negated, kSubstances, kNegations},
+    {"notice", "规定的提示语\"%s\"", Test::Precedes, kDrug, kNoticeBefore},
+    {"trademark", "商标或产品名\"%s\"", Test::Follows, kBrandish, kBrandAfter},
+    {"trademark", "商标或产品名\"%s\"", Test::Follows, kAllPurpose, kProductAfter},
+    {"trademark", "商标或产品名\"%s\"", Test::Follows, {}, kMarkAfter},
+    {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Follows, kNational, kTitleAfter},
+    {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Precedes, kTimeHonoured, kTitleBefore},
+    {"word_boundary", "词语跨词边界：\"%s\"中的\"%w\"不成词", Test::Boundary, {}, {}},
+};
+
+constexpr std::string_view kMaterials[] = {
+    "纯棉", "全棉", "精梳棉", "长绒棉", "有机棉", "棉", "绵羊毛", "羊毛", "山羊绒", "羊绒", "羊驼毛",
+    "马海毛", "兔毛", "桑蚕丝", "蚕丝", "真丝", "亚麻", "苎麻", "大麻", "麻", "涤纶", "聚酯纤维",
+    "锦纶", "尼龙", "氨纶", "粘胶纤维", "粘胶", "粘纤", "莫代尔", "天丝", "莱赛尔", "腈纶",
+    "竹纤维", "头层牛皮", "牛皮", "羊皮", "猪皮", "白鸭绒", "白鹅绒", "鸭绒", "鹅绒", "纯铜",
+    "黄铜", "紫铜", "铜", "纯银", "不锈钢", "铝合金", "钛", "实木", "橡木", "松木", "榉木",
+    "天然乳胶", "乳胶", "硅胶", "橡胶", "聚乙烯", "聚丙烯", "PP", "PE", "ABS", "PET", "PVC",
+    "TPU", "cotton", "Cotton", "COTTON", "原浆", "纯果汁", "果汁", "生牛乳", "牛乳", "可可脂",
+    "阿拉比卡", "羊毛纤维", "棉纤维"};
+
+constexpr std::string_view kUnits[] = {
+    "mAh", "mA", "Ah", "kWh", "kW", "KW", "W", "w", "瓦", "千瓦", "V", "伏", "A", "安",
+    "kg", "KG", "Kg", "mg", "g", "G", "t", "吨", "公斤", "千克", "斤", "克",
+    "℃", "°C", "°", "度", "kHz", "MHz", "GHz", "Hz", "hz", "赫兹", "rpm", "r/min", "转",
+    "km/h", "km", "mm", "cm", "m", "公里", "千米", "毫米", "厘米", "米",
+    "ml", "mL", "ML", "L", "l", "毫升", "升", "TB", "T", "GB", "MB", "Mbps", "Gbps", "M", "K", "P",
+    "p", "fps", "帧", "英寸", "寸", "分钟", "小时", "h", "秒", "s", "dB", "分贝", "lm", "流明",
+    "N", "牛", "MPa", "kPa", "Pa", "bar", "psi", "人", "座", "层", "档", "挡", "级"};
+
+constexpr std::string_view kSpecConnectors[] = {
+    "支持", "可达", "达到", "达", "可", "至", "到", "为", "：", ":", "约", "是", " "};
+
+constexpr std::string_view kSeasons[] = {
+    "春季", "夏季", "秋季", "冬季", "春款", "夏款", "秋款", "冬款", "春夏", "秋冬", "早春",
+    "初春", "初夏", "初秋", "晚秋", "春装", "夏装", "秋装", "冬装", "今年", "本季", "当季", "上市时间"};
+
+constexpr std::string_view kListSeparators[] = {"、", "/", "和", "及", "或", "与"};
+
+// clang-format on
+
+}  // namespace
+
+std::span<const Rule> Rules()
+{
+    return kRules;
+}
+std::span<const std::string_view> Materials()
+{
+    return kMaterials;
+}
+std::span<const std::string_view> Units()
+{
+    return kUnits;
+}
+std::span<const std::string_view> SpecConnectors()
+{
+    return kSpecConnectors;
+}
+std::span<const std::string_view> Seasons()
+{
+    return kSeasons;
+}
+std::span<const std::string_view> ListSeparators()
+{
+    return kListSeparators;
+}
+
+}  // namespace verbalint::hints

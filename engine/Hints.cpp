@@ -1,0 +1,308 @@
+// Applies the hint rules of HintRules.cpp to the occurrences of a result's
+// word in its line. A result is hinted only when every occurrence fits some
+// rule; the hint names the rule that fits the first one.
+#include "HintRules.h"
+#include "Knowledge.h"
+#include "ScanResult.h"
+#include "platform/WordBreaks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace verbalint {
+
+using hints::Rule;
+using hints::Test;
+
+namespace {
+
+// Characters looked at on each side of a word for dates and word breaks.
+constexpr std::size_t kNearChars = 12;
+// How many list items a negation may reach through: 不含A、B、C、word.
+constexpr int kListDepth = 4;
+// The longest list item, in characters.
+constexpr std::size_t kItemChars = 8;
+
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The byte offset count characters before at (or 0).
+std::size_t CharsBack(std::string_view text, std::size_t at, std::size_t count)
+{
+    for (; count > 0 && at > 0; --count) {
+        --at;
+        while (at > 0 && IsContinuation(text[at])) --at;
+    }
+    return at;
+}
+
+// The byte offset count characters after at (or text.size()).
+std::size_t CharsForward(std::string_view text, std::size_t at, std::size_t count)
+{
+    for (; count > 0 && at < text.size(); --count) {
+        ++at;
+        while (at < text.size() && IsContinuation(text[at])) ++at;
+    }
+    return at;
+}
+
+bool Holds(std::span<const std::string_view> list, std::string_view text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The longest text of list that text starts with; empty when none does.
+std::string_view LongestPrefix(std::span<const std::string_view> list, std::string_view text)
+{
+    std::string_view best;
+    for (std::string_view item : list) {
+        if (item.size() > best.size() && text.starts_with(item)) best = item;
+    }
+    return best;
+}
+
+std::string_view LongestSuffix(std::span<const std::string_view> list, std::string_view text)
+{
+    std::string_view best;
+    for (std::string_view item : list) {
+        if (item.size() > best.size() && text.ends_with(item)) best = item;
+    }
+    return best;
+}
+
+// True when text states a year, a month or a season: 2024年, 24年, 3月,
+// 2025款, 春季...
+bool StatesTime(std::string_view text)
+{
+    for (std::string_view season : hints::Seasons()) {
+        if (text.find(season) != std::string_view::npos) return true;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        if (!IsAsciiDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && IsAsciiDigit(text[j])) ++j;
+        const std::size_t digits = j - i;
+        const std::string_view after = text.substr(j);
+        if ((digits == 2 || digits == 4) && after.starts_with("年")) return true;
+        if (digits <= 2 && after.starts_with("月")) return true;
+        if (digits == 4 && text[i] == '2' && text[i + 1] == '0') return true;  // 2025款, 2025新款
+        i = j;
+    }
+    return false;
+}
+
+// Where a negation starts that governs the text right after before: the
+// negation itself ends before, or a list of items does, each ended by a
+// separator, with the negation before its first item.
+std::size_t NegationStart(std::string_view before, std::span<const std::string_view> negations, int depth)
+{
+    const std::string_view negation = LongestSuffix(negations, before);
+    if (!negation.empty()) return before.size() - negation.size();
+    if (depth == 0) return std::string_view::npos;
+    const std::string_view separator = LongestSuffix(hints::ListSeparators(), before);
+    if (separator.empty()) return std::string_view::npos;
+    const std::string_view items = before.substr(0, before.size() - separator.size());
+    std::size_t at = items.size();
+    for (std::size_t k = 0; k < kItemChars && at > 0; ++k) {
+        at = CharsBack(items, at, 1);
+        const auto lead = static_cast<unsigned char>(items[at]);
+        // An item is a run of letters, digits and Chinese characters.
+        if (lead < 0x80 && !std::isalnum(lead)) return std::string_view::npos;
+        if (items.substr(at).starts_with("，") || items.substr(at).starts_with("。") ||
+            items.substr(at).starts_with("；")) {
+            return std::string_view::npos;
+        }
+        const std::size_t found = NegationStart(items.substr(0, at), negations, depth - 1);
+        if (found != std::string_view::npos) return found;
+    }
+    return std::string_view::npos;
+}
+
+// The length of a number with a unit of measure at the start of text, after
+// at most two connectors such as 可达 or ：; 0 when there is none.
+std::size_t NumberWithUnit(std::string_view text)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view connector = LongestPrefix(hints::SpecConnectors(), text.substr(at));
+        if (connector.empty()) break;
+        at += connector.size();
+    }
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const std::size_t digitsFrom = at;
+    while (at < text.size() && (IsAsciiDigit(text[at]) || (text[at] == '.' && at > digitsFrom))) ++at;
+    if (at == digitsFrom || !IsAsciiDigit(text[at - 1])) return 0;
+    if (at < text.size() && text[at] == ' ') ++at;
+    const std::string_view unit = LongestPrefix(hints::Units(), text.substr(at));
+    return unit.empty() ? 0 : at + unit.size();
+}
+
+bool IsWideWord(std::string_view word)
+{
+    if (word.empty()) return false;
+    std::size_t chars = 0;
+    for (char c : word) {
+        if (static_cast<unsigned char>(c) < 0x80) return false;
+        if (!IsContinuation(c)) ++chars;
+    }
+    return chars >= 2;
+}
+
+std::string FormatReason(std::string_view pattern, std::string_view matched, std::string_view word)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'w')) {
+            out += pattern[i + 1] == 's' ? matched : word;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct HintFinder::State {
+    std::unique_ptr<platform::WordBreaks> breaks;  // opened when first needed
+    std::vector<std::size_t> boundaries;
+
+    // The text a rule matched around the word at [begin, end) of line, or
+    // nothing when the rule does not fit there.
+    std::optional<std::string_view> Match(const Rule& rule, std::string_view line, std::size_t begin,
+                                          std::size_t end);
+
+private:
+    std::optional<std::string_view> CrossesBoundary(std::string_view line, std::size_t begin, std::size_t end);
+};
+
+std::optional<std::string_view> HintFinder::State::Match(const Rule& rule, std::string_view line,
+                                                         std::size_t begin, std::size_t end)
+{
+    const std::string_view before = line.substr(0, begin);
+    const std::string_view after = line.substr(end);
+    const auto span = [&](std::size_t from, std::size_t to) { return line.substr(from, to - from); };
+
+    switch (rule.test) {
+    case Test::Follows: {
+        const std::string_view next = LongestPrefix(rule.context, after);
+        if (next.empty()) return std::nullopt;
+        return span(begin, end + next.size());
+    }
+    case Test::Precedes: {
+        const std::string_view previous = LongestSuffix(rule.context, before);
+        if (previous.empty()) return std::nullopt;
+        return span(begin - previous.size(), end);
+    }
+    case Test::DatedRelease: {
+        const std::string_view next = LongestPrefix(rule.context, after);
+        if (next.empty()) return std::nullopt;
+        const std::size_t from = CharsBack(line, begin, kNearChars);
+        const std::size_t to = CharsForward(line, end, kNearChars);
+        if (!StatesTime(span(from, to))) return std::nullopt;
+        return span(begin, end + next.size());
+    }
+    case Test::Spec: {
+        const std::string_view next = LongestPrefix(rule.context, after);
+        if (!next.empty()) return span(begin, end + next.size());
+        const std::size_t length = NumberWithUnit(after);
+        if (length == 0) return std::nullopt;
+        return span(begin, end + length);
+    }
+    case Test::Composition: {
+        std::string_view rest = after;
+        if (rest.starts_with(" ")) rest.remove_prefix(1);
+        const std::string_view next = LongestPrefix(hints::Materials(), rest);
+        if (!next.empty()) return span(begin, end + (after.size() - rest.size()) + next.size());
+        std::string_view head = before;
+        for (std::string_view filler : {"含量", "：", ":", " "}) {
+            if (head.ends_with(filler)) head.remove_suffix(filler.size());
+        }
+        const std::string_view previous = LongestSuffix(hints::Materials(), head);
+        if (previous.empty()) return std::nullopt;
+        return span(head.size() - previous.size(), end);
+    }
+    case Test::Negated: {
+        const std::size_t from = CharsBack(line, begin, kNearChars + kItemChars);
+        const std::size_t start = NegationStart(span(from, begin), rule.context, kListDepth);
+        if (start == std::string_view::npos) return std::nullopt;
+        return span(from + start, end);
+    }
+    case Test::Boundary:
+        return CrossesBoundary(line, begin, end);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_view line, std::size_t begin,
+                                                                   std::size_t end)
+{
+    if (!IsWideWord(line.substr(begin, end - begin))) return std::nullopt;
+    // A few characters either side are enough for the segmenter to see the
+    // words that hold the word's ends, however long the line.
+    const std::size_t from = CharsBack(line, begin, kNearChars);
+    const std::size_t to = CharsForward(line, end, kNearChars);
+    if (breaks == nullptr) breaks = platform::OpenWordBreaks();
+    if (!breaks->Find(line.substr(from, to - from), boundaries)) return std::nullopt;
+    const std::size_t start = begin - from;
+    const std::size_t stop = end - from;
+    const auto isBoundary = [&](std::size_t at) {
+        return std::binary_search(boundaries.begin(), boundaries.end(), at);
+    };
+    if (isBoundary(start) || isBoundary(stop)) return std::nullopt;
+    const auto inside = std::upper_bound(boundaries.begin(), boundaries.end(), start);
+    if (inside == boundaries.end() || *inside >= stop) return std::nullopt;
+    // The words the word straddles, from the start of the first to the end
+    // of the last.
+    const auto first = std::lower_bound(boundaries.begin(), boundaries.end(), start);
+    const std::size_t wordsFrom = first == boundaries.begin() ? 0 : *(first - 1);
+    const auto last = std::upper_bound(boundaries.begin(), boundaries.end(), stop);
+    const std::size_t wordsTo = last == boundaries.end() ? to - from : *last;
+    return line.substr(from + wordsFrom, wordsTo - wordsFrom);
+}
+
+HintFinder::HintFinder()
+    : state_(std::make_unique<State>())
+{
+}
+
+HintFinder::~HintFinder() = default;
+HintFinder::HintFinder(HintFinder&&) noexcept = default;
+HintFinder& HintFinder::operator=(HintFinder&&) noexcept = default;
+
+std::optional<Hint> HintFinder::Find(const ScanResult& result)
+{
+    const std::string_view word = result.word;
+    const std::string_view line = result.line;
+    if (word.empty() || state_ == nullptr) return std::nullopt;
+
+    std::optional<Hint> hint;
+    // Every occurrence, overlapping ones included, must fit some rule.
+    for (std::size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
+        bool fits = false;
+        for (const Rule& rule : hints::Rules()) {
+            if (!rule.words.empty() && !Holds(rule.words, word)) continue;
+            const std::optional<std::string_view> matched = state_->Match(rule, line, at, at + word.size());
+            if (!matched) continue;
+            if (!hint) hint = Hint{rule.id, FormatReason(rule.reason, *matched, word)};
+            fits = true;
+            break;
+        }
+        if (!fits) return std::nullopt;
+    }
+    return hint;
+}
+
+}  // namespace verbalint
