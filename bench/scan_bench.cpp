@@ -3,7 +3,7 @@
 // figures with their targets:
 //   big files:   100 MB of reviews; UTF-8 against ripgrep searching the same
 //                312 words, GBK against iconv only decoding the file, and
-//                -n and --json against the plain output;
+//                -n, --json and --explain against the plain output;
 //   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
@@ -621,6 +621,9 @@ int Main(int argc, char** argv)
                "--line-number"),
         option(Single("verbalint-scan --encoding UTF-8 --json FILE", {scan, "--encoding", "UTF-8", "--json", u8}),
                "--json"),
+        option(Single("verbalint-scan --encoding UTF-8 --explain FILE",
+                      {scan, "--encoding", "UTF-8", "--explain", u8}),
+               "--explain"),
         Floor(),
     };
     Race(big, runs, out);
@@ -633,7 +636,9 @@ int Main(int argc, char** argv)
     checks.push_back({"UTF-8 " + bigMb + ": verbalint-scan / ripgrep", Ratio(big[0], big[1]), 0.30, "x"});
     checks.push_back({"GBK " + bigMb + ": verbalint-scan / iconv", Ratio(big[2], big[3]), 0.40, "x"});
     checks.push_back({"UTF-8 " + bigMb + ": -n / plain output", Ratio(big[4], big[0]), 1.50, "x"});
-    checks.push_back({"UTF-8 " + bigMb + ": --json / plain output", Ratio(big[5], big[0]), 1.50, "x"});
+    // --json and --explain carry the advice and the hints of every result.
+    checks.push_back({"UTF-8 " + bigMb + ": --json / plain output", Ratio(big[5], big[0]), 1.30, "x"});
+    checks.push_back({"UTF-8 " + bigMb + ": --explain / plain output", Ratio(big[6], big[0]), 1.30, "x"});
 
     // Several large files on one command line against the same files one
     // command at a time: the parallel run must not be the slower.

@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include "Utf8.h"
+#include "WordList.h"
 
 #include <nlohmann/json.hpp>
 
@@ -200,32 +201,13 @@ std::string MakePrefix(std::string_view shownName, const Colours& colours)
     return prefix;
 }
 
-void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
-                     const Colours& colours)
-{
-    out.Put(prefix);
-    if (lineNumber) {
-        out.Put(colours.lineNumber());
-        out.Put(std::to_string(result.lineNumber));
-        out.Put(colours.end());
-        out.Put(colours.separator());
-        out.Put(":");
-        out.Put(colours.end());
-    }
-    out.Put("\xE3\x80\x90");  // 【
-    out.Put(colours.match());
-    out.Put(result.entry);
-    out.Put(colours.end());
-    out.Put("\xE3\x80\x91  ");  // 】 and two blanks
-    const std::string_view line = result.line;
-    if (!colours.on) {
-        out.Put(line);
-        out.Put("\n");
-        return;
-    }
+namespace {
 
-    // The line with each occurrence of the word marked. The columns are
-    // ascending, so one cursor walks the line once to find their bytes.
+// The line with each occurrence of the word marked. The columns are
+// ascending, so one cursor walks the line once to find their bytes.
+void WriteMarkedLine(TextOut& out, const ScanResult& result, const Colours& colours)
+{
+    const std::string_view line = result.line;
     CharacterCursor cursor(line);
     const std::size_t wordLength = CharacterCount(result.word);
     std::size_t written = 0;  // bytes of line already out
@@ -251,7 +233,57 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
         written = to;
     }
     out.Put(line.substr(written));
+}
+
+}  // namespace
+
+void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
+                     const Colours& colours)
+{
+    out.Put(prefix);
+    if (lineNumber) {
+        out.Put(colours.lineNumber());
+        out.Put(std::to_string(result.lineNumber));
+        out.Put(colours.end());
+        out.Put(colours.separator());
+        out.Put(":");
+        out.Put(colours.end());
+    }
+    WriteResultLine(result.entry, result.line, [&](ResultLinePart part, std::string_view text) {
+        if (part == ResultLinePart::Entry) {
+            out.Put(colours.match());
+            out.Put(text);
+            out.Put(colours.end());
+        } else if (part == ResultLinePart::Line && colours.on) {
+            WriteMarkedLine(out, result, colours);
+        } else {
+            out.Put(text);
+        }
+    });
     out.Put("\n");
+}
+
+void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint)
+{
+    const Advice advice = AdviceFor(result.entry);
+    out += "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
+    out += advice.basis;
+    out += "\xEF\xBC\x9B\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";  // ；处罚：
+    out += advice.penalty;
+    out += "\n    \xE9\xA3\x8E\xE9\x99\xA9\xEF\xBC\x9A";  // 风险：
+    out += SeverityLabel(advice.severity);
+    out += "\n    \xE5\xBB\xBA\xE8\xAE\xAE\xEF\xBC\x9A";  // 建议：
+    out += advice.suggestion;
+    if (!advice.allowedWhen.empty()) {
+        out += "\xEF\xBC\x9B\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";  // ；可用：
+        out += advice.allowedWhen;
+    }
+    out += '\n';
+    if (hint) {
+        out += "    \xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A";  // 提示：
+        out += hint->reason;
+        out += '\n';
+    }
 }
 
 void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
@@ -285,20 +317,25 @@ JsonName MakeJsonName(std::string_view name)
     return out;
 }
 
-void JsonResults::Append(std::string& out, const JsonName& name, const ScanResult& result)
+void JsonResults::Append(std::string& out, const JsonName& name, const ScanResult& result,
+                         const std::optional<Hint>& hint)
 {
     StringOut sink(out);
-    Write(sink, name, result);
+    Write(sink, name, result, hint);
 }
 
-void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& result)
+void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& result, const std::optional<Hint>& hint)
 {
     if (result.entryIndex >= entryFields_.size()) entryFields_.resize(result.entryIndex + 1);
     std::string& fields = entryFields_[result.entryIndex];
     if (fields.empty()) {
+        const Advice advice = AdviceFor(result.entry);
         fields = ",\"entry_index\":" + std::to_string(result.entryIndex) + ",\"entry\":" +
                  Dump(std::string(result.entry)) + ",\"word\":" + Dump(std::string(result.word)) +
-                 ",\"category\":" + Dump(std::string(result.category));
+                 ",\"category\":" + Dump(std::string(result.category)) + ",\"severity\":\"" +
+                 std::string(SeverityName(advice.severity)) + "\",\"basis\":" + Dump(std::string(advice.basis)) +
+                 ",\"penalty\":" + Dump(std::string(advice.penalty)) +
+                 ",\"suggestion\":" + Dump(std::string(advice.suggestion));
     }
     // Written field by field so that the keys keep a fixed, readable order.
     std::string head = "{\"type\":\"result\",";
@@ -314,6 +351,15 @@ void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& re
     }
     head += ']';
     head += fields;
+    if (hint) {
+        head += ",\"hint\":{\"rule\":";
+        head += Dump(std::string(hint->rule));
+        head += ",\"reason\":";
+        head += Dump(hint->reason);
+        head += '}';
+    } else {
+        head += ",\"hint\":null";
+    }
     head += ",\"line\":\"";
     out.Put(head);
     WriteJsonStringBody(out, result.line, true);
@@ -327,11 +373,52 @@ std::string MakeJsonSummary(const Totals& totals)
     summary["files_checked"] = totals.filesChecked;
     summary["files_with_results"] = totals.filesWithResults;
     summary["results"] = totals.results;
+    summary["hinted"] = totals.hinted;
+    summary["hidden_hinted"] = totals.hiddenHinted;
     nlohmann::ordered_json perCategory = nlohmann::ordered_json::object();
     for (const auto& [category, n] : totals.perCategory) perCategory[category] = n;
     summary["results_per_category"] = perCategory;
     summary["errors"] = totals.errors;
     return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string MakeJsonList()
+{
+    std::string out;
+    const auto line = [&out](const nlohmann::ordered_json& record) {
+        out += record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        out += '\n';
+    };
+    for (const CategoryAdvice& category : BuiltInCategories()) {
+        nlohmann::ordered_json record;
+        record["type"] = "category";
+        record["category"] = category.category;
+        record["severity"] = SeverityName(category.severity);
+        record["basis"] = category.basis;
+        record["penalty"] = category.penalty;
+        record["rule"] = category.rule;
+        line(record);
+    }
+    const std::vector<std::string>& entries = BuiltInEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view entry = entries[i];
+        const std::string_view word = WordOfEntry(entry);
+        const Advice advice = AdviceFor(entry);
+        nlohmann::ordered_json record;
+        record["type"] = "entry";
+        record["entry_index"] = i;
+        record["entry"] = entry;
+        record["word"] = word;
+        record["category"] = word.size() < entry.size() ? entry.substr(word.size() + 1) : std::string_view();
+        record["severity"] = SeverityName(advice.severity);
+        record["basis"] = advice.basis;
+        record["penalty"] = advice.penalty;
+        record["rule"] = advice.rule;
+        record["suggestion"] = advice.suggestion;
+        record["allowed_when"] = advice.allowedWhen;
+        line(record);
+    }
+    return out;
 }
 
 }  // namespace verbalint::cli

@@ -1,10 +1,12 @@
 // How verbalint-scan writes a result, a file name and the JSON records.
 #pragma once
 
+#include "Knowledge.h"
 #include "ScanResult.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,11 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
 void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
                       const Colours& colours);
 
+// The lines --explain writes under a result, each indented and ended by a
+// line break: 依据 (basis and penalty), 风险 (severity), 建议 (suggestion,
+// and when the word is allowed) and, with a hint, 提示.
+void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint);
+
 // "name:" as it starts each result of a file when several are checked,
 // coloured as grep colours it.
 std::string MakePrefix(std::string_view shownName, const Colours& colours);
@@ -63,9 +70,9 @@ JsonName MakeJsonName(std::string_view name);
 // writer per thread.
 class JsonResults {
 public:
-    // One record for a result, with its line break.
-    void Append(std::string& out, const JsonName& name, const ScanResult& result);
-    void Write(TextOut& out, const JsonName& name, const ScanResult& result);
+    // One record for a result, with its line break; "hint" is null without one.
+    void Append(std::string& out, const JsonName& name, const ScanResult& result, const std::optional<Hint>& hint);
+    void Write(TextOut& out, const JsonName& name, const ScanResult& result, const std::optional<Hint>& hint);
 
 private:
     std::vector<std::string> entryFields_;  // by entry index; empty until used
@@ -75,11 +82,17 @@ struct Totals {
     std::uint64_t filesChecked = 0;
     std::uint64_t filesWithResults = 0;
     std::uint64_t results = 0;
+    std::uint64_t hinted = 0;        // results written that carry a hint
+    std::uint64_t hiddenHinted = 0;  // hinted results left out (--hide-hinted)
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> perCategory;
 };
 
 // The closing JSON Lines record, with its line break.
 std::string MakeJsonSummary(const Totals& totals);
+
+// The whole advice table as JSON Lines: one "category" record per category,
+// then one "entry" record per entry of the built-in list, in list order.
+std::string MakeJsonList();
 
 }  // namespace verbalint::cli

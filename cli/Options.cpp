@@ -5,7 +5,9 @@
 namespace verbalint::cli {
 namespace {
 
-enum class Id { Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include };
+enum class Id {
+    Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted
+};
 
 enum class Value { None, Required, Optional };
 
@@ -27,6 +29,8 @@ constexpr LongOption kLong[] = {
     {"count", Id::Count, Value::None},
     {"files-with-matches", Id::FilesWithMatches, Value::None},
     {"include", Id::Include, Value::Required},
+    {"explain", Id::Explain, Value::None},
+    {"hide-hinted", Id::HideHinted, Value::None},
 };
 
 struct ShortOption {
@@ -53,6 +57,8 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Version: o.version = true; break;
     case Id::LineNumber: o.lineNumbers = true; break;
     case Id::Json: o.json = true; break;
+    case Id::Explain: o.explain = true; break;
+    case Id::HideHinted: o.hideHinted = true; break;
     case Id::Count: o.count = true; break;
     case Id::FilesWithMatches: o.filesWithMatches = true; break;
     case Id::Include:

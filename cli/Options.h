@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::string> encoding;  // unset: the locale's code set
     bool lineNumbers = false;
     bool json = false;
+    bool explain = false;     // advice lines under each result
+    bool hideHinted = false;  // leave out results that carry a hint
     bool count = false;
     bool filesWithMatches = false;
     ColourWhen colour = ColourWhen::Never;

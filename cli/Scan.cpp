@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "Console.h"
 #include "Format.h"
+#include "Knowledge.h"
 #include "Options.h"
 #include "TextScan.h"
 #include "Walk.h"
@@ -63,27 +64,45 @@ const char kUsage[] =
     "  -l, --files-with-matches\n"
     "                       print only the names of files with results\n"
     "      --json           print JSON Lines instead (see below)\n"
+    "      --explain        under each result, indented lines with the legal\n"
+    "                       basis and penalty (\xE4\xBE\x9D\xE6\x8D\xAE), the severity (\xE9\xA3\x8E\xE9\x99\xA9), a suggested\n"
+    "                       rewrite (\xE5\xBB\xBA\xE8\xAE\xAE) and, where the use looks allowed, a\n"
+    "                       hint (\xE6\x8F\x90\xE7\xA4\xBA)\n"
+    "      --hide-hinted    leave out results that carry a hint (such as the\n"
+    "                       ordinal in \xE7\xAC\xAC\xE4\xB8\x80\xE6\xAC\xA1); how many goes to standard\n"
+    "                       error, or into the JSON summary; they do not count\n"
+    "                       for -c, -l or the exit status\n"
     "      --color[=WHEN], --colour[=WHEN]\n"
     "                       mark the entry and the word in colour: never (the\n"
     "                       default), always, or auto (only on a terminal, and\n"
     "                       not when NO_COLOR is set); --color alone means auto\n"
-    "      --list           print the built-in list of words, one entry a line\n"
+    "      --list           print the built-in list of words, one entry a line;\n"
+    "                       with --json, the whole advice table (see below)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
     "With --json each result is one JSON object on a line of its own:\n"
     "  {\"type\":\"result\",\"path\":...,\"line_number\":...,\"line_offset\":...,\n"
     "   \"columns\":[...],\"entry_index\":...,\"entry\":...,\"word\":...,\n"
-    "   \"category\":...,\"line\":...}\n"
+    "   \"category\":...,\"severity\":...,\"basis\":...,\"penalty\":...,\n"
+    "   \"suggestion\":...,\"hint\":...,\"line\":...}\n"
     "line_offset is the byte offset of the line in the file, columns the places\n"
     "of the word in the line counted in characters from 1, entry_index the\n"
-    "entry's place in the list from 0, and line the decoded line. path is \"-\"\n"
+    "entry's place in the list from 0, and line the decoded line. severity is\n"
+    "critical, high or medium; basis and penalty name the articles; hint is\n"
+    "null, or {\"rule\":...,\"reason\":...} when the use looks allowed (a hint\n"
+    "never changes or removes a result). path is \"-\"\n"
     "for standard input. A file name that is not valid UTF-8 has U+FFFD in\n"
     "path, and path_bytes holds the name's exact bytes as an array of numbers.\n"
     "Last comes one object:\n"
     "  {\"type\":\"summary\",\"files_checked\":...,\"files_with_results\":...,\n"
-    "   \"results\":...,\"results_per_category\":{...},\"errors\":...}\n"
-    "--json cannot be combined with --count or --files-with-matches.\n"
+    "   \"results\":...,\"hinted\":...,\"hidden_hinted\":...,\n"
+    "   \"results_per_category\":{...},\"errors\":...}\n"
+    "--json cannot be combined with --count or --files-with-matches, nor\n"
+    "--explain with any of the three. --list --json prints one\n"
+    "{\"type\":\"category\",...} object per category (severity, basis, penalty,\n"
+    "rule), then one {\"type\":\"entry\",...} object per entry (also suggestion\n"
+    "and allowed_when).\n"
     "\n"
     "Exit status: 0 nothing found, 1 something found, 2 a file could not be\n"
     "read, standard output failed, or the options are wrong.\n";
@@ -148,6 +167,8 @@ struct Settings {
     Mode mode = Mode::Results;
     bool prefixed = false;
     bool lineNumbers = false;
+    bool explain = false;     // advice lines under each result
+    bool hideHinted = false;  // leave out results that carry a hint
     Colours colours;
 };
 
@@ -163,6 +184,8 @@ struct Job {
     bool done = false;        // the worker has finished with it
     bool checked = false;     // it was read to the end (or as far as needed)
     std::uint64_t results = 0;
+    std::uint64_t hinted = 0;  // results written with a hint
+    std::uint64_t hidden = 0;  // hinted results left out
     std::string message;      // for standard error, after the output
     // A result too long to copy, for the writer to write in pieces while the
     // worker waits inside the sink, where the result stays valid.
@@ -265,6 +288,7 @@ private:
         try {
             Checker checker = checker_.Clone();
             JsonResults json;
+            HintFinder hints;
             if (settings_.mode == Mode::Json) perEntry.assign(checker.entries().size(), 0);
             for (;;) {
                 Job* job = nullptr;
@@ -290,7 +314,7 @@ private:
                 }
                 StandardInputTurn turn(*this, *job);
                 LargeCheck large(*this, *job);
-                Check(checker, *job, perEntry, json);
+                Check(checker, *job, perEntry, json, hints);
             }
         } catch (...) {
             // Out of memory, say: stop everything and let the caller report it.
@@ -434,7 +458,8 @@ private:
         }
     }
 
-    void Check(Checker& checker, Job& job, std::vector<std::uint64_t>& perEntry, JsonResults& json)
+    void Check(Checker& checker, Job& job, std::vector<std::uint64_t>& perEntry, JsonResults& json,
+               HintFinder& hints)
     {
         const bool standardInput = job.input.kind == Input::Kind::StandardInput;
         const std::string shown = standardInput ? kStandardInputName : job.input.path;
@@ -449,8 +474,20 @@ private:
         JsonName jsonName;
         if (settings_.mode == Mode::Json) jsonName = MakeJsonName(standardInput ? "-" : job.input.path);
         std::uint64_t results = 0;
+        // Hints are worked out only for the results that are reported, and
+        // only where the output shows them or they decide what is shown.
+        const bool wantHints = settings_.mode == Mode::Json || settings_.explain || settings_.hideHinted;
         const RecordSink sink = [&](const ScanResult& result) {
             if (cancelled_.load(std::memory_order_relaxed)) throw StopFile{};
+            std::optional<Hint> hint;
+            if (wantHints) {
+                hint = hints.Find(result);
+                if (hint && settings_.hideHinted) {
+                    ++job.hidden;
+                    return;
+                }
+                if (hint) ++job.hinted;
+            }
             ++results;
             switch (settings_.mode) {
             case Mode::FilesWithMatches: throw StopFile{};  // one result is enough
@@ -458,19 +495,25 @@ private:
             case Mode::Json:
                 ++perEntry[result.entryIndex];
                 if (result.line.size() >= kDirectLine) {
-                    WriteInTurn(job, local, [&](TextOut& out) { json.Write(out, jsonName, result); });
+                    WriteInTurn(job, local, [&](TextOut& out) { json.Write(out, jsonName, result, hint); });
                     return;
                 }
-                json.Append(local, jsonName, result);
+                json.Append(local, jsonName, result, hint);
                 break;
             case Mode::Results:
                 if (result.line.size() >= kDirectLine) {
                     WriteInTurn(job, local, [&](TextOut& out) {
                         WriteTextResult(out, prefix, result, settings_.lineNumbers, settings_.colours);
+                        if (settings_.explain) {
+                            std::string explanation;
+                            AppendExplanation(explanation, result, hint);
+                            out.Put(explanation);
+                        }
                     });
                     return;
                 }
                 AppendTextResult(local, prefix, result, settings_.lineNumbers, settings_.colours);
+                if (settings_.explain) AppendExplanation(local, result, hint);
                 break;
             }
             if (local.size() >= kChunk && !Publish(job, local, false)) throw StopFile{};
@@ -576,6 +619,8 @@ private:
                 if (finished->checked) ++totals_.filesChecked;
                 if (finished->results > 0) ++totals_.filesWithResults;
                 totals_.results += finished->results;
+                totals_.hinted += finished->hinted;
+                totals_.hiddenHinted += finished->hidden;
                 if (!finished->message.empty()) {
                     ++totals_.errors;
                     // What was found so far goes before the message.
@@ -648,15 +693,22 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     }
     if (o.list) {
         if (!o.files.empty()) return UsageError(console, "--list takes no FILE");
-        for (const std::string& entry : BuiltInEntries()) {
-            out.Append(entry);
-            out.Append("\n");
+        if (o.json) {
+            out.Append(MakeJsonList());
+        } else {
+            for (const std::string& entry : BuiltInEntries()) {
+                out.Append(entry);
+                out.Append("\n");
+            }
         }
         return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
     }
     if (o.files.empty()) return UsageError(console, "no FILE given");
     if (o.json && (o.count || o.filesWithMatches)) {
         return UsageError(console, "--json cannot be combined with --count or --files-with-matches");
+    }
+    if (o.explain && (o.json || o.count || o.filesWithMatches)) {
+        return UsageError(console, "--explain cannot be combined with --json, --count or --files-with-matches");
     }
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
@@ -668,6 +720,8 @@ int RunScan(const std::vector<std::string>& args, Console& console)
                     : o.count            ? Mode::Count
                                          : Mode::Results;
     settings.lineNumbers = o.lineNumbers;
+    settings.explain = o.explain;
+    settings.hideHinted = o.hideHinted;
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
@@ -682,6 +736,10 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         const Totals totals = run.Run(workers);
         if (settings.mode == Mode::Json && !out.failed()) out.Append(MakeJsonSummary(totals));
         if (!out.Flush()) return WriteFailure(console, out);
+        if (settings.mode != Mode::Json && totals.hiddenHinted > 0) {
+            console.WriteError(std::string(kProgram) + ": " + std::to_string(totals.hiddenHinted) +
+                               " hinted results left out (--hide-hinted)\n");
+        }
         if (totals.errors > 0) return kExitTrouble;
         return totals.results > 0 ? kExitFound : kExitNothingFound;
     } catch (const ScanError& e) {

@@ -1,36 +1,29 @@
 #include "ScanResult.h"
 
 namespace verbalint {
-namespace {
 
-constexpr char kOpenBracket[] = "\xE3\x80\x90";   // 【
-constexpr char kCloseBracket[] = "\xE3\x80\x91";  // 】
-
-}  // namespace
-
-std::string MakeResultLine(std::string_view entry, std::string_view line)
+std::size_t ResultLineSize(std::string_view entry, std::string_view line)
 {
-    std::string out;
-    out.reserve(entry.size() + line.size() + 8);
-    out += kOpenBracket;
-    out += entry;
-    out += kCloseBracket;
-    out += "  ";
-    out += line;
-    return out;
+    std::size_t size = 0;
+    WriteResultLine(entry, line, [&size](ResultLinePart, std::string_view text) { size += text.size(); });
+    return size;
 }
 
 void AppendResultLine(std::string& out, const ScanResult& result)
 {
     // Exactly the room needed: a line can be very long, and growing by
     // doubling would briefly hold it three times.
-    const std::size_t size = out.size() + result.entry.size() + result.line.size() + 8;
+    const std::size_t size = out.size() + ResultLineSize(result.entry, result.line);
     if (size > out.capacity()) out.reserve(size);
-    out += kOpenBracket;
-    out += result.entry;
-    out += kCloseBracket;
-    out += "  ";
-    out += result.line;
+    WriteResultLine(result.entry, result.line, [&out](ResultLinePart, std::string_view text) { out += text; });
+}
+
+std::string MakeResultLine(std::string_view entry, std::string_view line)
+{
+    std::string out;
+    out.reserve(ResultLineSize(entry, line));
+    WriteResultLine(entry, line, [&out](ResultLinePart, std::string_view text) { out += text; });
+    return out;
 }
 
 std::string MakeResultLine(const ScanResult& result)

@@ -22,6 +22,25 @@ struct ScanResult {
     std::string_view line;  // the decoded line in UTF-8, without its break
 };
 
+// The parts of a result line, in the order they are written.
+enum class ResultLinePart { Open, Entry, Close, Line };
+
+// Writes the result line, "【" entry "】", two blanks, the line, as its parts
+// in order: put(part, text) once for each. Every form of the result line, in
+// memory, in the window and in verbalint-scan's output, is made by this one
+// function; a caller that marks the entry or the word does so part by part.
+template <typename Put>
+void WriteResultLine(std::string_view entry, std::string_view line, Put&& put)
+{
+    put(ResultLinePart::Open, std::string_view("\xE3\x80\x90"));    // 【
+    put(ResultLinePart::Entry, entry);
+    put(ResultLinePart::Close, std::string_view("\xE3\x80\x91  "));  // 】 and two blanks
+    put(ResultLinePart::Line, line);
+}
+
+// The size in bytes of the result line for entry and line.
+std::size_t ResultLineSize(std::string_view entry, std::string_view line);
+
 // Appends the result line: "【" entry "】", two blanks, the line.
 void AppendResultLine(std::string& out, const ScanResult& result);
 

@@ -33,15 +33,13 @@ CheckOptions ToCheckOptions(const ScanOptions& options)
 RecordSink LineSink(const ResultSink& sink, ByteBuffer& line)
 {
     return [&sink, &line](const ScanResult& result) {
-        const std::string_view open = "\xE3\x80\x90";   // 【
-        const std::string_view close = "\xE3\x80\x91  ";  // 】 and two blanks
-        const std::size_t size = open.size() + result.entry.size() + close.size() + result.line.size();
+        const std::size_t size = ResultLineSize(result.entry, result.line);
         line.Reserve(size);
         char* p = line.data();
-        for (const std::string_view part : {open, result.entry, close, result.line}) {
+        WriteResultLine(result.entry, result.line, [&p](ResultLinePart, std::string_view part) {
             if (!part.empty()) std::memcpy(p, part.data(), part.size());
             p += part.size();
-        }
+        });
         sink(std::string_view(line.data(), size));
     };
 }

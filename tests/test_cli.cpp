@@ -1,5 +1,7 @@
 // The command-line scanner, run as a program.
+#include "Knowledge.h"
 #include "TestSupport.h"
+#include "WordList.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -286,6 +288,97 @@ TEST_F(Cli, JsonLinesParseBack)
               nlohmann::json({{"绝对化用语", 1}, {"虚假或无法判断真伪的夸张性表述词语", 1}}));
 }
 
+TEST_F(Cli, ExplainWritesTheAdviceUnderEachResult)
+{
+    Write("a.txt", "第一次使用请先充电\n全网销量第一\n");
+    const Outcome run = Scan("-n --explain a.txt");
+    EXPECT_EQ(run.status, 1);
+    const Advice first = AdviceFor(BuiltInEntries()[3]);
+    const Advice ranking = AdviceFor(BuiltInEntries()[18]);
+    const auto lines = [](const Advice& a) {
+        return "    依据：" + std::string(a.basis) + "；处罚：" + std::string(a.penalty) + "\n    风险：" +
+               std::string(SeverityLabel(a.severity)) + "\n    建议：" + std::string(a.suggestion) +
+               (a.allowedWhen.empty() ? "" : "；可用：" + std::string(a.allowedWhen)) + "\n";
+    };
+    EXPECT_EQ(run.out, "1:" + test::Result(4, "第一次使用请先充电") + "\n" + lines(first) +
+                           "    提示：序数词\"第一次\"，非排名用语\n" + "2:" + test::Result(4, "全网销量第一") + "\n" +
+                           lines(first) + "2:" + test::Result(19, "全网销量第一") + "\n" + lines(ranking));
+    EXPECT_EQ(Scan("--explain --json a.txt").status, 2);
+    EXPECT_EQ(Scan("--explain -c a.txt").status, 2);
+}
+
+TEST_F(Cli, JsonCarriesTheAdviceAndTheHint)
+{
+    Write("a.txt", "第一次使用请先充电\n全网销量第一\n");
+    std::vector<nlohmann::json> records;
+    for (const std::string& line : SplitLines(Scan("--json a.txt").out)) records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 4u);
+    const Advice first = AdviceFor(BuiltInEntries()[3]);
+    EXPECT_EQ(records[0].at("severity"), "high");
+    EXPECT_EQ(records[0].at("basis"), std::string(first.basis));
+    EXPECT_EQ(records[0].at("penalty"), std::string(first.penalty));
+    EXPECT_EQ(records[0].at("suggestion"), std::string(first.suggestion));
+    EXPECT_EQ(records[0].at("hint"), nlohmann::json({{"rule", "ordinal"}, {"reason", "序数词\"第一次\"，非排名用语"}}));
+    EXPECT_TRUE(records[1].at("hint").is_null());
+    EXPECT_TRUE(records[2].at("hint").is_null());
+    EXPECT_EQ(records[3].at("results"), 3);
+    EXPECT_EQ(records[3].at("hinted"), 1);
+    EXPECT_EQ(records[3].at("hidden_hinted"), 0);
+}
+
+TEST_F(Cli, HideHintedLeavesOutHintedResultsAndCountsThem)
+{
+    Write("a.txt", "第一次使用请先充电\n全网销量第一\n");
+    Write("b.txt", "第一步：取出主机\n");
+    const Outcome text = Scan("--hide-hinted a.txt b.txt");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "a.txt:" + test::Result(4, "全网销量第一") + "\na.txt:" + test::Result(19, "全网销量第一") + "\n");
+    EXPECT_EQ(text.err, "verbalint-scan: 2 hinted results left out (--hide-hinted)\n");
+    // Only hinted results: nothing found, as far as -c, -l and the status go.
+    const Outcome onlyHinted = Scan("--hide-hinted -c b.txt");
+    EXPECT_EQ(onlyHinted.status, 0);
+    EXPECT_EQ(onlyHinted.out, "0\n");
+    EXPECT_EQ(Scan("--hide-hinted -l a.txt b.txt").out, "a.txt\n");
+    const auto lines = SplitLines(Scan("--hide-hinted --json a.txt b.txt").out);
+    ASSERT_EQ(lines.size(), 3u);
+    const auto summary = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(summary.at("results"), 2);
+    EXPECT_EQ(summary.at("hidden_hinted"), 2);
+    // Without the option the output is what it always was.
+    EXPECT_EQ(Scan("a.txt b.txt").out, "a.txt:" + test::Result(4, "第一次使用请先充电") + "\na.txt:" +
+                                           test::Result(4, "全网销量第一") + "\na.txt:" +
+                                           test::Result(19, "全网销量第一") + "\nb.txt:" +
+                                           test::Result(4, "第一步：取出主机") + "\n");
+}
+
+TEST_F(Cli, ListJsonIsTheWholeTable)
+{
+    const Outcome run = Scan("--list --json");
+    EXPECT_EQ(run.status, 0);
+    std::size_t categories = 0;
+    std::size_t entries = 0;
+    for (const std::string& line : SplitLines(run.out)) {
+        const auto record = nlohmann::json::parse(line);
+        for (const char* key : {"severity", "basis", "penalty", "rule"}) {
+            EXPECT_FALSE(record.at(key).get<std::string>().empty()) << line;
+        }
+        if (record.at("type") == "category") {
+            EXPECT_EQ(entries, 0u) << "categories come first";
+            ++categories;
+        } else {
+            ASSERT_EQ(record.at("type"), "entry");
+            EXPECT_EQ(record.at("entry_index"), entries);
+            EXPECT_EQ(record.at("entry"), BuiltInEntries()[entries]);
+            EXPECT_FALSE(record.at("suggestion").get<std::string>().empty());
+            EXPECT_TRUE(record.contains("allowed_when"));
+            ++entries;
+        }
+    }
+    EXPECT_EQ(categories, 11u);
+    EXPECT_EQ(entries, BuiltInEntries().size());
+    EXPECT_EQ(Scan("--list").out, BuiltInListText());
+}
+
 TEST_F(Cli, BrokenOutputStopsTheScanEvenWithSigpipeIgnored)
 {
     // Endless input: only the failed write can end the run.
@@ -399,7 +492,8 @@ TEST_F(Cli, HelpAndManualPageAgree)
          {"--encoding", "-e,", "--list", "--help", "-h,", "--version", "-V,", "--include", "--line-number", "-n,",
           "--count", "-c,", "--files-with-matches", "-l,", "--json", "--color", "--colour", "NO_COLOR", "GBK", "GB18030",
           "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
-          "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\""}) {
+          "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
+          "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when"}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
