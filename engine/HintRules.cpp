@@ -27,7 +27,7 @@ constexpr std::string_view kAdviceAfter[] = {
     "不要", "别", "不", "先", "提前", "还是", "尽快", "尽早", "早点", "趁热", "冷藏", "冷冻",
     "密封", "当天", "在", "于", "及时", "避免", "选择", "搭配", "配合", "多", "少", "能", "每天",
     "放", "自己", "带", "预约", "打电话", "直接", "早", "再", "问", "咨询", "按", "根据", "参考",
-    "量", "试", "加", "洗", "晾", "手洗", "阴干", "使用前", "去", "找", "订", "住", "叫", "备"};
+    "量", "试", "加", "洗", "晾", "手洗", "阴干", "使用前", "去", "找", "订", "住在", "叫", "备"};
 
 // ---- Usage and storage tips: 最佳赏味期 -------------------------------------
 constexpr std::string_view kOptimal[] = {"最佳"};
@@ -88,6 +88,12 @@ constexpr std::string_view kTitleAfter[] = {
 constexpr std::string_view kTimeHonoured[] = {"老字号"};
 constexpr std::string_view kTitleBefore[] = {"中华"};
 
+// ---- Words that straddle two words: 护身 in 保护身体 ----------------------------
+// Only names of effects, ailments and charms are looked up in the segmenter:
+// they are the words that ordinary text runs across by accident, and asking
+// for every result would cost the check several times its own time.
+constexpr std::string_view kContentCategories[] = {"迷信用语", "疑似医疗用语", "化妆品虚假宣传用语"};
+
 constexpr Rule kRules[] = {
     {"ordinal", "序数词\"%s\"，非排名用语", Test::Follows, kFirst, kOrdinalAfter},
     {"review_flaw", "评价中的\"%s\"，指缺点而非独有", Test::Follows, kOnly, kFlawAfter},
@@ -103,7 +109,7 @@ constexpr Rule kRules[] = {
     {"trademark", "商标或产品名\"%s\"", Test::Follows, {}, kMarkAfter},
     {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Follows, kNational, kTitleAfter},
     {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Precedes, kTimeHonoured, kTitleBefore},
-    {"word_boundary", "词语跨词边界：\"%s\"中的\"%w\"不成词", Test::Boundary, {}, {}},
+    {"word_boundary", "词语跨词边界：\"%s\"中的\"%w\"不成词", Test::Boundary, {}, {}, kContentCategories},
 };
 
 constexpr std::string_view kMaterials[] = {

@@ -26,6 +26,8 @@ struct Rule {
     Test test;
     std::span<const std::string_view> words;    // the words it applies to; empty for any word
     std::span<const std::string_view> context;  // the texts the test looks for
+    // The categories whose words it applies to; empty for any category.
+    std::span<const std::string_view> categories = {};
 };
 
 // In the order they are tried; the first that fits an occurrence names it.

@@ -7,6 +7,7 @@
 #include "platform/WordBreaks.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cctype>
 #include <vector>
 
@@ -17,8 +18,13 @@ using hints::Test;
 
 namespace {
 
-// Characters looked at on each side of a word for dates and word breaks.
+// Characters looked at on each side of a word for dates.
 constexpr std::size_t kNearChars = 12;
+// Characters the segmenter sees on each side of a word: enough for the words
+// that hold its first and last characters, few enough to keep it quick.
+constexpr std::size_t kSegmentChars = 6;
+// How many segmenter answers a finder keeps before it starts afresh.
+constexpr std::size_t kSegmentedLimit = 8192;
 // How many list items a negation may reach through: 不含A、B、C、word.
 constexpr int kListDepth = 4;
 // The longest list item, in characters.
@@ -178,6 +184,14 @@ std::string FormatReason(std::string_view pattern, std::string_view matched, std
 struct HintFinder::State {
     std::unique_ptr<platform::WordBreaks> breaks;  // opened when first needed
     std::vector<std::size_t> boundaries;
+    // The rules that can apply to an entry, by its text: most entries have
+    // none, and their results are then settled without reading the line.
+    std::unordered_map<std::string, std::vector<const Rule*>> rulesFor;
+    // What the segmenter said about a word in its surroundings (the text
+    // around it and where it starts there): the words it straddles, if any.
+    std::unordered_map<std::string, std::optional<std::pair<std::size_t, std::size_t>>> segmented;
+
+    const std::vector<const Rule*>& RulesFor(const ScanResult& result);
 
     // The text a rule matched around the word at [begin, end) of line, or
     // nothing when the rule does not fit there.
@@ -252,12 +266,24 @@ std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_v
     if (!IsWideWord(line.substr(begin, end - begin))) return std::nullopt;
     // A few characters either side are enough for the segmenter to see the
     // words that hold the word's ends, however long the line.
-    const std::size_t from = CharsBack(line, begin, kNearChars);
-    const std::size_t to = CharsForward(line, end, kNearChars);
-    if (breaks == nullptr) breaks = platform::OpenWordBreaks();
-    if (!breaks->Find(line.substr(from, to - from), boundaries)) return std::nullopt;
+    const std::size_t from = CharsBack(line, begin, kSegmentChars);
+    const std::size_t to = CharsForward(line, end, kSegmentChars);
     const std::size_t start = begin - from;
     const std::size_t stop = end - from;
+    // Listings repeat their boilerplate: the same text around the same word
+    // is segmented once.
+    std::string key(line.substr(from, to - from));
+    key += '\0';
+    key += std::to_string(start);
+    if (const auto known = segmented.find(key); known != segmented.end()) {
+        if (!known->second) return std::nullopt;
+        return line.substr(from + known->second->first, known->second->second - known->second->first);
+    }
+    if (segmented.size() >= kSegmentedLimit) segmented.clear();
+    std::optional<std::pair<std::size_t, std::size_t>>& answer = segmented[key];
+
+    if (breaks == nullptr) breaks = platform::OpenWordBreaks();
+    if (!breaks->Find(line.substr(from, to - from), boundaries)) return std::nullopt;
     const auto isBoundary = [&](std::size_t at) {
         return std::binary_search(boundaries.begin(), boundaries.end(), at);
     };
@@ -270,7 +296,22 @@ std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_v
     const std::size_t wordsFrom = first == boundaries.begin() ? 0 : *(first - 1);
     const auto last = std::upper_bound(boundaries.begin(), boundaries.end(), stop);
     const std::size_t wordsTo = last == boundaries.end() ? to - from : *last;
+    answer = std::pair(wordsFrom, wordsTo);
     return line.substr(from + wordsFrom, wordsTo - wordsFrom);
+}
+
+const std::vector<const Rule*>& HintFinder::State::RulesFor(const ScanResult& result)
+{
+    const auto found = rulesFor.find(std::string(result.entry));
+    if (found != rulesFor.end()) return found->second;
+    std::vector<const Rule*> rules;
+    for (const Rule& rule : hints::Rules()) {
+        if (!rule.words.empty() && !Holds(rule.words, result.word)) continue;
+        if (!rule.categories.empty() && !Holds(rule.categories, result.category)) continue;
+        if (rule.test == Test::Boundary && !IsWideWord(result.word)) continue;
+        rules.push_back(&rule);
+    }
+    return rulesFor.emplace(std::string(result.entry), std::move(rules)).first->second;
 }
 
 HintFinder::HintFinder()
@@ -288,15 +329,16 @@ std::optional<Hint> HintFinder::Find(const ScanResult& result)
     const std::string_view line = result.line;
     if (word.empty() || state_ == nullptr) return std::nullopt;
 
+    const std::vector<const Rule*>& rules = state_->RulesFor(result);
+    if (rules.empty()) return std::nullopt;
     std::optional<Hint> hint;
     // Every occurrence, overlapping ones included, must fit some rule.
     for (std::size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
         bool fits = false;
-        for (const Rule& rule : hints::Rules()) {
-            if (!rule.words.empty() && !Holds(rule.words, word)) continue;
-            const std::optional<std::string_view> matched = state_->Match(rule, line, at, at + word.size());
+        for (const Rule* rule : rules) {
+            const std::optional<std::string_view> matched = state_->Match(*rule, line, at, at + word.size());
             if (!matched) continue;
-            if (!hint) hint = Hint{rule.id, FormatReason(rule.reason, *matched, word)};
+            if (!hint) hint = Hint{rule->id, FormatReason(rule->reason, *matched, word)};
             fits = true;
             break;
         }
