@@ -40,9 +40,11 @@ const char kUsage[] =
     "  【word=category】  line\n"
     "in UTF-8, in file order and then in list order. With more than one FILE,\n"
     "or a FOLDER, each result starts with the file's name and a colon. FILE -\n"
-    "is standard input. A FOLDER is checked recursively: every file under it,\n"
-    "each folder's entries in the byte order of their names; symbolic links\n"
-    "inside it are not followed. A line ends at LF, CR or CR LF. Bytes that are\n"
+    "is standard input, read once however often it is named. A FILE that is a\n"
+    "pipe (a FIFO, <(...), /dev/stdin) is read too; other devices are refused.\n"
+    "A FOLDER is checked recursively: every file under it, each folder's\n"
+    "entries in the byte order of their names; symbolic links inside it are not\n"
+    "followed, and FIFOs and devices inside it are reported, never opened. A line ends at LF, CR or CR LF. Bytes that are\n"
     "not valid in the code page are shown as U+FFFD. A UTF-8 byte-order mark at\n"
     "the start of a file is skipped when the code page is UTF-8. Several files\n"
     "are checked at once, one per processor; a file of 1 MiB or more is checked\n"
@@ -367,7 +369,7 @@ private:
         LargeCheck(OrderedRun& run, const Job& job)
             : run_(run)
         {
-            if (job.input.kind != Input::Kind::File || FileSizeOf(job.input.path) < kLargeFile) return;
+            if (job.input.kind != Input::Kind::File || job.input.size < kLargeFile) return;
             std::unique_lock lock(run_.mutex_);
             run_.workerWake_.wait(lock, [&] {
                 return run_.cancelled_ || job.index == run_.headIndex_ ||
@@ -525,7 +527,7 @@ private:
                 const std::unique_ptr<ByteSource> source = StandardInputSource();
                 checker.CheckSource(*source, kStandardInputName, sink, options);
             } else {
-                checker.CheckFile(job.input.path, sink, options);
+                CheckFile(checker, job, sink, options);
             }
             job.checked = true;
         } catch (const StopFile&) {
@@ -550,6 +552,25 @@ private:
             local += '\n';
         }
         Publish(job, local, true);
+    }
+
+    // Checks a file by its path, or through a descriptor where the engine
+    // would not open it by its path (see OpenInput).
+    void CheckFile(Checker& checker, const Job& job, const RecordSink& sink, const CheckOptions& options)
+    {
+        std::string error;
+        const int fd = OpenInput(job.input, error, [this](const std::error_code& ec) { return console_.ErrorText(ec); });
+        if (fd < 0 && error.empty()) {
+            checker.CheckFile(job.input.path, sink, options);
+            return;
+        }
+        if (fd < 0) throw ScanError(ScanError::Kind::Open, job.input.path, error);
+        struct Closer {
+            int fd;
+            ~Closer() { CloseInput(fd); }
+        } closer{fd};
+        const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
+        checker.CheckSource(*source, job.input.path, sink, options);
     }
 
     // Writes a worker's result in pieces, then lets the worker go on, also

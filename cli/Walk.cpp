@@ -4,7 +4,36 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace verbalint::cli {
+
+const char kNotRegularFile[] = "not a regular file";
+
+#ifndef _WIN32
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FolderHandle() { ::close(fd_); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+#else
+class FolderHandle {};
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,6 +58,15 @@ std::string NameOf(const fs::path& path)
 #else
     return path.string();
 #endif
+}
+
+Input MakeInput(Input::Kind kind, std::string path, std::string reason)
+{
+    Input input;
+    input.kind = kind;
+    input.path = std::move(path);
+    input.reason = std::move(reason);
+    return input;
 }
 
 }  // namespace
@@ -82,6 +120,155 @@ bool InputWalk::Enter(const fs::path& path, Input& input)
     return true;
 }
 
+#ifndef _WIN32
+int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText)
+{
+    const auto fail = [&](int err) {
+        error = errorText(std::error_code(err, std::generic_category()));
+        return -1;
+    };
+    int fd = -1;
+    if (input.folder) {
+        // Found by the walk, which saw a regular file: do not follow a link
+        // put there since, and do not wait on a FIFO put there since.
+        fd = ::openat(input.folder->fd(), input.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) return fail(errno == ELOOP ? ENOENT : errno);
+        struct stat st {};
+        const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (err != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            if (err != 0) return fail(err);
+            error = kNotRegularFile;
+            return -1;
+        }
+    } else {
+        // Named on the command line: a pipe or a terminal is read as standard
+        // input would be; everything else is for the engine.
+        struct stat st {};
+        if (input.path.find('\0') != std::string::npos || ::stat(input.path.c_str(), &st) != 0) return -1;
+        const bool pipe = S_ISFIFO(st.st_mode);
+        if (!pipe && !S_ISCHR(st.st_mode)) return -1;
+        // A FIFO waits for its writer, as reading it means; a device is
+        // opened without waiting and taken only when it is a terminal.
+        fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
+        if (fd < 0) return fail(errno);
+        if (!pipe && ::isatty(fd) != 1) {
+            ::close(fd);
+            error = kNotRegularFile;
+            return -1;
+        }
+    }
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    return fd;
+}
+
+void CloseInput(int fd)
+{
+    ::close(fd);
+}
+
+bool InputWalk::EnterAt(const FolderHandle* parent, const std::string& name, const std::string& shown, Input& input)
+{
+    const auto fail = [&](int err) {
+        input = MakeInput(Input::Kind::Failed, shown, errorText_(std::error_code(err, std::generic_category())));
+        return false;
+    };
+    const int fd = parent != nullptr
+                       ? ::openat(parent->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                       : ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    Folder folder;
+    folder.handle = std::make_shared<const FolderHandle>(fd);
+    folder.shown = shown;
+    // The listing reads through a descriptor of its own, which closedir closes.
+    const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return fail(errno);
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        const int err = errno;
+        ::close(listFd);
+        return fail(err);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        folder.names.push_back(entryName);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) return fail(err);
+    // std::string compares bytes as unsigned values: the byte order of names.
+    std::sort(folder.names.begin(), folder.names.end());
+    stack_.push_back(std::move(folder));
+    return true;
+}
+
+bool InputWalk::Next(Input& input)
+{
+    for (;;) {
+        if (!stack_.empty()) {
+            Folder& top = stack_.back();
+            if (top.next == top.names.size()) {
+                stack_.pop_back();
+                continue;
+            }
+            const std::string& name = top.names[top.next++];
+            std::string shown = top.shown;
+            if (shown.empty() || shown.back() != '/') shown += '/';
+            shown += name;
+            struct stat st {};
+            if (::fstatat(top.handle->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Gone since the folder was read, or not reachable: say so.
+                input = MakeInput(Input::Kind::Failed, shown, errorText_(std::error_code(errno, std::generic_category())));
+                return true;
+            }
+            if (S_ISLNK(st.st_mode)) continue;
+            if (S_ISDIR(st.st_mode)) {
+                const std::shared_ptr<const FolderHandle> parent = top.handle;  // top may move
+                if (!EnterAt(parent.get(), name, shown, input)) return true;
+                continue;
+            }
+            if (!Included(name)) continue;
+            if (!S_ISREG(st.st_mode)) {
+                input = MakeInput(Input::Kind::Failed, shown, kNotRegularFile);
+                return true;
+            }
+            input = MakeInput(Input::Kind::File, shown, {});
+            input.folder = top.handle;
+            input.name = name;
+            input.size = static_cast<std::uintmax_t>(st.st_size);
+            return true;
+        }
+        if (nextArg_ == args_.size()) return false;
+        const std::string& arg = args_[nextArg_++];
+        if (arg == "-") {
+            input = MakeInput(Input::Kind::StandardInput, arg, {});
+            return true;
+        }
+        if (IsFolderArgument(arg)) {
+            if (!EnterAt(nullptr, arg, arg, input)) return true;
+            continue;
+        }
+        input = MakeInput(Input::Kind::File, arg, {});
+        input.size = FileSizeOf(arg);
+        return true;
+    }
+}
+#else
+int OpenInput(const Input&, std::string&, const std::function<std::string(const std::error_code&)>&)
+{
+    return -1;
+}
+
+void CloseInput(int) {}
+
 bool InputWalk::Next(Input& input)
 {
     for (;;) {
@@ -97,7 +284,7 @@ bool InputWalk::Next(Input& input)
             const fs::file_status status = fs::symlink_status(path, ec);
             if (ec) {
                 // Gone since the folder was read, or not reachable: say so.
-                input = {Input::Kind::Failed, NameOf(path), errorText_(ec)};
+                input = MakeInput(Input::Kind::Failed, NameOf(path), errorText_(ec));
                 return true;
             }
             if (fs::is_symlink(status)) continue;
@@ -106,13 +293,13 @@ bool InputWalk::Next(Input& input)
                 continue;
             }
             if (!Included(name)) continue;
-            input = {Input::Kind::File, NameOf(path), {}};
+            input = MakeInput(Input::Kind::File, NameOf(path), {});
             return true;
         }
         if (nextArg_ == args_.size()) return false;
         const std::string& arg = args_[nextArg_++];
         if (arg == "-") {
-            input = {Input::Kind::StandardInput, arg, {}};
+            input = MakeInput(Input::Kind::StandardInput, arg, {});
             return true;
         }
         if (IsFolderArgument(arg)) {
@@ -122,9 +309,11 @@ bool InputWalk::Next(Input& input)
             }
             continue;
         }
-        input = {Input::Kind::File, arg, {}};
+        input = MakeInput(Input::Kind::File, arg, {});
+        input.size = FileSizeOf(arg);
         return true;
     }
 }
+#endif
 
 }  // namespace verbalint::cli

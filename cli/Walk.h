@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace verbalint::cli {
+
+// An open folder of a walk, closed when the last input found in it is done.
+class FolderHandle;
 
 struct Input {
     enum class Kind {
@@ -19,7 +23,27 @@ struct Input {
     Kind kind = Kind::File;
     std::string path;    // as shown to the user: the argument, or argument/name/...
     std::string reason;  // for Failed, ready for standard error
+    // For a file found by a walk on POSIX systems: its folder and its name
+    // there, to be opened relative to the folder, so that no path of any
+    // depth is ever handed to the system; and its size.
+    std::shared_ptr<const FolderHandle> folder;
+    std::string name;
+    std::uintmax_t size = 0;
 };
+
+// Opens what the engine would refuse or could not reach by its path: a file
+// found by a walk (relative to its folder), and a pipe or terminal named on
+// the command line (a FIFO, a process substitution, /dev/stdin), which are
+// read as standard input is. Returns the open descriptor, which the caller
+// closes; -1 with error clear when the input is for the engine to open by its
+// path, or -1 with error set when it cannot be read.
+int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText);
+
+// Closes what OpenInput opened.
+void CloseInput(int fd);
+
+// The reason given for an input that is neither a regular file nor a pipe.
+extern const char kNotRegularFile[];
 
 // True when arg names a folder (following a symbolic link), which is then
 // walked rather than checked.
@@ -36,9 +60,11 @@ std::uintmax_t FileSizeOf(const std::string& name);
 // the byte order of their names. Symbolic links inside a folder are not
 // followed (one named on the command line is). A file found by the walk is
 // taken only when its name matches one of the include globs, if there are
-// any; a file named on the command line is always taken. Files that are not
-// regular (FIFOs, devices) are handed out too, so that the check refuses
-// them out loud rather than the walk passing over them in silence.
+// any; a file named on the command line is always taken. Entries that are
+// not regular files (FIFOs, devices, sockets) are told by their type, never
+// opened: a walk never reads them, but reports them as failed rather than
+// passing over them in silence. On POSIX systems each folder is opened
+// relative to its parent, so a tree of any depth is walked whole.
 class InputWalk {
 public:
     using ErrorText = std::function<std::string(const std::error_code&)>;
@@ -51,13 +77,20 @@ public:
 private:
     struct Folder {
         std::filesystem::path path;
-        std::vector<std::string> names;  // sorted
+        std::string shown;                           // POSIX: path as shown to the user
+        std::shared_ptr<const FolderHandle> handle;  // POSIX: the open folder
+        std::vector<std::string> names;              // sorted
         std::size_t next = 0;
     };
 
     bool Included(const std::string& name) const;
     // Reads the folder and pushes it; on failure fills input and returns false.
     bool Enter(const std::filesystem::path& path, Input& input);
+#ifndef _WIN32
+    // The same for the folder name inside parent, or for the argument name
+    // when there is no parent.
+    bool EnterAt(const FolderHandle* parent, const std::string& name, const std::string& shown, Input& input);
+#endif
 
     std::vector<std::string> args_;
     std::size_t nextArg_ = 0;

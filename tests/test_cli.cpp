@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +135,104 @@ TEST_F(Cli, TroubleInsideAFolderIsReportedAndTheRestChecked)
     EXPECT_NE(run.err.find("verbalint-scan: d/secret.txt: " + denied + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("verbalint-scan: d/pipe: "), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+}
+
+TEST_F(Cli, WalkTellsFifosByTheirTypeWithoutOpeningThem)
+{
+    ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
+    Write("d/a.txt", "最新\n");
+    ASSERT_EQ(::mkfifo((dir_ / "d/pipe").c_str(), 0644), 0);
+    // A writer waits for a reader; opening the FIFO would let it write into
+    // nothing and tell it that it succeeded.
+    const std::string released = outDir_ / "released";
+    const std::string writer = "(printf 最新 >'" + (dir_ / "d/pipe") + "'; touch '" + released + "') &";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+    ::usleep(200000);  // the writer now waits in open()
+    const Outcome run = Scan("d");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "d/a.txt:" + test::Result(13, "最新") + "\n");
+    EXPECT_EQ(run.err, "verbalint-scan: d/pipe: not a regular file\n");
+    ::usleep(200000);
+    EXPECT_FALSE(std::filesystem::exists(released)) << "the walk opened the FIFO";
+    // Let the writer go; its data is all there. Read without waiting, in
+    // case it is gone already.
+    const int fd = ::open((dir_ / "d/pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string data;
+    for (int tries = 0; tries < 100; ++tries) {
+        char buf[64];
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got > 0) data.append(buf, static_cast<std::size_t>(got));
+        if (got == 0 && std::filesystem::exists(released)) break;
+        ::usleep(20000);
+    }
+    ::close(fd);
+    EXPECT_EQ(data, "最新");
+}
+
+TEST_F(Cli, PipesNamedOnTheCommandLineAreRead)
+{
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    const std::string script = outDir_ / "pipes.sh";
+    test::WriteFile(script, "cd '" + dir_.path() + "' && (printf '最佳\\n' >fifo &) && printf '最新\\n' | '" VERBALINT_SCAN_BINARY
+                            "' -c fifo /dev/stdin <(printf '首选\\n首选\\n') /dev/null >'" + (outDir_ / "out") +
+                                "' 2>'" + (outDir_ / "err") + "'\n");
+    const int raw = std::system(("bash '" + script + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::vector<std::string> lines = SplitLines(test::ReadFile(outDir_ / "out"));
+    ASSERT_EQ(lines.size(), 3u) << test::ReadFile(outDir_ / "err");
+    EXPECT_EQ(lines[0], "fifo:1");
+    EXPECT_EQ(lines[1], "/dev/stdin:1");
+    EXPECT_EQ(lines[2].substr(0, 8), "/dev/fd/");
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 2), ":2");
+    // Devices other than terminals stay refused.
+    EXPECT_EQ(test::ReadFile(outDir_ / "err"), "verbalint-scan: /dev/null: not a regular file\n");
+}
+
+// Deeper than PATH_MAX: made, walked and removed with paths no longer than
+// two levels.
+TEST_F(Cli, FolderDeeperThanAPathCanNameIsWalkedWhole)
+{
+    const std::string level(250, 'L');
+    const int levels = 24;  // about 6,000 bytes of path
+    int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        ::close(fd);
+        fd = next;
+        if (i == 1 || i == 12 || i == 17 || i == levels - 1) {
+            const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(::write(file, "最新\n", 7), 7);
+            ::close(file);
+        }
+    }
+    ::close(fd);
+
+    const Outcome run = Scan("-c " + level);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_GT(lines.front().size(), 6000u);  // the deepest first: 'L' sorts before 'f'
+
+    for (const std::string& line : lines) EXPECT_EQ(line.substr(line.size() - 8), "/f.txt:1");
+
+    // The scratch folder's removal takes paths: lift each level to the top.
+    const int top = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string inner = level + "/" + level;
+    for (int i = 0; i < levels; ++i) {
+        ::unlinkat(top, (level + "/f.txt").c_str(), 0);
+        const bool deeper = ::renameat(top, inner.c_str(), top, "next") == 0;
+        ASSERT_EQ(::unlinkat(top, level.c_str(), AT_REMOVEDIR), 0);
+        if (deeper) {
+            ASSERT_EQ(::renameat(top, "next", top, level.c_str()), 0);
+        }
+    }
+    ::close(top);
 }
 
 TEST_F(Cli, ParallelOutputEqualsOneByOne)
