@@ -1,15 +1,19 @@
 // The window, driven offscreen as a user would drive it.
 #include "Application.h"
 #include "CheckSession.h"
+#include "Checker.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WindowPresenter.h"
 #include "WindowTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTextBlock>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMimeData>
@@ -35,6 +39,24 @@ namespace {
 
 using verbalint::test::Result;
 using verbalint::window::CheckSession;
+using verbalint::window::ResultRecord;
+using verbalint::window::ResultRows;
+
+// The records a check of bytes (UTF-8) against entries gives.
+std::vector<ResultRecord> RecordsOf(const std::string& bytes, const std::vector<std::string>& entries)
+{
+    std::vector<ResultRecord> records;
+    verbalint::Checker checker(entries, "UTF-8");
+    checker.CheckBytes(bytes, "test", [&](const verbalint::ScanResult& r) {
+        records.push_back(verbalint::window::ToRecord(r));
+    });
+    return records;
+}
+
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 const QString kChecking = QStringLiteral("正在检测请稍后...");
 const QString kDone = QStringLiteral("检测完成...");
@@ -436,6 +458,216 @@ TEST_F(Window, ExitClosesTheWindow)
     EXPECT_FALSE(f.isVisible());
 }
 
+// Each mark covers exactly the word, wherever it stands in the line: after
+// characters of several bytes, after ill-formed bytes (each one U+FFFD),
+// after characters outside the BMP (two UTF-16 units), overlapping itself,
+// and in a line too long to show whole.
+TEST_F(Window, RecordsReachTheRowsAndTheWordsAreMarkedInSight)
+{
+    TForm1& f = *form_;
+    Start(Write("marks.txt", "好评如潮\n\xF0\x9F\x98\x80采用最新技术\n国家级产品\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    const ResultRows& rows = f.Presenter().Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.LineNumber(0), 2u);
+    EXPECT_EQ(rows.Entry(0), verbalint::BuiltInEntries()[12]);
+    EXPECT_EQ(rows.Line(0), "\xF0\x9F\x98\x80采用最新技术");
+    EXPECT_EQ(rows.LineNumber(2), 3u);
+    // The box's text is the result lines, unchanged.
+    EXPECT_EQ(MemoLines(f), (QStringList{Q(Result(13, "\xF0\x9F\x98\x80采用最新技术")),
+                                         Q(Result(43, "\xF0\x9F\x98\x80采用最新技术")),
+                                         Q(Result(1, "国家级产品")), Q(Result(9, "国家级产品"))}));
+
+    // Every row in sight has its word marked, in its severity's colour.
+    f.Memo1->RefreshMarks();
+    const QList<QTextEdit::ExtraSelection> marks = f.Memo1->extraSelections();
+    ASSERT_EQ(marks.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QTextBlock block = f.Memo1->document()->findBlockByNumber(i);
+        const QTextCursor& c = marks[i].cursor;
+        EXPECT_EQ(c.block().blockNumber(), i);
+        EXPECT_EQ(c.selectedText(), Q(std::string(verbalint::WordOfEntry(rows.Entry(static_cast<std::size_t>(i))))));
+        const std::uint32_t colour = verbalint::window::MarkColour(rows.SeverityOf(static_cast<std::size_t>(i)),
+                                                                   rows.Hinted(static_cast<std::size_t>(i)));
+        EXPECT_EQ(marks[i].format.background().color().rgb() & 0xFFFFFFu, colour) << i;
+        EXPECT_EQ(block.userState(), i);
+    }
+}
+
+TEST_F(Window, SelectingARowDescribesItAndEnterOpensItsDetails)
+{
+    TForm1& f = *form_;
+    Start(Write("details.txt", "采用最新技术\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    const ResultRows& rows = f.Presenter().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    // When a check ends, its counts stand beside the status.
+    verbalint::window::ResultCounts counts;
+    counts.total = 2;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ++counts.bySeverity[static_cast<std::size_t>(rows.SeverityOf(r))];
+        counts.hinted += rows.Hinted(r) ? 1 : 0;
+    }
+    EXPECT_EQ(f.StatusText(), kDone);
+    EXPECT_TRUE(f.StatusBar1->Info()->isVisible());
+    EXPECT_EQ(f.StatusBar1->Info()->toolTip(), Q(verbalint::window::CountsText(counts)));
+
+    f.Memo1->setFocus();
+    QTextCursor cursor(f.Memo1->document()->findBlockByNumber(1));
+    f.Memo1->setTextCursor(cursor);
+    const QString selection = f.StatusBar1->Info()->toolTip();
+    EXPECT_EQ(selection, Q(f.Presenter().SelectionText(1)));
+    EXPECT_TRUE(selection.startsWith(QStringLiteral("第1行 · 绝对化用语 · 风险："))) << selection.toStdString();
+    EXPECT_TRUE(selection.contains(QStringLiteral(" · 建议："))) << selection.toStdString();
+    EXPECT_EQ(f.StatusText(), kDone);
+
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("DetailsBox"));
+        const QString text = box->text();
+        EXPECT_EQ(text, Q(f.Presenter().DetailsText(1)));
+        for (const char* part : {"第1行：", "【最新技术=绝对化用语】  采用最新技术", "风险：", "依据：", "处罚：", "建议："}) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
+        }
+        shown = true;
+        w->close();
+    });
+    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    EXPECT_TRUE(shown);
+    // Enter did not edit the box.
+    EXPECT_EQ(f.Memo1->document()->blockCount(), 2);
+}
+
+TEST_F(Window, ALongLineIsShownCutAndCopiedWhole)
+{
+    TForm1& f = *form_;
+    std::string line;
+    while (line.size() < (300u << 10)) line += "面料柔软舒适，做工精细。";
+    line += "采用最新技术";
+    for (int i = 0; i < 200; ++i) line += "面料柔软舒适，做工精细。";
+    Start(Write("long.txt", line + "\n短的一行：首选\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    const QStringList shown = MemoLines(f);
+    ASSERT_EQ(shown.size(), 3);
+    const QString whole = Q(Result(13, line));
+    EXPECT_LT(shown[0].size(), 1200);
+    EXPECT_TRUE(shown[0].startsWith(Q(verbalint::MakeResultLine(verbalint::BuiltInEntries()[12], "…"))));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("采用最新技术")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("字，只显示一部分〕")));
+    EXPECT_EQ(shown[2], Q(Result(7, "短的一行：首选")));
+    EXPECT_EQ(Q(f.Presenter().Rows().Text(0)), whole);
+
+    f.Memo1->selectAll();
+    f.Memo1->copy();
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), 3);
+    EXPECT_EQ(copied[0], whole);
+    EXPECT_EQ(copied[1], Q(Result(43, line)));
+    EXPECT_EQ(copied[2], shown[2]);
+}
+
+TEST_F(Window, AFailureShowsTheReasonWholeWithAShortenedPath)
+{
+    TForm1& f = *form_;
+    const std::string path =
+        dir_ / "二〇二四年春季新款连衣裙商品详情页文案（第三版，已按平台要求修改，修改版-最终稿，请勿外传）/"
+               "商品文案（修改版-最终稿）.txt";
+    Start(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusText() != kChecking; }, 10000));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString whole = QStringLiteral("检测失败：") + Q(path) + QStringLiteral(": ") + reason;
+    const QString status = f.StatusText();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("检测失败：/"))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("最终稿）.txt: ") + reason)) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("…")));
+    // Once the progress bar has gone, the panel has the bar's width.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar1->Panel()->width() > 560; }, 2000));
+    EXPECT_LE(f.StatusBar1->Panel()->fontMetrics().horizontalAdvance(status), f.StatusBar1->Panel()->width());
+    EXPECT_EQ(f.StatusBar1->Panel()->toolTip(), whole);
+    EXPECT_FALSE(f.StatusBar1->Info()->isVisible());
+}
+
+TEST(ResultRows, MarksSitOnTheWordsCharacters)
+{
+    const std::string filler(3000, 'a');
+    const struct {
+        const char* what;
+        std::string entry;
+        std::string line;
+        std::vector<std::size_t> starts;  // in UTF-16 units of the line as shown, after the prefix
+    } table[] = {
+        {"Chinese before", "最新=绝对化用语", "采用最新技术", {2}},
+        {"twice", "最新=绝对化用语", "最新款最新技术", {0, 3}},
+        {"ill-formed bytes", "最新=绝对化用语", "\xFF\xFE最新\xE6\x9C", {2}},
+        {"outside the BMP", "最新=绝对化用语", "\xF0\x9F\x98\x80最新\xF0\x9F\x98\x80最新", {2, 6}},
+        {"overlapping", "哈哈=测试", "哈哈哈", {0, 1}},
+        {"in a long line, near its start", "最新=绝对化用语", "最新" + filler, {0}},
+        {"in a long line, far in", "最新=绝对化用语", filler + "最新" + filler, {1 + ResultRows::kContextChars}},
+        {"in a long line, before and beyond the cut", "最新=绝对化用语", "最新" + filler + "最新", {0}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        std::vector<ResultRecord> records = RecordsOf(row.line, {row.entry});
+        ASSERT_EQ(records.size(), 1u);
+        ResultRows rows;
+        const std::string shown = rows.Add(1, std::move(records[0]));
+        EXPECT_EQ(rows.ShownText(0), shown);
+        EXPECT_EQ(rows.Text(0), verbalint::MakeResultLine(row.entry, rows.Line(0)));
+        const QString shownText = Q(shown);
+        const QString prefix = Q(verbalint::MakeResultLine(row.entry, ""));
+        ASSERT_TRUE(shownText.startsWith(prefix));
+        const QString word = Q(std::string(verbalint::WordOfEntry(row.entry)));
+        const std::vector<verbalint::window::TextSpan> marks = rows.Marks(0);
+        ASSERT_EQ(marks.size(), row.starts.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_EQ(marks[i].start, static_cast<std::size_t>(prefix.size()) + row.starts[i]);
+            EXPECT_EQ(shownText.mid(static_cast<qsizetype>(marks[i].start), static_cast<qsizetype>(marks[i].length)),
+                      word);
+        }
+        const bool cut = row.line.size() > ResultRows::kShownChars;
+        EXPECT_EQ(rows.Cut(0), cut);
+        if (cut) {
+            const auto chars = static_cast<std::size_t>(Q(std::string(rows.Line(0))).size());
+            EXPECT_TRUE(shownText.endsWith(Q(verbalint::window::CutAfter(chars)))) << shownText.toStdString();
+            EXPECT_LT(shownText.size(), static_cast<qsizetype>(ResultRows::kShownChars + 100));
+        }
+    }
+}
+
+TEST(FailureStatus, ThePathIsShortenedInItsMiddleAndTheReasonKeptWhole)
+{
+    const std::string path = "/home/小林/文档/二〇二四年春季新款连衣裙商品详情页文案（第三版，修改版-最终稿）/商品文案.txt";
+    const std::string reason = "没有那个文件或目录";
+    auto fitsIn = [](qsizetype limit) {
+        return [limit](const std::string& text) { return Q(text).size() <= limit; };
+    };
+    const std::string whole = "检测失败：" + path + ": " + reason;
+    EXPECT_EQ(verbalint::window::FailureStatusText(path, reason, fitsIn(1000)), whole);
+
+    const QString cut = Q(verbalint::window::FailureStatusText(path, reason, fitsIn(40)));
+    EXPECT_EQ(cut.size(), 40);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("检测失败：/home/"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("案.txt: 没有那个文件或目录"))) << cut.toStdString();
+    EXPECT_EQ(cut.count(QStringLiteral("…")), 1);
+
+    // With no room even for the reason, the path gives way and the reason
+    // stays whole.
+    const QString tight = Q(verbalint::window::FailureStatusText(path, reason, fitsIn(5)));
+    EXPECT_EQ(tight, QStringLiteral("检测失败：…: 没有那个文件或目录"));
+}
+
+TEST(ResultCounts, TextNamesEachSeverityAndTheHinted)
+{
+    verbalint::window::ResultCounts counts;
+    EXPECT_EQ(verbalint::window::CountsText(counts), "");
+    counts.bySeverity = {1, 2, 3};
+    counts.hinted = 4;
+    counts.total = 6;
+    EXPECT_EQ(verbalint::window::CountsText(counts), "严重 1 · 高 2 · 中 3 · 可能无碍 4");
+}
+
 TEST(SingleInstanceLock, OneHolderAtATime)
 {
     verbalint::test::TempDir dir;
@@ -554,6 +786,7 @@ public:
 
     std::atomic<bool> posted{false};
     std::vector<std::string> lines;
+    std::vector<verbalint::window::ResultRecord> records;
     std::vector<std::pair<int, std::string>> finished;
     CheckSession session;
 
@@ -561,13 +794,15 @@ private:
     CheckSession::Callbacks Callbacks()
     {
         CheckSession::Callbacks c;
-        c.results = [this](int, std::string_view text, std::size_t count) {
-            const QStringList split = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-                                          .split(QLatin1Char('\n'));
-            EXPECT_EQ(static_cast<std::size_t>(split.size()), count);
-            for (const QString& l : split) lines.push_back(l.toStdString());
+        c.results = [this](int, std::vector<verbalint::window::ResultRecord>& records) {
+            for (verbalint::window::ResultRecord& r : records) {
+                lines.push_back(r.Text());
+                this->records.push_back(std::move(r));
+            }
         };
-        c.finished = [this](int check, std::string_view failure) { finished.emplace_back(check, failure); };
+        c.finished = [this](int check, std::string_view path, std::string_view reason) {
+            finished.emplace_back(check, reason.empty() ? std::string() : std::string(path) + ": " + std::string(reason));
+        };
         return c;
     }
 };
@@ -660,6 +895,29 @@ TEST(GbkLocale, AFailedCheckReadsRightInTheWindow)
     EXPECT_TRUE(status.mid(start.size()).contains(QChar(0x6CA1))) << reason;  // 没
 }
 
+// The text of a message box's OK button, printed in UTF-8: run in a process
+// of its own, as Qt's translations are chosen when the application starts.
+int PrintOkButton()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Verbalint"), QStringLiteral("请先加载内容."), QMessageBox::Ok);
+    const QByteArray text = box.button(QMessageBox::Ok)->text().toUtf8();
+    std::fwrite(text.data(), 1, static_cast<std::size_t>(text.size()), stdout);
+    return 0;
+}
+
+TEST(ChineseLocale, MessageBoxButtonsAreInChinese)
+{
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    auto okUnder = [&](const char* locale) {
+        return CommandOutput(std::string("env -u LANGUAGE LC_ALL=") + locale + " LANG=" + locale +
+                             " QT_QPA_PLATFORM=offscreen '" + self + "' --print-ok-button 2>/dev/null");
+    };
+    EXPECT_EQ(okUnder("zh_CN.UTF-8"), "确定");
+    EXPECT_EQ(okUnder("C.UTF-8"), "OK");
+}
+
 class Throwing : public QObject {
 public:
     bool event(QEvent* e) override
@@ -701,6 +959,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--print-status-of-check") return PrintStatusOfCheck(argv[2]);
+    if (argc == 2 && std::string(argv[1]) == "--print-ok-button") return PrintOkButton();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

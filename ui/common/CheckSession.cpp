@@ -1,8 +1,8 @@
 #include "CheckSession.h"
 
+#include "Checker.h"
+#include "Knowledge.h"
 #include "SystemError.h"
-#include "TextScan.h"
-#include "WindowTexts.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,12 +18,15 @@ namespace {
 // How much text may wait for the window before a check pauses.
 constexpr std::size_t kMaxQueuedBytes = std::size_t{8} << 20;
 // A check hands over what it found at least this often, and in batches of at
-// most this many lines.
+// most this many records or bytes.
 constexpr std::chrono::milliseconds kBatchAge{20};
-constexpr std::size_t kBatchLines = 256;
-// The most lines handed to the window in one call, so that each call of the
-// results callback stays short.
-constexpr std::size_t kAppendLines = 1024;
+constexpr std::size_t kBatchRecords = 256;
+constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
+// The most records, and about the most bytes, handed to the window in one
+// call, so that each call of the results callback stays short however long
+// the lines are.
+constexpr std::size_t kAppendRecords = 1024;
+constexpr std::size_t kAppendBytes = std::size_t{256} << 10;
 
 // Counts running checks across the process, so that the program can tell at
 // exit whether any is still busy.
@@ -42,12 +45,28 @@ void CheckEnded()
 
 struct CheckSession::State {
     struct Update {
-        enum class Kind { Results, Progress, Finished } kind;
+        enum class Kind { Results, Progress, Finished };
+        Update(Kind k, int c)
+            : kind(k)
+            , check(c)
+        {
+        }
+        Kind kind;
         int check;
-        std::string text;  // result lines joined by LF, or the failure
-        std::size_t lines = 0;
+        std::vector<ResultRecord> records;
+        std::size_t weight = 0;  // bytes the update holds
         std::uint64_t bytesRead = 0;
         std::uint64_t fileSize = 0;
+        std::string path;    // of a finished check
+        std::string reason;  // why it failed; empty when it did not
+    };
+
+    // A compiled check kept for the checks that follow with the same code
+    // page and entries.
+    struct Compiled {
+        std::string codePage;
+        std::vector<std::string> entries;
+        Checker checker;
     };
 
     explicit State(Post p)
@@ -62,6 +81,23 @@ struct CheckSession::State {
     bool deliveryAsked = false;
     Post post;  // emptied when the session goes away
     std::atomic<bool> cancel{false};
+    std::mutex compileMutex;
+    std::vector<Compiled> compiled;
+
+    // A checker of its own for one check: a clone of the one compiled for
+    // this code page and these entries, compiled first if there is none.
+    // Throws ScanError when the code page is unknown.
+    Checker CheckerFor(const std::vector<std::string>& entries, const std::string& codePage)
+    {
+        std::lock_guard<std::mutex> lock(compileMutex);
+        for (const Compiled& c : compiled) {
+            if (c.codePage == codePage && c.entries == entries) return c.checker.Clone();
+        }
+        Checker checker(entries, codePage);
+        Checker clone = checker.Clone();
+        compiled.push_back({codePage, entries, std::move(checker)});
+        return clone;
+    }
 
     // Called by a check: waits while too much is queued. wait is false for
     // updates made on the window's thread, which must never block. The
@@ -71,7 +107,7 @@ struct CheckSession::State {
         std::unique_lock<std::mutex> lock(mutex);
         if (wait) drained.wait(lock, [&] { return !post || queuedBytes < kMaxQueuedBytes; });
         if (!post) return;
-        queuedBytes += update.text.size();
+        queuedBytes += update.weight;
         queue.push_back(std::move(update));
         if (!deliveryAsked) {
             deliveryAsked = true;
@@ -132,43 +168,66 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
     auto work = [state = state_, check, path = std::move(path), entries = std::move(entries),
                  codePage = std::move(codePage), shownPath = std::move(shownPath)]() {
         using Update = State::Update;
-        std::string batch;
-        std::size_t batchLines = 0;
+        std::vector<ResultRecord> batch;
+        std::size_t batchWeight = 0;
         auto batchStart = std::chrono::steady_clock::now();
         auto flush = [&] {
-            if (batchLines == 0) return;
-            state->Push({Update::Kind::Results, check, std::move(batch), batchLines});
+            if (batch.empty()) return;
+            Update update{Update::Kind::Results, check};
+            update.records = std::move(batch);
+            update.weight = batchWeight;
+            state->Push(std::move(update));
             batch.clear();
-            batchLines = 0;
+            batchWeight = 0;
         };
-        ScanOptions options;
-        options.codePage = codePage;
+        CheckOptions options;
         options.cancel = &state->cancel;
         options.progress = [&](std::uint64_t bytesRead, std::uint64_t fileSize) {
             flush();
-            state->Push({Update::Kind::Progress, check, {}, 0, bytesRead, fileSize});
+            Update update{Update::Kind::Progress, check};
+            update.bytesRead = bytesRead;
+            update.fileSize = fileSize;
+            state->Push(std::move(update));
         };
-        // The failure names the path as the window shows it; the text goes
-        // out in UTF-8, which the engine's reasons are already.
-        std::string failure;
+        // The engine's reasons are UTF-8 already.
+        std::string reason;
         try {
-            ScanTextFile(path, entries, [&](std::string_view result) {
-                if (batchLines == 0) batchStart = std::chrono::steady_clock::now();
-                if (batchLines != 0) batch += '\n';
-                batch += result;
-                ++batchLines;
-                if (batchLines >= kBatchLines || std::chrono::steady_clock::now() - batchStart >= kBatchAge) flush();
+            Checker checker = state->CheckerFor(entries, codePage);
+            // What is known about each entry is looked up once, and the
+            // hints worked out here, off the window's thread.
+            std::vector<Severity> severities;
+            severities.reserve(entries.size());
+            for (const std::string& entry : entries) severities.push_back(AdviceFor(entry).severity);
+            HintFinder hints;
+            checker.CheckFile(path, [&](const ScanResult& result) {
+                if (batch.empty()) batchStart = std::chrono::steady_clock::now();
+                batch.push_back(ToRecord(result));
+                ResultRecord& record = batch.back();
+                if (result.entryIndex < severities.size()) record.severity = severities[result.entryIndex];
+                if (std::optional<Hint> hint = hints.Find(result)) {
+                    record.hintRule.assign(hint->rule);
+                    record.hintReason = std::move(hint->reason);
+                }
+                batchWeight += batch.back().Weight();
+                if (batch.size() >= kBatchRecords || batchWeight >= kBatchBytes ||
+                    std::chrono::steady_clock::now() - batchStart >= kBatchAge) {
+                    flush();
+                }
             }, options);
         } catch (const ScanError& e) {
-            failure = shownPath + ": " + e.reason();
+            reason = e.reason();
         } catch (const std::exception& e) {
-            failure = shownPath + ": " + SystemTextToUtf8(e.what());
+            reason = SystemTextToUtf8(e.what());
         } catch (...) {
-            failure = shownPath + ": unknown error";
+            reason = "unknown error";
         }
         try {
             flush();
-            state->Push({Update::Kind::Finished, check, std::move(failure)});
+            Update update{Update::Kind::Finished, check};
+            update.path = shownPath;
+            update.reason = std::move(reason);
+            update.weight = update.path.size() + update.reason.size();
+            state->Push(std::move(update));
         } catch (...) {
             // Out of memory for the last batch: the window is told nothing
             // more, but the count of running checks must still go down.
@@ -180,9 +239,11 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
     } catch (const std::system_error& e) {
         CheckEnded();
         // Report it as the check's end, through the same road as any other.
-        state_->Push({State::Update::Kind::Finished, check,
-                      failurePath + ": cannot start the check: " + SystemTextToUtf8(e.code().message())},
-                     false);
+        State::Update update{State::Update::Kind::Finished, check};
+        update.path = failurePath;
+        update.reason = "cannot start the check: " + SystemTextToUtf8(e.code().message());
+        update.weight = update.path.size() + update.reason.size();
+        state_->Push(std::move(update), false);
     }
     return check;
 }
@@ -192,47 +253,54 @@ void CheckSession::Deliver()
     using Update = State::Update;
     const auto sliceStart = std::chrono::steady_clock::now();
     for (;;) {
-        // Result lines of one check that wait one after another are handed
-        // over in one call, up to a size that keeps each call short; other
+        // Results of one check that wait one after another are handed over
+        // in one call, up to a size that keeps each call short; other
         // updates one by one.
-        std::string lines;
-        std::size_t lineCount = 0;
-        int linesCheck = 0;
+        std::vector<ResultRecord> records;
+        std::size_t recordBytes = 0;
+        int recordsCheck = 0;
         std::optional<Update> other;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             auto& queue = state_->queue;
             while (!queue.empty()) {
                 Update& next = queue.front();
-                // Taken before the text may be moved out below.
-                const std::size_t size = next.text.size();
+                const std::size_t weight = next.weight;
                 if (next.kind == Update::Kind::Results) {
-                    if (lineCount != 0 && (next.check != linesCheck || lineCount + next.lines > kAppendLines)) break;
-                    if (lineCount != 0) lines += '\n';
-                    lines += next.text;
-                    lineCount += next.lines;
-                    linesCheck = next.check;
+                    if (!records.empty() &&
+                        (next.check != recordsCheck || records.size() + next.records.size() > kAppendRecords ||
+                         recordBytes + weight > kAppendBytes)) {
+                        break;
+                    }
+                    if (records.empty()) {
+                        records = std::move(next.records);
+                    } else {
+                        records.insert(records.end(), std::make_move_iterator(next.records.begin()),
+                                       std::make_move_iterator(next.records.end()));
+                    }
+                    recordBytes += weight;
+                    recordsCheck = next.check;
                 } else {
-                    if (lineCount != 0) break;
+                    if (!records.empty()) break;
                     other = std::move(next);
                 }
-                state_->queuedBytes -= size;
+                state_->queuedBytes -= weight;
                 queue.pop_front();
                 if (other) break;
             }
             state_->drained.notify_all();
-            if (lineCount == 0 && !other) {
+            if (records.empty() && !other) {
                 state_->deliveryAsked = false;
                 return;
             }
         }
         try {
-            if (lineCount != 0) {
-                if (callbacks_.results) callbacks_.results(linesCheck, lines, lineCount);
+            if (!records.empty()) {
+                if (callbacks_.results) callbacks_.results(recordsCheck, records);
             } else if (other->kind == Update::Kind::Progress) {
                 if (callbacks_.progress) callbacks_.progress(other->check, other->bytesRead, other->fileSize);
             } else if (callbacks_.finished) {
-                callbacks_.finished(other->check, other->text);
+                callbacks_.finished(other->check, other->path, other->reason);
             }
         } catch (...) {
             // The window's error handling takes it from here; what is still

@@ -2,7 +2,7 @@
 // on background threads and hands what they find to the window's thread in
 // batches, in the order found.
 //
-// A check never touches the window. It puts its updates (result lines,
+// A check never touches the window. It puts its updates (result records,
 // progress, its end) into a queue and asks the window's thread, through the
 // post hook, to call Deliver(). Deliver() takes updates for one slice of
 // time and hands them to the callbacks, then posts itself again if more are
@@ -10,6 +10,10 @@
 // that gets far ahead of the window waits until the window catches up.
 // Destroying the session tells its checks to stop; nothing more reaches the
 // callbacks.
+//
+// The words are compiled once per code page, by the first check that needs
+// them; every later check clones that compiled check, so a click costs no
+// compiling and no filling of decoding tables.
 //
 // Each toolkit supplies only the hook: Qt queues a call to Deliver() on the
 // object that owns the session; a Win32 window posts itself a message and
@@ -24,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ResultRecord.h"
 
 namespace verbalint::window {
 
@@ -41,15 +47,15 @@ public:
     // Called on the window's thread, from Deliver() only. They may call
     // Start(), but must not destroy the session.
     struct Callbacks {
-        // Result lines of one check, in order: UTF-8, joined by LF (no LF
-        // after the last), count lines in all.
-        std::function<void(int check, std::string_view lines, std::size_t count)> results;
+        // Results of one check, in the order found. The callback may move
+        // what it keeps out of the records.
+        std::function<void(int check, std::vector<ResultRecord>& records)> results;
         // The check has read bytesRead of a file of fileSize bytes (fileSize
         // is 0 when the size is not known).
         std::function<void(int check, std::uint64_t bytesRead, std::uint64_t fileSize)> progress;
-        // The check is over. failure is empty when it went to the end, else
-        // the reason in UTF-8: the path as the user gave it, ": ", and why.
-        std::function<void(int check, std::string_view failure)> finished;
+        // The check is over. reason is empty when it went to the end, else
+        // why it failed, in UTF-8; path is the path as the window shows it.
+        std::function<void(int check, std::string_view path, std::string_view reason)> finished;
     };
 
     // Longest time Deliver() spends before it lets the window run again.
@@ -66,7 +72,7 @@ public:
     // path goes to the engine as it is: bytes on Linux, UTF-8 on Windows.
     // entries are the word list's entries; codePage is the file's code page,
     // empty for the system's. shownPath is the path in UTF-8 as the window
-    // shows it, used in the failure text; empty means path itself. Every
+    // shows it, handed back when it fails; empty means path itself. Every
     // started check ends with exactly one finished callback, unless the
     // session is destroyed first.
     int Start(std::string path, std::vector<std::string> entries, std::string codePage = {},
@@ -76,7 +82,7 @@ public:
     // when a post arrives.
     void Deliver();
 
-    // Bytes of text queued for the window and not yet delivered.
+    // Bytes of records and texts queued for the window and not yet delivered.
     std::size_t QueuedBytes() const;
 
     // Checks still running in this process, of every session.

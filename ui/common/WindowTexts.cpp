@@ -12,9 +12,9 @@ std::string LinkAddress(std::string_view host, std::string_view appCode, std::st
     return address;
 }
 
-std::string FailureStatus(std::string_view failure)
+std::string CutAfter(std::size_t lineChars)
 {
-    return kFailedPrefix + std::string(failure);
+    return "…〔此行共" + std::to_string(lineChars) + "字，只显示一部分〕";
 }
 
 }  // namespace verbalint::window

@@ -2,6 +2,7 @@
 // toolkit side converts them once (Qt: QString::fromUtf8; Win32: to UTF-16).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,25 @@ inline constexpr char kToolsHost[] = "verbalint.org";
 std::string LinkAddress(std::string_view host, std::string_view appCode = kAppCode,
                         std::string_view version = kVersion);
 
-// The status text of a failed check, from the failure text CheckSession
-// hands over.
-std::string FailureStatus(std::string_view failure);
+// A result line too long to show whole: the mark before the part shown,
+// when the line starts earlier, and the mark after it, with the line's
+// length in characters.
+inline constexpr char kCutBefore[] = "…";
+std::string CutAfter(std::size_t lineChars);
+
+// The parts of a result's description: the line of the status bar and the
+// details box, and the counts shown when a check ends.
+inline constexpr char kSeparator[] = " · ";
+inline constexpr char kLineNumberBefore[] = "第";
+inline constexpr char kLineNumberAfter[] = "行";
+inline constexpr char kRiskLabel[] = "风险：";
+inline constexpr char kSuggestionLabel[] = "建议：";
+inline constexpr char kBasisLabel[] = "依据：";
+inline constexpr char kPenaltyLabel[] = "处罚：";
+inline constexpr char kRuleLabel[] = "规定：";
+inline constexpr char kAllowedLabel[] = "可用的情形：";
+inline constexpr char kHintLabel[] = "提示：";
+inline constexpr char kHintedCount[] = "可能无碍";
+inline constexpr char kDetailsTitle[] = "检测结果详情";
 
 }  // namespace verbalint::window

@@ -1,8 +1,17 @@
 #include "Controls.h"
 
+#include "WindowPresenter.h"
+
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <tuple>
+#include <vector>
 
 TPageControl::TPageControl(QWidget* parent)
     : QWidget(parent)
@@ -69,6 +78,7 @@ void TLabeledEdit::SetBounds(int left, int top, int width, int height)
 TStatusBar::TStatusBar(QWidget* parent)
     : QStatusBar(parent)
     , panel_(new QLabel(this))
+    , info_(new QLabel(this))
     , progress_(new QProgressBar(this))
 {
     // The system's status-bar font, not the window's.
@@ -80,6 +90,172 @@ TStatusBar::TStatusBar(QWidget* parent)
     progress_->setFixedWidth(160);
     progress_->setRange(0, 1000);
     progress_->hide();
+    info_->setObjectName(QStringLiteral("CheckInfo"));
+    info_->hide();
     addWidget(panel_, 1);
+    addPermanentWidget(info_);
     addPermanentWidget(progress_);
+}
+
+void TStatusBar::SetInfo(const QString& text)
+{
+    // Long texts (a long suggestion) are cut at the bar's end; the tip
+    // has them whole.
+    const int room = width() / 2;
+    info_->setText(info_->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    info_->setToolTip(text);
+    info_->setVisible(!text.isEmpty());
+}
+
+int TStatusBar::PanelRoom() const
+{
+    // The bar's own margins and the panel's frame.
+    return width() - 20;
+}
+
+namespace {
+
+QColor Colour(std::uint32_t rgb)
+{
+    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>(rgb & 0xFF));
+}
+
+}  // namespace
+
+TResultMemo::TResultMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) { ScheduleMarks(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        const int row = CurrentRow();
+        if (row == lastRow_) return;
+        lastRow_ = row;
+        emit RowSelected(row);
+    });
+}
+
+void TResultMemo::AppendRows(std::size_t first, std::size_t count, const QString& text)
+{
+    appendPlainText(text);
+    // The appended lines are the last blocks.
+    QTextBlock block = document()->lastBlock();
+    for (std::size_t i = count; i-- > 0 && block.isValid(); block = block.previous()) {
+        block.setUserState(static_cast<int>(first + i));
+    }
+    ScheduleMarks();
+}
+
+int TResultMemo::CurrentRow() const
+{
+    if (rows_ == nullptr) return -1;
+    const int row = textCursor().block().userState();
+    return row >= 0 && static_cast<std::size_t>(row) < rows_->size() ? row : -1;
+}
+
+void TResultMemo::ScheduleMarks()
+{
+    if (marksPending_) return;
+    marksPending_ = true;
+    QTimer::singleShot(0, this, [this] { RefreshMarks(); });
+}
+
+void TResultMemo::RefreshMarks()
+{
+    marksPending_ = false;
+    QList<QTextEdit::ExtraSelection> selections;
+    std::vector<std::tuple<int, int, std::uint32_t>> key;
+    if (rows_ != nullptr) {
+        const int bottom = viewport()->height();
+        const QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF box = blockBoundingGeometry(block).translated(offset);
+            if (box.top() > bottom) break;
+            const int row = block.userState();
+            if (row < 0 || static_cast<std::size_t>(row) >= rows_->size()) continue;
+            // A row the user has edited is no longer what the marks were
+            // worked out for: it is left plain.
+            const std::string shown = rows_->ShownText(static_cast<std::size_t>(row));
+            if (block.text() != QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()))) continue;
+            const bool hinted = rows_->Hinted(static_cast<std::size_t>(row));
+            if (hinted) {
+                QTextEdit::ExtraSelection grey;
+                grey.cursor = QTextCursor(block);
+                grey.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                grey.format.setForeground(Colour(verbalint::window::MarkColours::kHintedText));
+                selections << grey;
+                key.emplace_back(block.position(), block.length(), verbalint::window::MarkColours::kHintedText);
+            }
+            const std::uint32_t colour =
+                verbalint::window::MarkColour(rows_->SeverityOf(static_cast<std::size_t>(row)), hinted);
+            for (const verbalint::window::TextSpan& span : rows_->Marks(static_cast<std::size_t>(row))) {
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = QTextCursor(block);
+                mark.cursor.setPosition(block.position() + static_cast<int>(span.start));
+                mark.cursor.setPosition(block.position() + static_cast<int>(span.start + span.length),
+                                        QTextCursor::KeepAnchor);
+                mark.format.setBackground(Colour(colour));
+                selections << mark;
+                key.emplace_back(mark.cursor.selectionStart(), mark.cursor.selectionEnd(), colour);
+            }
+        }
+    }
+    // Setting the same marks again would only repaint for nothing.
+    if (key == marksKey_) return;
+    marksKey_ = std::move(key);
+    setExtraSelections(selections);
+}
+
+void TResultMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on a result opens its details; elsewhere it is an ordinary edit.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        const int row = CurrentRow();
+        if (row >= 0) {
+            emit DetailsRequested(row);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TResultMemo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    const int row = CurrentRow();
+    if (row >= 0) emit DetailsRequested(row);
+}
+
+QMimeData* TResultMemo::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (rows_ == nullptr || !cursor.hasSelection()) return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    bool cut = false;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const int row = b.userState();
+        if (row >= 0 && static_cast<std::size_t>(row) < rows_->size() && rows_->Cut(static_cast<std::size_t>(row))) {
+            cut = true;
+        }
+        if (b == last) break;
+    }
+    if (!cut) return QPlainTextEdit::createMimeDataFromSelection();
+    // A row shown cut is copied whole; the rest as selected.
+    QString text;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b != first) text += QLatin1Char('\n');
+        const int row = b.userState();
+        if (row >= 0 && static_cast<std::size_t>(row) < rows_->size() && rows_->Cut(static_cast<std::size_t>(row))) {
+            text += QString::fromStdString(rows_->Text(static_cast<std::size_t>(row)));
+        } else {
+            const int from = std::max(cursor.selectionStart() - b.position(), 0);
+            const int to = std::min(cursor.selectionEnd() - b.position(), b.length() - 1);
+            text += b.text().mid(from, to - from);
+        }
+        if (b == last) break;
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }

@@ -5,13 +5,23 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
 class QStackedWidget;
 class QTabBar;
+
+namespace verbalint::window {
+class ResultRows;
+}
 
 // Pages with a row of tabs drawn as buttons above them. Each page is a plain
 // widget whose children are placed at fixed positions.
@@ -53,8 +63,9 @@ private:
     QLabel* label_;
 };
 
-// A status bar with one text panel spanning it, and a progress bar at the
-// right that shows only while a check runs.
+// A status bar with one text panel spanning it, and at its right a short
+// text (a check's counts, or the selected result) and a progress bar that
+// shows only while a check runs.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -63,9 +74,54 @@ public:
     QString PanelText() const { return panel_->text(); }
     void SetPanelText(const QString& text) { panel_->setText(text); }
     QLabel* Panel() const { return panel_; }
+    QLabel* Info() const { return info_; }
     QProgressBar* Progress() const { return progress_; }
+    // Sets the text beside the panel; empty hides it.
+    void SetInfo(const QString& text);
+    // The width the panel has when nothing is shown beside it.
+    int PanelRoom() const;
 
 private:
     QLabel* panel_;
+    QLabel* info_;
     QProgressBar* progress_;
+};
+
+// The result box: a plain text box in which each result row's word is
+// marked in the colour of its severity, and a result that is likely allowed
+// is greyed. Only the rows in sight are marked, again whenever the view
+// moves or rows arrive, so that the cost does not grow with the number of
+// results. A block of the text knows its row by its user state (-1: none),
+// which stays with it while the user edits around it. Copying a row that is
+// shown cut copies its whole line.
+class TResultMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TResultMemo(QWidget* parent);
+
+    void SetRows(const verbalint::window::ResultRows* rows) { rows_ = rows; }
+    // Rows first .. first+count-1 were appended as the last lines.
+    void AppendRows(std::size_t first, std::size_t count, const QString& text);
+    // The row of the block the cursor is in, or -1.
+    int CurrentRow() const;
+    // Marks the rows in sight now rather than at the next chance.
+    void RefreshMarks();
+
+signals:
+    void RowSelected(int row);
+    void DetailsRequested(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void ScheduleMarks();
+
+    const verbalint::window::ResultRows* rows_ = nullptr;
+    bool marksPending_ = false;
+    int lastRow_ = -2;
+    // Where the marks now shown are, and their colours.
+    std::vector<std::tuple<int, int, std::uint32_t>> marksKey_;
 };

@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QTabBar>
 
-using verbalint::window::CheckSession;
+using verbalint::window::WindowPresenter;
 namespace texts = verbalint::window;
 
 namespace {
@@ -76,15 +76,15 @@ TForm1::TForm1(QWidget* parent)
     // Checks hand their updates to this window's thread as queued calls.
     // Qt drops a queued call whose receiver is gone, so none is delivered
     // after the window.
-    CheckSession::Callbacks callbacks;
-    callbacks.results = [this](int check, std::string_view lines, std::size_t) { OnResults(check, lines); };
-    callbacks.progress = [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
-        OnProgress(check, bytesRead, fileSize);
-    };
-    callbacks.finished = [this](int check, std::string_view failure) { OnFinished(check, failure); };
-    session_ = std::make_unique<CheckSession>(
-        [this] { QMetaObject::invokeMethod(this, [this] { session_->Deliver(); }, Qt::QueuedConnection); },
-        std::move(callbacks));
+    presenter_ = std::make_unique<WindowPresenter>(static_cast<WindowView&>(*this), [this] {
+        QMetaObject::invokeMethod(this, [this] { presenter_->Deliver(); }, Qt::QueuedConnection);
+    });
+    Memo1->SetRows(&presenter_->Rows());
+    connect(Memo1, &TResultMemo::RowSelected, this, [this](int row) {
+        presenter_->Select(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt);
+    });
+    connect(Memo1, &TResultMemo::DetailsRequested, this,
+            [this](int row) { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
 
     FormCreate();
 }
@@ -93,7 +93,7 @@ TForm1::~TForm1()
 {
     // First of all: stop the checks and the deliveries while the controls
     // they fill still exist.
-    session_.reset();
+    presenter_.reset();
 }
 
 void TForm1::CreateControls()
@@ -140,7 +140,7 @@ void TForm1::CreateControls()
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(0, 57, 608, 364);
 
-    Memo1 = new QPlainTextEdit(GroupBox2);
+    Memo1 = new TResultMemo(GroupBox2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(2, 14, 604, 348);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -190,7 +190,7 @@ void TForm1::FormCreate()
 {
     AppCode = Text(texts::kAppCode);
     AppName = Text(texts::kAppName);
-    setWindowTitle(AppName + Edit_SoftVer->text());
+    setWindowTitle(Text(WindowPresenter::Title(AppName.toStdString(), Edit_SoftVer->text().toStdString())));
     PageControl1->SetPageCaption(TabSheet1, AppName);
 }
 
@@ -199,10 +199,6 @@ QString TForm1::StatusText() const
     return StatusBar1->PanelText();
 }
 
-void TForm1::SetStatusText(const QString& text)
-{
-    StatusBar1->SetPanelText(text);
-}
 
 void TForm1::showEvent(QShowEvent* event)
 {
@@ -236,31 +232,22 @@ void TForm1::Button3Click()
 
 void TForm1::Button4Click()
 {
-    if (LabeledEdit1->text().isEmpty()) {
-        QMessageBox box(QMessageBox::NoIcon, AppName, Text(texts::kLoadFirst), QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
-        return;
-    }
-    SetStatusText(Text(texts::kChecking));
-    std::vector<std::string> entries = verbalint::SplitLines(Memo2->toPlainText().toStdString());
     // The engine opens the path in the file system's bytes; a failure names
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
-    latestCheck_ =
-        session_->Start(QFile::encodeName(path).toStdString(), std::move(entries), codePage_, path.toStdString());
-    StatusBar1->Progress()->setValue(0);
-    StatusBar1->Progress()->show();
+    presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
+                      verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_);
 }
 
 void TForm1::Button5Click()
 {
     Memo1->clear();
+    presenter_->Clear();
 }
 
 QUrl TForm1::LinkAddress(std::string_view host) const
 {
-    return QUrl(Text(texts::LinkAddress(host, AppCode.toStdString(), Edit_SoftVer->text().toStdString())));
+    return QUrl(Text(WindowPresenter::Link(host, AppCode.toStdString(), Edit_SoftVer->text().toStdString())));
 }
 
 void TForm1::Button2Click()
@@ -273,22 +260,51 @@ void TForm1::Button6Click()
     QDesktopServices::openUrl(LinkAddress(texts::kToolsHost));
 }
 
-void TForm1::OnResults(int, std::string_view lines)
+void TForm1::ShowMessage(const std::string& text)
 {
-    Memo1->appendPlainText(Text(lines));
+    QMessageBox box(QMessageBox::NoIcon, AppName, Text(text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
-void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
+void TForm1::SetStatus(const std::string& text, const std::string& whole)
 {
-    if (check != latestCheck_ || fileSize == 0) return;
-    const double share = std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(fileSize));
-    StatusBar1->Progress()->setValue(static_cast<int>(share * 1000));
+    StatusBar1->SetPanelText(Text(text));
+    StatusBar1->Panel()->setToolTip(text == whole ? QString() : Text(whole));
 }
 
-void TForm1::OnFinished(int check, std::string_view failure)
+bool TForm1::StatusFits(const std::string& text) const
 {
-    SetStatusText(Text(failure.empty() ? std::string(texts::kDone) : texts::FailureStatus(failure)));
-    if (check == latestCheck_) StatusBar1->Progress()->hide();
+    return StatusBar1->Panel()->fontMetrics().horizontalAdvance(Text(text)) <= StatusBar1->PanelRoom();
+}
+
+void TForm1::SetInfo(const std::string& text)
+{
+    StatusBar1->SetInfo(Text(text));
+}
+
+void TForm1::ShowProgress(bool shown)
+{
+    StatusBar1->Progress()->setVisible(shown);
+}
+
+void TForm1::SetProgress(int permille)
+{
+    StatusBar1->Progress()->setValue(permille);
+}
+
+void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string& shownText)
+{
+    Memo1->AppendRows(first, count, Text(shownText));
+}
+
+void TForm1::ShowDetails(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, Text(texts::kDetailsTitle), Text(text), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("DetailsBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -2,8 +2,8 @@
 // status bar, and an About page holding the version and the word list.
 #pragma once
 
-#include "CheckSession.h"
 #include "Controls.h"
+#include "WindowPresenter.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -20,7 +20,10 @@
 #include <string>
 #include <string_view>
 
-class TForm1 : public QWidget {
+// The window's behaviour above the controls (starting a check, progress,
+// the end of a check, the rows of the result box) is the presenter's; the
+// window shows what it is told and forwards its handlers.
+class TForm1 : public QWidget, private verbalint::window::WindowView {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -39,6 +42,9 @@ public:
     // The code page checks read files in; empty means the system's.
     void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
 
+    // What the window knows about the rows of the result box.
+    const verbalint::window::WindowPresenter& Presenter() const { return *presenter_; }
+
     // Controls, named by kind and numbered in the order they are made
     // (Button1 is Exit, ...). Both windows and their tests use the same names,
     // so that a control is called one thing everywhere.
@@ -54,7 +60,7 @@ public:
     QPushButton* Button4;
     QPushButton* Button5;
     QGroupBox* GroupBox2;
-    QPlainTextEdit* Memo1;
+    TResultMemo* Memo1;
     QWidget* TabSheet2;
     QLabel* Label1;
     QPlainTextEdit* Memo2;
@@ -77,13 +83,18 @@ protected:
 
 private:
     void CreateControls();
-    void SetStatusText(const QString& text);
-    void OnResults(int check, std::string_view lines);
-    void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
-    void OnFinished(int check, std::string_view failure);
 
-    std::unique_ptr<verbalint::window::CheckSession> session_;
-    int latestCheck_ = 0;
+    // WindowView
+    void ShowMessage(const std::string& text) override;
+    void SetStatus(const std::string& text, const std::string& whole) override;
+    bool StatusFits(const std::string& text) const override;
+    void SetInfo(const std::string& text) override;
+    void ShowProgress(bool shown) override;
+    void SetProgress(int permille) override;
+    void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
+    void ShowDetails(const std::string& text) override;
+
+    std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     bool placed_ = false;
     std::string codePage_;
 };

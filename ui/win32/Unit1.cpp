@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "CheckSession.h"
 #include "WinText.h"
 #include "WindowTexts.h"
 #include "WordList.h"
@@ -11,12 +10,19 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 using verbalint::win32::Narrow;
 using verbalint::win32::Widen;
 namespace texts = verbalint::window;
+using verbalint::window::WindowPresenter;
+
+COLORREF Colour(std::uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 constexpr const wchar_t* kFormClass = TForm1::kClassName;
 constexpr wchar_t kPageClass[] = L"TTabSheet";
@@ -119,19 +125,11 @@ TForm1::TForm1(HINSTANCE instance)
     if (Form1 == nullptr) {
         throw std::runtime_error("CreateWindowExW: " + verbalint::win32::SystemErrorText(GetLastError()));
     }
+    presenter_ = std::make_unique<WindowPresenter>(static_cast<WindowView&>(*this),
+                                                   [hwnd = Form1] { PostMessageW(hwnd, kDeliverMessage, 0, 0); });
     font_ = SongFont(12);
     labelFont_ = SongFont(16);
     CreateControls();
-
-    session_ = std::make_unique<verbalint::window::CheckSession>(
-        [hwnd = Form1] { PostMessageW(hwnd, kDeliverMessage, 0, 0); },
-        verbalint::window::CheckSession::Callbacks{
-            [this](int, std::string_view lines, std::size_t) { AppendResults(lines); },
-            [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
-                OnProgress(check, bytesRead, fileSize);
-            },
-            [this](int check, std::string_view failure) { OnFinished(check, failure); },
-        });
 
     FormCreate();
 }
@@ -139,7 +137,7 @@ TForm1::TForm1(HINSTANCE instance)
 TForm1::~TForm1()
 {
     // Checks stop before the controls they report to go away.
-    session_.reset();
+    presenter_.reset();
     if (Form1 != nullptr) DestroyWindow(Form1);
     if (font_ != nullptr) DeleteObject(font_);
     if (labelFont_ != nullptr) DeleteObject(labelFont_);
@@ -173,6 +171,24 @@ void TForm1::CreateControls()
     progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, bar.right - 164, 3, 160, bar.bottom - 5,
                                 StatusBar1, nullptr, instance_, nullptr);
     SendMessageW(progress_, PBM_SETRANGE32, 0, 1000);
+    // Beside the status: a check's counts, or the selected result.
+    info_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY, 130, 3,
+                            bar.right - 130 - 170, bar.bottom - 5, StatusBar1, nullptr, instance_, nullptr);
+    SendMessageW(info_, WM_SETFONT, SendMessageW(StatusBar1, WM_GETFONT, 0, 0), FALSE);
+    // Tips with the whole of a text cut short: the status and the info.
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form1, nullptr, instance_,
+                            nullptr);
+    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
+    for (HWND tool : {StatusBar1, info_}) {
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        ti.hwnd = Form1;
+        ti.uId = reinterpret_cast<UINT_PTR>(tool);
+        ti.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
 
     Button1 = MakeChild(L"BUTTON", W(texts::kExitCaption), kButton, Form1, 519, 458, 75, 25, kButton1);
     Edit_SoftVer = MakeChild(L"EDIT", W(texts::kVersion), ES_AUTOHSCROLL, Form1, 8, 462, 121, 20, kEditSoftVer,
@@ -216,12 +232,12 @@ void TForm1::CreateControls()
     // GroupBox2 at 0, 57; Memo1 fills it.
     GroupBox2 = MakeChild(L"BUTTON", W(texts::kResultsCaption), WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0,
                           57, 608, 364);
-    Memo1 = MakeChild(L"EDIT", L"",
-                      WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                          ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+    Memo1 = MakeChild(L"LISTBOX", L"",
+                      WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
+                          LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
                       TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
-    // As much text as the control can hold, not the default 32 K.
-    SendMessageW(Memo1, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
+    SetWindowSubclass(Memo1, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
     // The frames stay behind the controls they surround and do not paint
     // over them (WS_CLIPSIBLINGS).
     SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -259,7 +275,7 @@ void TForm1::FormCreate()
 {
     AppCode = W(texts::kAppCode);
     AppName = W(texts::kAppName);
-    SetWindowTextW(Form1, (AppName + WindowText(Edit_SoftVer)).c_str());
+    SetWindowTextW(Form1, Widen(WindowPresenter::Title(Narrow(AppName), Narrow(WindowText(Edit_SoftVer)))).c_str());
     TCITEMW tab{};
     tab.mask = TCIF_TEXT;
     tab.pszText = AppName.data();
@@ -324,69 +340,267 @@ void TForm1::Button3Click()
 
 void TForm1::Button4Click()
 {
-    const std::wstring path = WindowText(LabeledEdit1);
-    if (path.empty()) {
-        MessageBoxW(Form1, W(texts::kLoadFirst).c_str(), AppName.c_str(), MB_OK | MB_TASKMODAL);
-        return;
-    }
-    SetStatusText(W(texts::kChecking));
-    // The entries are the lines of Memo2, however they are broken.
-    std::vector<std::string> entries = verbalint::SplitLines(Narrow(WindowText(Memo2)));
     // The engine takes paths in UTF-8 and opens them by their UTF-16 name,
     // so no name is lost to the ANSI code page.
-    const std::string utf8 = Narrow(path);
-    latestCheck_ = session_->Start(utf8, std::move(entries), codePage_, utf8);
-    SendMessageW(progress_, PBM_SETPOS, 0, 0);
-    ShowWindow(progress_, SW_SHOW);
+    const std::string path = Narrow(WindowText(LabeledEdit1));
+    presenter_->Start(path, path, verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_);
 }
 
 void TForm1::Button5Click()
 {
-    SetWindowTextW(Memo1, L"");
+    presenter_->Clear();
+    SendMessageW(Memo1, LB_RESETCONTENT, 0, 0);
+    extent_ = 0;
+    SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 void TForm1::Button2Click()
 {
-    const std::wstring address = Widen(texts::LinkAddress(texts::kUpdateHost, Narrow(AppCode),
-                                                          Narrow(WindowText(Edit_SoftVer))));
+    const std::wstring address = Widen(WindowPresenter::Link(texts::kUpdateHost, Narrow(AppCode),
+                                                             Narrow(WindowText(Edit_SoftVer))));
     ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TForm1::Button6Click()
 {
-    const std::wstring address = Widen(texts::LinkAddress(texts::kToolsHost, Narrow(AppCode),
-                                                          Narrow(WindowText(Edit_SoftVer))));
+    const std::wstring address = Widen(WindowPresenter::Link(texts::kToolsHost, Narrow(AppCode),
+                                                             Narrow(WindowText(Edit_SoftVer))));
     ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void TForm1::AppendResults(std::string_view lines)
+void TForm1::ShowMessage(const std::string& text)
 {
-    // Each batch becomes the new last lines of the box with one call; the
-    // replacement is not kept for undo.
-    std::wstring text = ToEditLines(lines);
-    const int length = GetWindowTextLengthW(Memo1);
-    if (length > 0) text.insert(0, L"\r\n");
-    SendMessageW(Memo1, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-    SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    MessageBoxW(Form1, Widen(text).c_str(), AppName.c_str(), MB_OK | MB_TASKMODAL);
 }
 
-void TForm1::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
+void TForm1::SetStatus(const std::string& text, const std::string& whole)
 {
-    if (check != latestCheck_ || fileSize == 0) return;
-    const double share = std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(fileSize));
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(share * 1000), 0);
+    SetStatusText(Widen(text));
+    statusTip_ = text == whole ? std::wstring() : Widen(whole);
+    SetTip(StatusBar1, statusTip_);
 }
 
-void TForm1::OnFinished(int check, std::string_view failure)
+bool TForm1::StatusFits(const std::string& text) const
 {
-    SetStatusText(failure.empty() ? W(texts::kDone) : Widen(texts::FailureStatus(failure)));
-    if (check == latestCheck_) ShowWindow(progress_, SW_HIDE);
+    RECT bar{};
+    GetClientRect(StatusBar1, &bar);
+    HDC dc = GetDC(StatusBar1);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(StatusBar1, WM_GETFONT, 0, 0)));
+    const std::wstring wide = Widen(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(StatusBar1, dc);
+    // The part's borders and the space before its text.
+    return size.cx <= bar.right - 12;
+}
+
+void TForm1::SetInfo(const std::string& text)
+{
+    infoText_ = Widen(text);
+    SetWindowTextW(info_, infoText_.c_str());
+    ShowWindow(info_, infoText_.empty() ? SW_HIDE : SW_SHOW);
+    SetTip(info_, infoText_);
+}
+
+std::wstring TForm1::InfoText() const
+{
+    return infoText_;
+}
+
+void TForm1::SetTip(HWND tool, const std::wstring& text)
+{
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = Form1;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void TForm1::ShowProgress(bool shown)
+{
+    ShowWindow(progress_, shown ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::SetProgress(int permille)
+{
+    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
+}
+
+void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&)
+{
+    // The list follows the end while its last row is in sight, as an edit
+    // box that text is added to does.
+    RECT client{};
+    GetClientRect(Memo1, &client);
+    const auto top = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETTOPINDEX, 0, 0));
+    const std::size_t inSight = static_cast<std::size_t>(std::max<LONG>(1, client.bottom / rowHeight_));
+    const bool following = first == 0 || top + inSight >= first;
+    SendMessageW(Memo1, LB_SETCOUNT, first + count, 0);
+    if (following && first + count > inSight) SendMessageW(Memo1, LB_SETTOPINDEX, first + count - inSight, 0);
+
+    // The widest row sets how far the list scrolls sideways. A row is
+    // measured only when it could be wider than the widest so far: no
+    // character of the font is wider than its height.
+    const auto& rows = presenter_->Rows();
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    for (std::size_t row = first; row < first + count; ++row) {
+        const std::wstring shown = Widen(rows.ShownText(row));
+        if (static_cast<int>(shown.size()) * rowHeight_ + 4 <= extent_) continue;
+        if (dc == nullptr) {
+            dc = GetDC(Memo1);
+            old = SelectObject(dc, font_);
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+        extent_ = std::max<int>(extent_, size.cx + 4);
+    }
+    if (dc != nullptr) {
+        SelectObject(dc, old);
+        ReleaseDC(Memo1, dc);
+        SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
+    }
+}
+
+void TForm1::ShowDetails(const std::string& text)
+{
+    MessageBoxW(Form1, Widen(text).c_str(), W(texts::kDetailsTitle).c_str(), MB_OK);
+}
+
+int TForm1::CaretRow() const
+{
+    const auto count = static_cast<int>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0));
+    const auto row = static_cast<int>(SendMessageW(Memo1, LB_GETCARETINDEX, 0, 0));
+    return row >= 0 && row < count ? row : -1;
+}
+
+void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
+{
+    const auto& rows = presenter_->Rows();
+    HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= rows.size()) {
+        if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
+        return;
+    }
+    const std::size_t row = item.itemID;
+    const bool hinted = rows.Hinted(row);
+    const std::wstring text = Widen(rows.ShownText(row));
+    // Which UTF-16 units are marked: the occurrences may overlap.
+    std::vector<char> marked(text.size(), 0);
+    for (const verbalint::window::TextSpan& span : rows.Marks(row)) {
+        for (std::size_t i = span.start; i < span.start + span.length && i < text.size(); ++i) marked[i] = 1;
+    }
+    const COLORREF markBack = Colour(verbalint::window::MarkColour(rows.SeverityOf(row), hinted));
+    const COLORREF plainText = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                        : hinted ? Colour(verbalint::window::MarkColours::kHintedText)
+                                                 : GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF markText =
+        hinted ? Colour(verbalint::window::MarkColours::kHintedText) : GetSysColor(COLOR_WINDOWTEXT);
+
+    HGDIOBJ oldFont = SelectObject(dc, font_);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, back);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &item.rcItem, nullptr, 0, nullptr);
+    int x = item.rcItem.left + 2;
+    const int y = item.rcItem.top + 1;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && marked[end] == marked[at]) ++end;
+        // A surrogate pair is never split between two runs.
+        if (end < text.size() && end > at && IS_HIGH_SURROGATE(text[end - 1])) ++end;
+        const int n = static_cast<int>(end - at);
+        SetBkColor(dc, marked[at] ? markBack : back);
+        SetTextColor(dc, marked[at] ? markText : plainText);
+        ExtTextOutW(dc, x, y, 0, nullptr, text.data() + at, static_cast<UINT>(n), nullptr);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.data() + at, n, &size);
+        x += size.cx;
+        at = end;
+        if (x > item.rcItem.right) break;  // the rest is out of sight
+    }
+    SelectObject(dc, oldFont);
+    if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
+}
+
+std::wstring TForm1::MemoText() const
+{
+    // All rows, whole, a line each, as an edit box would give its text.
+    const auto& rows = presenter_->Rows();
+    std::string all;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (row != 0) all += '\n';
+        all += rows.Text(row);
+    }
+    return ToEditLines(all);
+}
+
+void TForm1::CopyRows()
+{
+    const auto& rows = presenter_->Rows();
+    const auto count = static_cast<int>(SendMessageW(Memo1, LB_GETSELCOUNT, 0, 0));
+    if (count <= 0) return;
+    std::vector<int> selected(static_cast<std::size_t>(count));
+    SendMessageW(Memo1, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(selected.data()));
+    std::string text;
+    for (int row : selected) {
+        if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) continue;
+        if (!text.empty()) text += '\n';
+        text += rows.Text(static_cast<std::size_t>(row));
+    }
+    const std::wstring wide = ToEditLines(text);
+    if (!OpenClipboard(Form1)) return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t))) {
+        if (void* p = GlobalLock(memory)) {
+            std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(p));
+            GlobalUnlock(memory);
+            if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto* form = reinterpret_cast<TForm1*>(data);
+    switch (msg) {
+    case WM_GETTEXTLENGTH:
+        return form->presenter_ ? static_cast<LRESULT>(form->MemoText().size()) : 0;
+    case WM_GETTEXT: {
+        if (wParam == 0 || !form->presenter_) return 0;
+        const std::wstring text = form->MemoText();
+        const std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+        auto* out = reinterpret_cast<wchar_t*>(lParam);
+        std::copy(text.data(), text.data() + n, out);
+        out[n] = L'\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_KEYDOWN:
+        if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'C') {
+            form->CopyRows();
+            return 0;
+        }
+        if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'A') {
+            SendMessageW(hwnd, LB_SETSEL, TRUE, -1);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 void TForm1::Deliver()
 {
     // Posts still on their way when the session was closed find none.
-    if (session_) Guarded(*this, Form1, [&] { session_->Deliver(); });
+    if (presenter_) Guarded(*this, Form1, [&] { presenter_->Deliver(); });
 }
 
 void TForm1::DropFiles(HDROP drop)
@@ -431,7 +645,14 @@ bool TForm1::PreTranslate(MSG& msg)
         return true;
     }
     if (msg.wParam == VK_RETURN) {
-        // Enter acts only on a focused button; there is no default button.
+        // Enter on a result opens its details.
+        if (msg.hwnd == Memo1) {
+            const int row = CaretRow();
+            if (row >= 0) Guarded(*this, Form1, [&] { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
+            return true;
+        }
+        // Elsewhere it acts only on a focused button; there is no default
+        // button.
         wchar_t cls[16] = {};
         GetClassNameW(msg.hwnd, cls, 16);
         if (lstrcmpiW(cls, L"BUTTON") == 0) {
@@ -466,11 +687,30 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) == Memo1 && Memo1 != nullptr) {
+            if (HIWORD(wParam) == LBN_SELCHANGE) {
+                const int row = CaretRow();
+                presenter_->Select(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row))
+                                            : std::nullopt);
+            } else if (HIWORD(wParam) == LBN_DBLCLK) {
+                const int row = CaretRow();
+                if (row >= 0) Guarded(*this, Form1, [&] { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
+            }
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             Guarded(*this, Form1, [&] { Command(LOWORD(wParam)); });
             return 0;
         }
         break;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->hwndItem == Memo1 && presenter_) {
+            DrawRow(*item);
+            return TRUE;
+        }
+        break;
+    }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->hwndFrom == PageControl1 && header->code == TCN_SELCHANGE) {
@@ -511,7 +751,7 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         // Checks still running are told to stop and report nothing more.
-        session_.reset();
+        if (presenter_) presenter_->StopChecks();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -539,7 +779,7 @@ LRESULT CALLBACK TForm1::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 {
     // A page passes its controls' notifications and colour requests on to
     // the window, which handles every control in one place.
-    if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_CTLCOLORSTATIC) {
+    if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_CTLCOLORSTATIC || msg == WM_DRAWITEM) {
         auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (form != nullptr && form->Form1 != nullptr) return form->Handle(msg, wParam, lParam);
     }

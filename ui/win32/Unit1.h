@@ -1,7 +1,14 @@
 // The main window on Windows, made of the system's own controls: the file
 // field, the command buttons, the result box, the status bar, and an About
 // page holding the version and the word list. Checks run through the same
-// CheckSession as the Qt window; this file only draws and dispatches.
+// CheckSession and presenter as the Qt window; this file only draws and
+// dispatches.
+//
+// The result box is an owner-drawn list that holds no text of its own: it
+// draws each row in sight from the presenter's rows, with the word marked
+// in its severity's colour, so a million results cost no more to show than
+// a screenful. It answers WM_GETTEXT with all its rows, as an edit would,
+// and Ctrl+C copies the selected rows, whole.
 #pragma once
 
 #ifndef NOMINMAX
@@ -11,20 +18,18 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "WindowPresenter.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace verbalint::window {
-class CheckSession;
-}
-
-class TForm1 {
+class TForm1 : private verbalint::window::WindowView {
 public:
     // Registers the window class and creates the window, hidden. Throws
     // std::runtime_error when the system refuses.
     explicit TForm1(HINSTANCE instance);
-    ~TForm1();
+    ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
@@ -61,6 +66,12 @@ public:
 
     // The code page checks read files in; empty means the system's.
     void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
+
+    // What the window knows about the rows of the result box.
+    const verbalint::window::WindowPresenter& Presenter() const { return *presenter_; }
+    // The text beside the status panel, and the tip of the panel.
+    std::wstring InfoText() const;
+    std::wstring StatusTip() const { return statusTip_; }
 
     // Controls, named by kind and numbered in the order they are made, the
     // same names as in the Qt window and the tests. The group boxes are drawn
@@ -102,6 +113,8 @@ public:
 private:
     static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR data);
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
@@ -110,10 +123,22 @@ private:
     void Command(int id);
     void ShowPage(int index);
     void SetStatusText(const std::wstring& text);
-    void AppendResults(std::string_view lines);
-    void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
-    void OnFinished(int check, std::string_view failure);
     void ShowError(const std::wstring& text);
+    void DrawRow(const DRAWITEMSTRUCT& item);
+    void CopyRows();
+    std::wstring MemoText() const;
+    int CaretRow() const;
+    void SetTip(HWND tool, const std::wstring& text);
+
+    // WindowView
+    void ShowMessage(const std::string& text) override;
+    void SetStatus(const std::string& text, const std::string& whole) override;
+    bool StatusFits(const std::string& text) const override;
+    void SetInfo(const std::string& text) override;
+    void ShowProgress(bool shown) override;
+    void SetProgress(int permille) override;
+    void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
+    void ShowDetails(const std::string& text) override;
     void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
@@ -122,10 +147,15 @@ private:
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
     HWND progress_ = nullptr;
+    HWND info_ = nullptr;
+    HWND tips_ = nullptr;
+    std::wstring statusTip_;
+    std::wstring infoText_;
+    int rowHeight_ = 14;
+    int extent_ = 0;  // widest row drawn so far, for the horizontal scroll bar
     std::vector<HWND> tabOrder_;
     std::wstring openFileName_;
     std::wstring openFilter_;
-    std::unique_ptr<verbalint::window::CheckSession> session_;
-    int latestCheck_ = 0;
+    std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     std::string codePage_;
 };

@@ -1,0 +1,41 @@
+#include "ResultRecord.h"
+
+#include "ScanResult.h"
+#include "WordList.h"
+
+namespace verbalint::window {
+
+std::string_view ResultRecord::word() const
+{
+    return WordOfEntry(entry);
+}
+
+std::string_view ResultRecord::category() const
+{
+    const std::size_t eq = entry.find('=');
+    return eq == std::string::npos ? std::string_view() : std::string_view(entry).substr(eq + 1);
+}
+
+std::string ResultRecord::Text() const
+{
+    return MakeResultLine(entry, line);
+}
+
+std::size_t ResultRecord::Weight() const
+{
+    return sizeof(ResultRecord) + entry.size() + line.size() + columns.size() * sizeof(std::uint32_t) +
+           hintRule.size() + hintReason.size();
+}
+
+ResultRecord ToRecord(const ScanResult& result)
+{
+    ResultRecord record;
+    record.entryIndex = result.entryIndex;
+    record.entry.assign(result.entry);
+    record.lineNumber = result.lineNumber;
+    record.columns.assign(result.columns.begin(), result.columns.end());
+    record.line.assign(result.line);
+    return record;
+}
+
+}  // namespace verbalint::window

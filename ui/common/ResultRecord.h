@@ -1,0 +1,39 @@
+// One result as a window receives it: the record the engine reports, copied
+// out of the check's buffers so that it can travel to the window's thread.
+#pragma once
+
+#include "Knowledge.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint {
+struct ScanResult;
+}
+
+namespace verbalint::window {
+
+struct ResultRecord {
+    std::size_t entryIndex = 0;        // position of the entry in the list, from 0
+    std::string entry;                 // "word=category"
+    std::uint64_t lineNumber = 0;      // from 1
+    std::vector<std::uint32_t> columns;  // the word's columns in the line, in characters from 1
+    std::string line;                  // the decoded line in UTF-8, without its break
+    Severity severity = Severity::Medium;  // of the entry's category
+    std::string hintRule;              // why the use may be allowed: a rule id,
+    std::string hintReason;            // and the reason in Chinese; empty when none
+
+    std::string_view word() const;
+    std::string_view category() const;
+    // The result line, exactly as verbalint-scan prints it.
+    std::string Text() const;
+    // Bytes it holds, for the session's limit on what may wait.
+    std::size_t Weight() const;
+};
+
+ResultRecord ToRecord(const ScanResult& result);
+
+}  // namespace verbalint::window

@@ -1,0 +1,450 @@
+#include "WindowPresenter.h"
+
+#include "ScanResult.h"
+#include "WindowTexts.h"
+#include "WordList.h"
+
+#include <algorithm>
+
+namespace verbalint::window {
+namespace {
+
+// The text is well-formed UTF-8 (the engine mends what is not), so a
+// character starts at every byte that is not a continuation byte.
+bool StartsCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+std::size_t CountChars(std::string_view text)
+{
+    std::size_t n = 0;
+    for (char c : text) n += StartsCharacter(c) ? 1 : 0;
+    return n;
+}
+
+// Characters beyond the Basic Multilingual Plane take two UTF-16 units.
+std::size_t Utf16Length(std::string_view text)
+{
+    std::size_t n = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+// Byte offset of the character count characters on from byte at.
+std::size_t SkipChars(std::string_view text, std::size_t at, std::size_t count)
+{
+    while (at < text.size() && count != 0) {
+        ++at;
+        while (at < text.size() && !StartsCharacter(text[at])) ++at;
+        --count;
+    }
+    return at;
+}
+
+// Lines of ordinary size are kept in chunks of this size.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+std::string ResultPrefix(std::string_view entry)
+{
+    return MakeResultLine(entry, {});
+}
+
+}  // namespace
+
+std::uint32_t MarkColour(Severity severity, bool hinted)
+{
+    if (hinted) return MarkColours::kHintedMark;
+    switch (severity) {
+    case Severity::Critical: return MarkColours::kCritical;
+    case Severity::High: return MarkColours::kHigh;
+    case Severity::Medium: break;
+    }
+    return MarkColours::kMedium;
+}
+
+void ResultRows::clear()
+{
+    rows_.clear();
+    rows_.shrink_to_fit();
+    text_.clear();
+    longLines_.clear();
+    longLines_.shrink_to_fit();
+    columns_.clear();
+    columns_.shrink_to_fit();
+    hints_.clear();
+    hints_.shrink_to_fit();
+}
+
+std::string ResultRows::Add(int check, ResultRecord&& record)
+{
+    Row row{};
+    row.check = check;
+    row.lineNumber = record.lineNumber;
+    row.severity = record.severity;
+    row.lineSize = record.line.size();
+    row.lineChars = CountChars(record.line);
+
+    const auto [id, added] = entryIds_.try_emplace(record.entry, static_cast<std::uint32_t>(entries_.size()));
+    if (added) entries_.push_back(record.entry);
+    row.entry = id->second;
+
+    row.columnsAt = columns_.size();
+    row.columnsCount = static_cast<std::uint32_t>(record.columns.size());
+    columns_.insert(columns_.end(), record.columns.begin(), record.columns.end());
+
+    row.hint = -1;
+    if (!record.hintRule.empty()) {
+        row.hint = static_cast<std::int32_t>(hints_.size());
+        hints_.emplace_back(std::move(record.hintRule), std::move(record.hintReason));
+    }
+
+    // Which part of the line is shown: all of it, or kShownChars characters
+    // from the start, or from a little before the word when it lies further
+    // on, so that the first occurrence is always in sight.
+    row.shownBegin = 0;
+    row.shownEnd = row.lineSize;
+    row.shownFirstChar = 0;
+    if (row.lineChars > kShownChars) {
+        const std::size_t wordChars = CountChars(WordOfEntry(record.entry));
+        const std::size_t first = record.columns.empty() ? 1 : record.columns.front();
+        std::size_t startChar = 0;
+        if (first - 1 + wordChars + kContextChars > kShownChars) startChar = first - 1 - std::min(first - 1, kContextChars);
+        row.shownFirstChar = startChar;
+        row.shownBegin = SkipChars(record.line, 0, startChar);
+        row.shownEnd = SkipChars(record.line, row.shownBegin, kShownChars);
+    }
+
+    // Long lines are moved in rather than copied.
+    row.longLine = record.line.size() >= (std::size_t{64} << 10);
+    if (row.longLine) {
+        row.lineAt = longLines_.size();
+        longLines_.push_back(std::move(record.line));
+    } else {
+        if (text_.empty() || text_.back().size() + record.line.size() > text_.back().capacity()) {
+            text_.emplace_back();
+            text_.back().reserve(std::max(kChunkBytes, record.line.size()));
+        }
+        row.lineChunk = text_.size() - 1;
+        row.lineAt = text_.back().size();
+        text_.back() += record.line;
+    }
+    rows_.push_back(row);
+    return ShownFrom(rows_.back());
+}
+
+std::string_view ResultRows::Line(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    if (r.longLine) return longLines_[r.lineAt];
+    return std::string_view(text_[r.lineChunk]).substr(r.lineAt, r.lineSize);
+}
+
+std::string_view ResultRows::Entry(std::size_t row) const
+{
+    return entries_[rows_[row].entry];
+}
+
+std::string_view ResultRows::HintRule(std::size_t row) const
+{
+    const std::int32_t h = rows_[row].hint;
+    return h < 0 ? std::string_view() : std::string_view(hints_[static_cast<std::size_t>(h)].first);
+}
+
+std::string_view ResultRows::HintReason(std::size_t row) const
+{
+    const std::int32_t h = rows_[row].hint;
+    return h < 0 ? std::string_view() : std::string_view(hints_[static_cast<std::size_t>(h)].second);
+}
+
+bool ResultRows::Cut(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    return r.shownBegin != 0 || r.shownEnd != r.lineSize;
+}
+
+std::string ResultRows::Text(std::size_t row) const
+{
+    return MakeResultLine(Entry(row), Line(row));
+}
+
+std::string ResultRows::ShownText(std::size_t row) const
+{
+    return ShownFrom(rows_[row]);
+}
+
+std::string ResultRows::ShownFrom(const Row& r) const
+{
+    const std::string_view line = r.longLine ? std::string_view(longLines_[r.lineAt])
+                                             : std::string_view(text_[r.lineChunk]).substr(r.lineAt, r.lineSize);
+    if (r.shownBegin == 0 && r.shownEnd == r.lineSize) return MakeResultLine(entries_[r.entry], line);
+    std::string shown = ResultPrefix(entries_[r.entry]);
+    if (r.shownBegin != 0) shown += kCutBefore;
+    shown += line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
+    if (r.shownEnd != r.lineSize) shown += CutAfter(r.lineChars);
+    return shown;
+}
+
+std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    const std::string_view line = Line(row);
+    const std::string_view entry = entries_[r.entry];
+    const std::size_t wordChars = CountChars(WordOfEntry(entry));
+    std::size_t base = Utf16Length(ResultPrefix(entry));
+    if (r.shownBegin != 0) base += Utf16Length(kCutBefore);
+    const std::size_t shownChars = CountChars(line.substr(r.shownBegin, r.shownEnd - r.shownBegin));
+
+    std::vector<TextSpan> marks;
+    // Walks the shown part once, noting the UTF-16 offset of each character,
+    // as columns ascend.
+    std::size_t at = r.shownBegin;
+    std::size_t charIndex = 0;  // characters of the shown part passed
+    std::size_t units = 0;      // their UTF-16 units
+    auto advanceTo = [&](std::size_t target) {
+        while (charIndex < target && at < r.shownEnd) {
+            units += static_cast<unsigned char>(line[at]) >= 0xF0 ? 2 : 1;
+            at = SkipChars(line, at, 1);
+            ++charIndex;
+        }
+    };
+    for (std::uint32_t i = 0; i < r.columnsCount; ++i) {
+        const std::size_t column = columns_[r.columnsAt + i];
+        if (column == 0 || column - 1 < r.shownFirstChar) continue;
+        const std::size_t first = column - 1 - r.shownFirstChar;
+        if (first >= shownChars) break;
+        advanceTo(first);
+        const std::size_t start = units;
+        // The word may run past the end of what is shown; it is marked as
+        // far as it is shown.
+        std::size_t endAt = at;
+        std::size_t length = 0;
+        for (std::size_t k = 0; k < wordChars && endAt < r.shownEnd; ++k) {
+            length += static_cast<unsigned char>(line[endAt]) >= 0xF0 ? 2 : 1;
+            endAt = SkipChars(line, endAt, 1);
+        }
+        marks.push_back({base + start, length});
+    }
+    return marks;
+}
+
+std::string CountsText(const ResultCounts& counts)
+{
+    if (counts.total == 0) return {};
+    std::string text;
+    for (Severity s : {Severity::Critical, Severity::High, Severity::Medium}) {
+        if (!text.empty()) text += kSeparator;
+        text += SeverityLabel(s);
+        text += ' ';
+        text += std::to_string(counts.bySeverity[static_cast<std::size_t>(s)]);
+    }
+    text += kSeparator;
+    text += kHintedCount;
+    text += ' ';
+    text += std::to_string(counts.hinted);
+    return text;
+}
+
+std::string FailureStatusText(std::string_view path, std::string_view reason,
+                              const std::function<bool(const std::string&)>& fits)
+{
+    auto make = [&](std::string_view shownPath) {
+        std::string text = kFailedPrefix;
+        text += shownPath;
+        text += ": ";
+        text += reason;
+        return text;
+    };
+    std::string whole = make(path);
+    if (fits(whole)) return whole;
+    // Character boundaries of the path, so that a cut never splits one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (StartsCharacter(path[i])) starts.push_back(i);
+    }
+    const std::size_t chars = starts.size();
+    auto shortened = [&](std::size_t keep) {
+        // keep characters in all: the first half from the start, the rest
+        // from the end, with an ellipsis between.
+        const std::size_t head = (keep + 1) / 2;
+        const std::size_t tail = keep - head;
+        std::string shown(path.substr(0, head < chars ? starts[head] : path.size()));
+        shown += "…";
+        shown += path.substr(tail == 0 ? path.size() : starts[chars - tail]);
+        return make(shown);
+    };
+    // The most characters that still fit, found by halving.
+    std::size_t low = 0;
+    std::size_t high = chars == 0 ? 0 : chars - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (fits(shortened(mid))) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return shortened(low);
+}
+
+WindowPresenter::WindowPresenter(WindowView& view, CheckSession::Post post)
+    : view_(view)
+{
+    CheckSession::Callbacks callbacks;
+    callbacks.results = [this](int check, std::vector<ResultRecord>& records) { OnResults(check, records); };
+    callbacks.progress = [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
+        OnProgress(check, bytesRead, fileSize);
+    };
+    callbacks.finished = [this](int check, std::string_view path, std::string_view reason) {
+        OnFinished(check, path, reason);
+    };
+    session_ = std::make_unique<CheckSession>(std::move(post), std::move(callbacks));
+}
+
+WindowPresenter::~WindowPresenter()
+{
+    session_.reset();
+}
+
+std::string WindowPresenter::Title(std::string_view appName, std::string_view version)
+{
+    return std::string(appName) + std::string(version);
+}
+
+std::string WindowPresenter::Link(std::string_view host, std::string_view appCode, std::string_view version)
+{
+    return LinkAddress(host, appCode, version);
+}
+
+bool WindowPresenter::Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
+                            std::string codePage)
+{
+    // Only an empty field is refused: blanks or a missing file are a path
+    // like any other, and the check says what is wrong with it.
+    if (field.empty()) {
+        view_.ShowMessage(kLoadFirst);
+        return false;
+    }
+    if (!session_) return false;
+    view_.SetStatus(kChecking, kChecking);
+    view_.SetInfo({});
+    latestCheck_ = session_->Start(std::move(enginePath), std::move(entries), std::move(codePage), field);
+    counts_[latestCheck_];
+    ++running_;
+    view_.SetProgress(0);
+    view_.ShowProgress(true);
+    return true;
+}
+
+void WindowPresenter::Deliver()
+{
+    if (session_) session_->Deliver();
+}
+
+void WindowPresenter::Clear()
+{
+    rows_.clear();
+}
+
+void WindowPresenter::OnResults(int check, std::vector<ResultRecord>& records)
+{
+    const std::size_t first = rows_.size();
+    std::string shown;
+    ResultCounts& counts = counts_[check];
+    for (ResultRecord& record : records) {
+        ++counts.total;
+        ++counts.bySeverity[static_cast<std::size_t>(record.severity)];
+        if (!record.hintRule.empty()) ++counts.hinted;
+        if (rows_.size() != first) shown += '\n';
+        shown += rows_.Add(check, std::move(record));
+    }
+    view_.AppendRows(first, records.size(), shown);
+}
+
+void WindowPresenter::OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize)
+{
+    if (check != latestCheck_ || fileSize == 0) return;
+    const double share = std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(fileSize));
+    view_.SetProgress(static_cast<int>(share * 1000));
+}
+
+void WindowPresenter::OnFinished(int check, std::string_view path, std::string_view reason)
+{
+    --running_;
+    const ResultCounts counts = counts_[check];
+    counts_.erase(check);
+    if (reason.empty()) {
+        lastCounts_ = CountsText(counts);
+        view_.SetStatus(kDone, kDone);
+        view_.SetInfo(lastCounts_);
+    } else {
+        // The panel has the whole bar for the reason, and a tip with all.
+        lastCounts_.clear();
+        view_.SetInfo({});
+        const std::string whole = kFailedPrefix + std::string(path) + ": " + std::string(reason);
+        view_.SetStatus(FailureStatusText(path, reason, [this](const std::string& t) { return view_.StatusFits(t); }),
+                        whole);
+    }
+    if (check == latestCheck_) view_.ShowProgress(false);
+}
+
+void WindowPresenter::Select(std::optional<std::size_t> row)
+{
+    if (row && *row < rows_.size()) {
+        view_.SetInfo(SelectionText(*row));
+    } else {
+        view_.SetInfo(lastCounts_);
+    }
+}
+
+void WindowPresenter::OpenDetails(std::size_t row)
+{
+    if (row < rows_.size()) view_.ShowDetails(DetailsText(row));
+}
+
+std::string WindowPresenter::SelectionText(std::size_t row) const
+{
+    const Advice advice = AdviceFor(rows_.Entry(row));
+    std::string text = kLineNumberBefore + std::to_string(rows_.LineNumber(row)) + kLineNumberAfter;
+    const std::string_view entry = rows_.Entry(row);
+    const std::size_t eq = entry.find('=');
+    if (eq != std::string_view::npos) {
+        text += kSeparator;
+        text += entry.substr(eq + 1);
+    }
+    text += kSeparator;
+    text += kRiskLabel;
+    text += SeverityLabel(rows_.SeverityOf(row));
+    text += kSeparator;
+    text += kSuggestionLabel;
+    text += advice.suggestion;
+    return text;
+}
+
+std::string WindowPresenter::DetailsText(std::size_t row) const
+{
+    const Advice advice = AdviceFor(rows_.Entry(row));
+    std::string text = kLineNumberBefore + std::to_string(rows_.LineNumber(row)) + kLineNumberAfter + "：";
+    text += rows_.Cut(row) ? rows_.ShownText(row) : rows_.Text(row);
+    text += "\n\n";
+    auto add = [&](const char* label, std::string_view value) {
+        if (value.empty()) return;
+        text += label;
+        text += value;
+        text += '\n';
+    };
+    add(kRiskLabel, SeverityLabel(rows_.SeverityOf(row)));
+    add(kBasisLabel, advice.basis);
+    add(kPenaltyLabel, advice.penalty);
+    add(kRuleLabel, advice.rule);
+    add(kSuggestionLabel, advice.suggestion);
+    add(kAllowedLabel, advice.allowedWhen);
+    add(kHintLabel, rows_.HintReason(row));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace verbalint::window

@@ -1,0 +1,202 @@
+// What both windows do above the check session, written once: checking the
+// file field, starting a check, progress, the end of a check with its
+// counts, the title and the web links, and the result rows with what is
+// known about each. A window implements WindowView with its own controls and
+// forwards its handlers here; everything it is handed is UTF-8.
+#pragma once
+
+#include "CheckSession.h"
+#include "Knowledge.h"
+#include "ResultRecord.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint::window {
+
+class WindowView {
+public:
+    virtual ~WindowView() = default;
+    // A modal message with one OK button, titled with the program's name.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The status panel's text, and the whole of it for the panel's tip.
+    virtual void SetStatus(const std::string& text, const std::string& whole) = 0;
+    // True when text fits in the status panel as it is shown after a check
+    // failed (the panel alone, with nothing beside it).
+    virtual bool StatusFits(const std::string& text) const = 0;
+    // The short text beside the status: a check's counts, or the selected
+    // result. Empty hides it.
+    virtual void SetInfo(const std::string& text) = 0;
+    // The progress bar: shown or not, and how far, in thousandths.
+    virtual void ShowProgress(bool shown) = 0;
+    virtual void SetProgress(int permille) = 0;
+    // Rows first .. first+count-1 were added at the end of the result box;
+    // shownText is their shown texts joined by LF.
+    virtual void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) = 0;
+    // A box with everything known about one result.
+    virtual void ShowDetails(const std::string& text) = 0;
+};
+
+// A stretch of a row's shown text, in UTF-16 code units from its start,
+// which is how both toolkits count characters.
+struct TextSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool operator==(const TextSpan&) const = default;
+};
+
+// Colours of the marks, as 0xRRGGBB: the background of a marked word by
+// severity, and the text and marks of a result that is likely allowed.
+struct MarkColours {
+    static constexpr std::uint32_t kCritical = 0xFFB0B0;
+    static constexpr std::uint32_t kHigh = 0xFFD38A;
+    static constexpr std::uint32_t kMedium = 0xFFF08A;
+    static constexpr std::uint32_t kHintedText = 0x8A8A8A;
+    static constexpr std::uint32_t kHintedMark = 0xE4E4E4;
+};
+std::uint32_t MarkColour(Severity severity, bool hinted);
+
+// The result rows of the box, in the order shown. A row keeps the whole
+// line; a very long line is shown cut, with a mark saying so, so that the
+// box stays quick, while copying, the details and the row's Text() still
+// have all of it.
+class ResultRows {
+public:
+    // Lines with more characters than this are shown cut.
+    static constexpr std::size_t kShownChars = 1000;
+    // How many characters before the word a cut line keeps, when the word
+    // lies beyond the start.
+    static constexpr std::size_t kContextChars = 100;
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    void clear();
+
+    // Adds a row and returns its shown text.
+    std::string Add(int check, ResultRecord&& record);
+
+    std::string_view Line(std::size_t row) const;
+    std::string_view Entry(std::size_t row) const;
+    std::uint64_t LineNumber(std::size_t row) const { return rows_[row].lineNumber; }
+    Severity SeverityOf(std::size_t row) const { return rows_[row].severity; }
+    bool Hinted(std::size_t row) const { return rows_[row].hint >= 0; }
+    std::string_view HintReason(std::size_t row) const;
+    std::string_view HintRule(std::size_t row) const;
+    bool Cut(std::size_t row) const;
+    int Check(std::size_t row) const { return rows_[row].check; }
+    // The result line, whole, as verbalint-scan prints it.
+    std::string Text(std::size_t row) const;
+    // What the box shows for the row.
+    std::string ShownText(std::size_t row) const;
+    // Each occurrence of the word in the shown text, in UTF-16 units.
+    std::vector<TextSpan> Marks(std::size_t row) const;
+
+private:
+    struct Row {
+        std::uint64_t lineNumber;
+        std::size_t lineChunk;     // in text_; unused when long
+        std::size_t lineAt;        // in that chunk, or in longLines_ when long
+        std::size_t lineSize;
+        std::size_t shownBegin;    // bytes of the line that are shown
+        std::size_t shownEnd;
+        std::size_t shownFirstChar;  // characters before shownBegin
+        std::size_t lineChars;
+        std::size_t columnsAt;
+        std::uint32_t columnsCount;
+        std::uint32_t entry;       // in entries_
+        std::int32_t hint;         // in hints_, or -1
+        int check;
+        Severity severity;
+        bool longLine;
+    };
+    std::string ShownFrom(const Row& row) const;
+
+    // Both grow in pieces, never moving what they hold: a million rows
+    // would otherwise be copied again and again as they grow.
+    std::deque<Row> rows_;
+    std::vector<std::string> text_;       // the lines of ordinary size, in chunks
+    std::vector<std::string> longLines_;  // each long line on its own, moved in
+    std::vector<std::uint32_t> columns_;
+    std::vector<std::string> entries_;
+    std::map<std::string, std::uint32_t, std::less<>> entryIds_;
+    std::vector<std::pair<std::string, std::string>> hints_;  // rule, reason
+};
+
+// Counts of one check's results by severity, and of those likely allowed.
+struct ResultCounts {
+    std::array<std::size_t, 3> bySeverity{};  // indexed by Severity
+    std::size_t hinted = 0;
+    std::size_t total = 0;
+};
+
+// The text beside "检测完成..." once a check ends: its results by severity
+// and those likely allowed; empty when there were none.
+std::string CountsText(const ResultCounts& counts);
+
+// The status of a failed check: the failure prefix, the path, ": " and the
+// reason. When it does not fit, the path is shortened in its middle, a whole
+// character at a time, and the reason is kept whole.
+std::string FailureStatusText(std::string_view path, std::string_view reason,
+                              const std::function<bool(const std::string&)>& fits);
+
+class WindowPresenter {
+public:
+    // post is the window's hook that has Deliver() called on its thread.
+    WindowPresenter(WindowView& view, CheckSession::Post post);
+    // Stops the checks first: nothing reaches the view afterwards.
+    ~WindowPresenter();
+
+    // The window's caption: the program's name and the version, joined.
+    static std::string Title(std::string_view appName, std::string_view version);
+    // The address a web-link button opens.
+    static std::string Link(std::string_view host, std::string_view appCode, std::string_view version);
+
+    // Start: with an empty field, says so and starts nothing (false).
+    // field is the field's text as shown; enginePath the same path as the
+    // engine opens it (bytes on Linux, UTF-8 on Windows).
+    bool Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
+               std::string codePage);
+    // Called on the window's thread when the session's post arrives.
+    void Deliver();
+    // The result box was emptied.
+    void Clear();
+
+    // The user moved to a row, or off every row.
+    void Select(std::optional<std::size_t> row);
+    // Double-click or Enter on a row.
+    void OpenDetails(std::size_t row);
+
+    // The one line the status bar shows for a selected row:
+    // line number · category · severity · suggestion.
+    std::string SelectionText(std::size_t row) const;
+    // Everything known about a row, for the details box.
+    std::string DetailsText(std::size_t row) const;
+
+    const ResultRows& Rows() const { return rows_; }
+    bool Running() const { return running_ != 0; }
+    void StopChecks() { session_.reset(); }
+
+private:
+    void OnResults(int check, std::vector<ResultRecord>& records);
+    void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
+    void OnFinished(int check, std::string_view path, std::string_view reason);
+
+    WindowView& view_;
+    ResultRows rows_;
+    std::map<int, ResultCounts> counts_;  // of checks still running
+    std::string lastCounts_;              // of the check that ended last
+    int latestCheck_ = 0;
+    int running_ = 0;
+    std::unique_ptr<CheckSession> session_;
+};
+
+}  // namespace verbalint::window
