@@ -2,13 +2,25 @@
 
 #include "SystemError.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <exception>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Debian ships them in qt6-translations-l10n; without them the texts
+    // stay English, and nothing else changes.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
