@@ -5,9 +5,13 @@
 //     against the time QPlainTextEdit::setPlainText takes to show the same
 //     text in one call, measured in the same run;
 //   - 1,000,000 result lines: the same figures, to show the window still
-//     answers and the check finishes.
+//     answers and the check finishes;
+//   - long lines, as product descriptions exported as one line of HTML
+//     make them: a single line of 282 KB, one of 2 MB with 48 results, one
+//     of 3.8 MB, and 100 lines of 100 KB. The same figures, and the time
+//     the window takes to close afterwards.
 //
-// usage: verbalint-window-bench [--work DIR]
+// usage: verbalint-window-bench [--work DIR] [--quick]
 #include "TextScan.h"
 #include "Unit1.h"
 #include "WordList.h"
@@ -15,10 +19,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,7 +32,9 @@ namespace {
 
 struct Figures {
     double showSeconds = 0;   // click to "done" with every line shown
-    double longestGapMs = 0;  // longest pause of the heartbeat
+    double longestGapMs = 0;  // longest pause of the heartbeat during the check
+    double scrollGapMs = 0;   // the same while scrolling through the results
+    double closeSeconds = 0;  // closing the window afterwards
     int lines = 0;
 };
 
@@ -35,6 +43,30 @@ std::string MakeFile(const std::string& dir, int results)
     const std::string path = dir + "/window-" + std::to_string(results) + ".txt";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < results; ++i) out << "第" << i << "行，商品质量首选，送货很快\n";
+    return path;
+}
+
+// Text that holds no word of the list, to fill long lines with.
+const std::string kFiller = "这款连衣裙面料柔软舒适，做工精细，颜色和图片一样，尺码标准，物流很快，包装完好。";
+
+// A file of lineCount lines of about lineBytes each, each holding words
+// words of the list spread along it.
+std::string MakeLongLines(const std::string& dir, const std::string& name, int lineCount, std::size_t lineBytes,
+                          int words)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto& entries = verbalint::BuiltInEntries();
+    for (int l = 0; l < lineCount; ++l) {
+        std::string line;
+        const std::size_t step = lineBytes / static_cast<std::size_t>(words + 1);
+        for (int w = 0; w < words; ++w) {
+            while (line.size() < step * static_cast<std::size_t>(w + 1)) line += kFiller;
+            line += verbalint::WordOfEntry(entries[static_cast<std::size_t>(w * 5 + l) % entries.size()]);
+        }
+        while (line.size() < lineBytes) line += kFiller;
+        out << line << '\n';
+    }
     return path;
 }
 
@@ -69,9 +101,9 @@ double SetPlainTextSeconds(const QString& text)
 
 Figures RunWindow(const std::string& path, int expectedLines)
 {
-    TForm1 form;
-    form.SetCodePage("UTF-8");
-    form.show();
+    auto form = std::make_unique<TForm1>();
+    form->SetCodePage("UTF-8");
+    form->show();
     QCoreApplication::processEvents();
     Figures f;
     QElapsedTimer beat;
@@ -82,24 +114,68 @@ Figures RunWindow(const std::string& path, int expectedLines)
         f.longestGapMs = std::max(f.longestGapMs, gap);
         beat.restart();
     });
-    form.LabeledEdit1->setText(QString::fromStdString(path));
+    form->LabeledEdit1->setText(QString::fromStdString(path));
     QElapsedTimer total;
     total.start();
     beat.start();
     heartbeat.start();
-    form.Button4Click();
-    while (form.StatusText() != QStringLiteral("检测完成...")) {
+    form->Button4Click();
+    while (form->StatusText() != QStringLiteral("检测完成...")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (form.StatusText().startsWith(QStringLiteral("检测失败"))) break;
+        if (form->StatusText().startsWith(QStringLiteral("检测失败"))) break;
     }
-    form.Memo1->repaint();
+    form->Memo1->repaint();
     f.showSeconds = static_cast<double>(total.nsecsElapsed()) / 1e9;
+    // Then through the box, a screenful at a time in twenty places, each
+    // marked as it comes in sight.
+    const double checkGap = f.longestGapMs;
+    f.longestGapMs = 0;
+    QScrollBar* bar = form->Memo1->verticalScrollBar();
+    for (int i = 0; i < 20; ++i) {
+        bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * i / 19));
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     heartbeat.stop();
-    f.lines = form.Memo1->blockCount();
+    f.scrollGapMs = f.longestGapMs;
+    f.longestGapMs = checkGap;
+    f.lines = form->Memo1->blockCount();
     if (f.lines != expectedLines) {
         std::fprintf(stderr, "expected %d lines in the result box, found %d\n", expectedLines, f.lines);
     }
+    QElapsedTimer closing;
+    closing.start();
+    form->close();
+    form.reset();
+    f.closeSeconds = static_cast<double>(closing.nsecsElapsed()) / 1e9;
     return f;
+}
+
+int ResultCount(const std::string& path)
+{
+    int n = 0;
+    verbalint::ScanOptions options;
+    options.codePage = "UTF-8";
+    verbalint::ScanTextFile(path, verbalint::BuiltInEntries(), [&](std::string_view) { ++n; }, options);
+    return n;
+}
+
+void Print(const char* title, const Figures& f, double baseline)
+{
+    std::printf("%s\n", title);
+    if (baseline > 0) {
+        std::printf("  setPlainText of the same text in one call: %.3f s\n", baseline);
+        std::printf("  check, every line shown and done:          %.3f s  (ratio %.2f, target at most 1.50)\n",
+                    f.showSeconds, f.showSeconds / baseline);
+    } else {
+        std::printf("  check, every line shown and done:          %.3f s\n", f.showSeconds);
+    }
+    std::printf("  longest pause of the window's thread:      %.1f ms (target at most 50)\n", f.longestGapMs);
+    std::printf("  longest pause while scrolling through:     %.1f ms\n", f.scrollGapMs);
+    std::printf("  closing the window afterwards:             %.3f s\n", f.closeSeconds);
+    std::printf("  lines in the result box:                   %d\n", f.lines);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -109,27 +185,38 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::string work = "bench-data";
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--work") work = argv[i + 1];
+    bool quick = false;  // the first case only
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--work" && i + 1 < argc) work = argv[i + 1];
+        if (std::string(argv[i]) == "--quick") quick = true;
     }
     ::mkdir(work.c_str(), 0755);
 
     const std::string small = MakeFile(work, 100000);
-    const QString text = ExpectedText(small);
-    const double baseline = SetPlainTextSeconds(text);
-    const Figures f = RunWindow(small, 100000);
-    std::printf("100,000 result lines\n");
-    std::printf("  setPlainText of the same text in one call: %.3f s\n", baseline);
-    std::printf("  check, every line shown and done:          %.3f s  (ratio %.2f, target at most 1.50)\n",
-                f.showSeconds, f.showSeconds / baseline);
-    std::printf("  longest pause of the window's thread:      %.1f ms (target at most 50)\n", f.longestGapMs);
-    std::printf("  lines in the result box:                   %d\n", f.lines);
-
+    Print("100,000 result lines", RunWindow(small, 100000), SetPlainTextSeconds(ExpectedText(small)));
+    if (quick) return 0;
     const std::string large = MakeFile(work, 1000000);
-    const Figures g = RunWindow(large, 1000000);
-    std::printf("1,000,000 result lines\n");
-    std::printf("  check, every line shown and done:          %.3f s\n", g.showSeconds);
-    std::printf("  longest pause of the window's thread:      %.1f ms\n", g.longestGapMs);
-    std::printf("  lines in the result box:                   %d\n", g.lines);
+    Print("1,000,000 result lines", RunWindow(large, 1000000), 0);
+
+    // Long lines. The baseline shows the results' whole text in one call,
+    // which lays out every long line in full.
+    const struct {
+        const char* title;
+        const char* name;
+        int lines;
+        std::size_t bytes;
+        int words;
+    } longCases[] = {
+        {"one line of 282 KB", "window-line-282k.txt", 1, 282u << 10, 20},
+        {"one line of 2 MB with 48 results", "window-line-2m.txt", 1, 2u << 20, 48},
+        {"one line of 3.8 MB", "window-line-3800k.txt", 1, 3800u << 10, 60},
+        {"100 lines of 100 KB", "window-lines-100x100k.txt", 100, 100u << 10, 3},
+    };
+    for (const auto& c : longCases) {
+        const std::string path = MakeLongLines(work, c.name, c.lines, c.bytes, c.words);
+        const int results = ResultCount(path);
+        const std::string title = std::string(c.title) + " (" + std::to_string(results) + " results)";
+        Print(title.c_str(), RunWindow(path, results), SetPlainTextSeconds(ExpectedText(path)));
+    }
     return 0;
 }
