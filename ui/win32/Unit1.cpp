@@ -237,6 +237,18 @@ void TForm1::CreateControls()
                           LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
                       TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
+    {
+        HDC dc = GetDC(Memo1);
+        HGDIOBJ old = SelectObject(dc, font_);
+        SIZE narrow{};
+        SIZE wide{};
+        GetTextExtentPoint32W(dc, L"0", 1, &narrow);
+        GetTextExtentPoint32W(dc, L"\x4E2D", 1, &wide);  // 中
+        SelectObject(dc, old);
+        ReleaseDC(Memo1, dc);
+        narrowWidth_ = std::max<int>(1, narrow.cx);
+        wideWidth_ = std::max<int>(narrowWidth_, wide.cx);
+    }
     SetWindowSubclass(Memo1, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
     // The frames stay behind the controls they surround and do not paint
     // over them (WS_CLIPSIBLINGS).
@@ -351,6 +363,7 @@ void TForm1::Button5Click()
     presenter_->Clear();
     SendMessageW(Memo1, LB_RESETCONTENT, 0, 0);
     extent_ = 0;
+    shownExtent_ = 0;
     SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
@@ -430,38 +443,48 @@ void TForm1::SetProgress(int permille)
 
 void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&)
 {
+    // The widest row sets how far the list scrolls sideways. Rows are not
+    // measured one by one, which would cost a call to the system each:
+    // in this font a character below U+0080 is half as wide as others.
+    const auto& rows = presenter_->Rows();
+    for (std::size_t row = first; row < first + count; ++row) {
+        const std::string shown = rows.ShownText(row);
+        int width = 4;
+        for (char c : shown) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                width += narrowWidth_;
+            } else if (b >= 0xC0) {
+                width += wideWidth_;
+            }
+        }
+        extent_ = std::max(extent_, width);
+    }
+    // The list itself learns of the new rows once per delivery, in
+    // SyncList: each change of its count redraws its scroll bar.
+}
+
+void TForm1::SyncList()
+{
+    const auto rows = static_cast<std::size_t>(presenter_->Rows().size());
+    const auto listed = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0));
+    if (rows == listed) return;
     // The list follows the end while its last row is in sight, as an edit
     // box that text is added to does.
     RECT client{};
     GetClientRect(Memo1, &client);
     const auto top = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETTOPINDEX, 0, 0));
     const std::size_t inSight = static_cast<std::size_t>(std::max<LONG>(1, client.bottom / rowHeight_));
-    const bool following = first == 0 || top + inSight >= first;
-    SendMessageW(Memo1, LB_SETCOUNT, first + count, 0);
-    if (following && first + count > inSight) SendMessageW(Memo1, LB_SETTOPINDEX, first + count - inSight, 0);
-
-    // The widest row sets how far the list scrolls sideways. A row is
-    // measured only when it could be wider than the widest so far: no
-    // character of the font is wider than its height.
-    const auto& rows = presenter_->Rows();
-    HDC dc = nullptr;
-    HGDIOBJ old = nullptr;
-    for (std::size_t row = first; row < first + count; ++row) {
-        const std::wstring shown = Widen(rows.ShownText(row));
-        if (static_cast<int>(shown.size()) * rowHeight_ + 4 <= extent_) continue;
-        if (dc == nullptr) {
-            dc = GetDC(Memo1);
-            old = SelectObject(dc, font_);
-        }
-        SIZE size{};
-        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-        extent_ = std::max<int>(extent_, size.cx + 4);
-    }
-    if (dc != nullptr) {
-        SelectObject(dc, old);
-        ReleaseDC(Memo1, dc);
+    const bool following = listed == 0 || top + inSight >= listed;
+    SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(Memo1, LB_SETCOUNT, rows, 0);
+    if (following && rows > inSight) SendMessageW(Memo1, LB_SETTOPINDEX, rows - inSight, 0);
+    if (extent_ != shownExtent_) {
+        shownExtent_ = extent_;
         SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
     }
+    SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Memo1, nullptr, FALSE);
 }
 
 void TForm1::ShowDetails(const std::string& text)
@@ -600,7 +623,10 @@ LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 void TForm1::Deliver()
 {
     // Posts still on their way when the session was closed find none.
-    if (presenter_) Guarded(*this, Form1, [&] { presenter_->Deliver(); });
+    if (presenter_) Guarded(*this, Form1, [&] {
+        presenter_->Deliver();
+        SyncList();
+    });
 }
 
 void TForm1::DropFiles(HDROP drop)

@@ -126,6 +126,7 @@ private:
     void ShowError(const std::wstring& text);
     void DrawRow(const DRAWITEMSTRUCT& item);
     void CopyRows();
+    void SyncList();
     std::wstring MemoText() const;
     int CaretRow() const;
     void SetTip(HWND tool, const std::wstring& text);
@@ -152,7 +153,10 @@ private:
     std::wstring statusTip_;
     std::wstring infoText_;
     int rowHeight_ = 14;
-    int extent_ = 0;  // widest row drawn so far, for the horizontal scroll bar
+    int extent_ = 0;       // widest row so far, for the horizontal scroll bar
+    int shownExtent_ = 0;  // the width the list was last told
+    int narrowWidth_ = 6;  // of a character below U+0080, and of others
+    int wideWidth_ = 12;
     std::vector<HWND> tabOrder_;
     std::wstring openFileName_;
     std::wstring openFilter_;
