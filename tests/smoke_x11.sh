@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The real program on a real X server (Xvfb): its window opens with the right
 # caption, a second start ends at once with status 0 while the first keeps
-# running, the window checks a file when told to, once the first copy is gone
-# a new one starts, and closing that one during a large check ends it at once
-# with status 0. With a third argument it saves a screenshot there.
+# running, the window checks a file when told to and Enter on a result opens
+# its details, once the first copy is gone a new one starts, and closing that
+# one during a large check ends it at once with status 0. With a third
+# argument it saves a screenshot there, with the details open.
+#
+# It runs as a Chinese user would: under zh_CN.UTF-8, with the file in the
+# documents folder of a home of its own, typed as a path from there.
 #
 # usage: smoke_x11.sh VERBALINT SAMPLE_FILE [SCREENSHOT.png]
 set -euo pipefail
@@ -19,6 +23,10 @@ fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+export HOME=$runtime/home LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+mkdir -p "$HOME/文档"
+cp "$sample" "$HOME/文档/商品文案.txt"
+cd "$HOME"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$runtime"' EXIT
 
 fail() {
@@ -53,7 +61,8 @@ wait_exit() {
     fail "process $pid did not end"
 }
 
-"$bin" &
+# The desktop's "Open with" hands the file over on the command line.
+"$bin" "文档/商品文案.txt" &
 first=$!
 wid=$(window_of "$first")
 [[ -n "$wid" ]] || fail "the window did not open"
@@ -65,16 +74,32 @@ elapsed=$((($(date +%s%N) - start) / 1000000))
 kill -0 "$first" || fail "the first copy died when the second started"
 echo "smoke: second start ended with status 0 after ${elapsed} ms; the first still runs"
 
-# Type the sample's path into the file field and press Start. The field and
-# the button sit at these points of the window's first page.
-click "$wid" 136 58
-xdotool type --delay 2 "$sample"
+# The file is in the field; press Start. The button sits at this point of
+# the window's first page.
 click "$wid" 377 58
 sleep 2
+# The first result, then Enter: the details box opens over the window, a
+# second window of the program.
+click "$wid" 200 106
+xdotool key Return
+details=""
+for _ in $(seq 50); do
+    for w in $(xdotool search --onlyvisible --pid "$first" --name . 2>/dev/null || true); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == 检测结果详情 ]] && details=$w
+    done
+    [[ -n "$details" ]] && break
+    sleep 0.1
+done
+[[ -n "$details" ]] || fail "Enter on a result opened no details box"
+echo "smoke: Enter on a result opened its details"
 if [[ -n "$shot" ]]; then
-    import -window "$wid" "$shot"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
     echo "smoke: screenshot saved to $shot"
 fi
+xdotool key Return
+sleep 0.3
 
 # Exit, then a new copy starts and ends the same way.
 click "$wid" 556 470

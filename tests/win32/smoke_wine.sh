@@ -2,10 +2,11 @@
 # The real verbalint.exe under wine on an X server (Xvfb), driven with
 # xdotool: its caption; a second start ends at once with status 0 while the
 # first runs; Start on an empty field shows "请先加载内容."; a check of a
-# GBK file shows the same results as verbalint-scan.exe and "检测完成...";
-# Clear empties the results; Exit ends it with status 0. window_probe.exe
-# reads the controls' texts.
-# With a third argument it saves a screenshot there.
+# GBK file shows the same results as verbalint-scan.exe and "检测完成...",
+# with the words marked in their severities' colours; Enter on a result
+# opens its details; Clear empties the results; Exit ends it with status 0.
+# window_probe.exe reads the controls' texts.
+# With a third argument it saves a screenshot there, with the details open.
 #
 # usage: smoke_wine.sh BIN_DIR SAMPLE_FILE [SCREENSHOT.png]
 # (WINEPREFIX and LC_ALL=zh_CN.UTF-8 come from the environment)
@@ -109,11 +110,34 @@ click Button4
 wait_for "检测完成..." text StatusBar1
 [[ "$(probe text Memo1)" == "$expected" ]] || fail "the results differ from verbalint-scan.exe's: $(probe text Memo1)"
 echo "smoke: the check showed $(wc -l <<<"$expected") results and 检测完成..."
+
+# The words are marked: the list's pixels hold the colours of the marks
+# (严重 FFB0B0, 高 FFD38A, 中 FFF08A).
+colours=$(import -window root -crop "$(probe rect Memo1)" +repage png:- 2>/dev/null |
+    convert png:- -format %c histogram:info:- 2>/dev/null || true)
+grep -Eiq '#(FFB0B0|FFD38A|FFF08A)' <<<"$colours" || fail "no marked word is seen in the result list"
+echo "smoke: marked words are seen in the result list"
+
+# The first result, then Enter: its details open.
+IFS='x+' read -r _ _ mleft mtop <<<"$(probe rect Memo1)"
+xdotool mousemove --sync $((mleft + 100)) $((mtop + 10)) click 1
+xdotool key Return
+details=""
+for _ in $(seq 100); do
+    details=$(probe messagebox 检测结果详情 || true)
+    [[ -n "$details" ]] && break
+    sleep 0.2
+done
+[[ "$details" == 第*行：【*】*风险：*建议：* ]] || fail "the details box reads \"$details\""
+echo "smoke: Enter on a result opened its details"
 if [[ -n "$shot" ]]; then
     sleep 0.5
     import -window root -crop "$(probe frame)" +repage "$shot" 2>/dev/null || import -window root "$shot"
     echo "smoke: screenshot saved to $shot"
 fi
+xdotool key Return
+sleep 0.5
+[[ -z "$(probe messagebox 检测结果详情 2>/dev/null || true)" ]] || fail "the details box did not close"
 
 # Clear empties the results and leaves the status.
 click Button5

@@ -3,7 +3,7 @@
 // a message box, and where a control is on the screen, for clicks. Text is
 // written in UTF-8.
 //   window_probe caption | frame | client | resizable | focus | text NAME |
-//                center NAME | settext NAME TEXT | messagebox TITLE
+//                center NAME | rect NAME | settext NAME TEXT | messagebox TITLE
 #include "Unit1.h"
 #include "WinText.h"
 
@@ -127,7 +127,8 @@ int wmain(int argc, wchar_t** argv)
         return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
                      std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
     }
-    if (((command == L"text" || command == L"center") && argc == 3) || (command == L"settext" && argc == 4)) {
+    if (((command == L"text" || command == L"center" || command == L"rect") && argc == 3) ||
+        (command == L"settext" && argc == 4)) {
         const std::wstring name = argv[2];
         int id = 0;
         for (const Named& c : kControls) {
@@ -145,6 +146,11 @@ int wmain(int argc, wchar_t** argv)
         }
         RECT r{};
         GetWindowRect(search.found, &r);
+        if (command == L"rect") {
+            // The control's bounds on the screen as an X geometry.
+            return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
+                         std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
+        }
         return Print(std::to_wstring((r.left + r.right) / 2) + L" " + std::to_wstring((r.top + r.bottom) / 2));
     }
     return Fail("unknown command");
