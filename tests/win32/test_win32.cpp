@@ -6,6 +6,7 @@
 #include "SystemError.h"
 #include "TestSupport.h"
 #include "TextScan.h"
+#include "Unit1.h"
 #include "WinText.h"
 #include "WordList.h"
 #include "platform/WordBreaks.h"
@@ -15,8 +16,10 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -431,6 +434,85 @@ TEST(Resources, VersionRecordManifestAndIcon)
     EXPECT_EQ(static_cast<unsigned char>(group[7]), 128u);  // height
     EXPECT_EQ(static_cast<unsigned char>(group[12]), 32u);  // bits per pixel
     FreeLibrary(image);
+}
+
+// Runs the window's messages until done() holds; false after 30 s.
+bool PumpUntil(TForm1& form, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    MSG msg;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(1);
+            continue;
+        }
+        if (form.PreTranslate(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+TEST(Window, RecordsReachTheListWithTheirMarksAndCounts)
+{
+    ScratchDir dir;
+    const fs::path file = dir.path() / L"文案.txt";
+    // UTF-8, with a character outside the BMP before the word.
+    WriteBytes(file, "\xF0\x9F\x98\x80采用最新技术\r\n国家级产品\r\n");
+    TForm1 form(GetModuleHandleW(nullptr));
+    form.SetCodePage("UTF-8");
+    SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+    form.Button4Click();
+    ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == Widen("检测完成..."); }));
+
+    const auto& rows = form.Presenter().Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(SendMessageW(form.Memo1, LB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(rows.LineNumber(0), 1u);
+    EXPECT_EQ(rows.Entry(0), Entry("最新"));
+    EXPECT_EQ(rows.LineNumber(3), 2u);
+    // The list answers for its text as the edit box did: the result lines.
+    const std::string line1 = "\xF0\x9F\x98\x80采用最新技术";
+    const std::string all = MakeResultLine(Entry("最新"), line1) + "\r\n" + MakeResultLine(Entry("最新技术"), line1) +
+                            "\r\n" + MakeResultLine(Entry("国家级"), "国家级产品") + "\r\n" +
+                            MakeResultLine(Entry("国家级产品"), "国家级产品");
+    const int length = GetWindowTextLengthW(form.Memo1);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(form.Memo1, text.data(), length + 1)));
+    EXPECT_EQ(Narrow(text), all);
+    // Each mark covers the word in the text the list draws.
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::wstring shown = Widen(rows.ShownText(row));
+        const std::wstring word = Widen(std::string(verbalint::WordOfEntry(rows.Entry(row))));
+        const auto marks = rows.Marks(row);
+        ASSERT_EQ(marks.size(), 1u) << row;
+        EXPECT_EQ(shown.substr(marks[0].start, marks[0].length), word) << row;
+    }
+    // The counts stand beside the status.
+    EXPECT_FALSE(form.InfoText().empty());
+    EXPECT_NE(Narrow(form.InfoText()).find("严重"), std::string::npos);
+}
+
+TEST(Window, AFailureKeepsItsReasonWholeAndTheWholeTextAsATip)
+{
+    ScratchDir dir;
+    const fs::path file = dir.path() /
+                          L"二〇二四年春季新款连衣裙商品详情页文案（第三版，已按平台要求修改，修改版-最终稿，请勿外传）" /
+                          L"商品文案（修改版-最终稿）.txt";
+    TForm1 form(GetModuleHandleW(nullptr));
+    SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+    form.Button4Click();
+    const std::wstring failed = Widen("检测失败：");
+    ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText().rfind(failed, 0) == 0; }));
+    const std::string status = Narrow(form.StatusText());
+    const std::string tip = Narrow(form.StatusTip());
+    EXPECT_EQ(tip.rfind("检测失败：" + Utf8Path(file) + ": ", 0), 0u) << tip;
+    const std::string reason = tip.substr(("检测失败：" + Utf8Path(file) + ": ").size());
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(status.find("…"), std::string::npos) << status;
+    EXPECT_EQ(status.substr(status.size() - reason.size()), reason);
+    EXPECT_TRUE(form.InfoText().empty());
 }
 
 TEST(Text, Utf16AtTheSystemUtf8Inside)
