@@ -494,6 +494,28 @@ TEST_F(Window, RecordsReachTheRowsAndTheWordsAreMarkedInSight)
     }
 }
 
+TEST_F(Window, AResultLikelyAllowedIsGreyedAndCounted)
+{
+    TForm1& f = *form_;
+    Start(Write("hinted.txt", "第一次使用请先充电\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    const ResultRows& rows = f.Presenter().Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows.Hinted(0));
+    EXPECT_FALSE(rows.HintReason(0).empty());
+    f.Memo1->RefreshMarks();
+    const QList<QTextEdit::ExtraSelection> marks = f.Memo1->extraSelections();
+    ASSERT_EQ(marks.size(), 2);
+    // The whole line greyed, then the word marked in the muted colour.
+    EXPECT_EQ(marks[0].cursor.selectedText(), MemoLines(f)[0]);
+    EXPECT_EQ(marks[0].format.foreground().color().rgb() & 0xFFFFFFu, verbalint::window::MarkColours::kHintedText);
+    EXPECT_EQ(marks[1].cursor.selectedText(), QStringLiteral("第一"));
+    EXPECT_EQ(marks[1].format.background().color().rgb() & 0xFFFFFFu, verbalint::window::MarkColours::kHintedMark);
+    EXPECT_TRUE(f.StatusBar1->Info()->toolTip().endsWith(QStringLiteral("可能无碍 1")))
+        << f.StatusBar1->Info()->toolTip().toStdString();
+    EXPECT_TRUE(Q(f.Presenter().DetailsText(0)).contains(QStringLiteral("提示：") + Q(std::string(rows.HintReason(0)))));
+}
+
 TEST_F(Window, SelectingARowDescribesItAndEnterOpensItsDetails)
 {
     TForm1& f = *form_;
