@@ -528,22 +528,40 @@ void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, back);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &item.rcItem, nullptr, 0, nullptr);
+    // Only what is in sight is drawn: a row scrolled sideways starts left
+    // of the list, and a cut long line still runs far past its right edge.
+    RECT client{};
+    GetClientRect(item.hwndItem, &client);
     int x = item.rcItem.left + 2;
     const int y = item.rcItem.top + 1;
-    for (std::size_t at = 0; at < text.size();) {
+    for (std::size_t at = 0; at < text.size() && x <= client.right;) {
         std::size_t end = at;
         while (end < text.size() && marked[end] == marked[at]) ++end;
         // A surrogate pair is never split between two runs.
         if (end < text.size() && end > at && IS_HIGH_SURROGATE(text[end - 1])) ++end;
-        const int n = static_cast<int>(end - at);
+        if (x + static_cast<int>(end - at) * wideWidth_ < 0) {
+            // Wholly left of the list: only its width matters.
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.data() + at, static_cast<int>(end - at), &size);
+            x += size.cx;
+            at = end;
+            continue;
+        }
+        // No more than fits in what is left of the list's width.
+        std::size_t shown = end - at;
+        const auto room = static_cast<std::size_t>(std::max<LONG>(0, client.right - std::max<LONG>(x, 0)) / narrowWidth_ + 2);
+        if (x >= 0 && shown > room) {
+            shown = room;
+            if (IS_HIGH_SURROGATE(text[at + shown - 1])) ++shown;
+        }
+        const int n = static_cast<int>(shown);
         SetBkColor(dc, marked[at] ? markBack : back);
         SetTextColor(dc, marked[at] ? markText : plainText);
         ExtTextOutW(dc, x, y, 0, nullptr, text.data() + at, static_cast<UINT>(n), nullptr);
         SIZE size{};
         GetTextExtentPoint32W(dc, text.data() + at, n, &size);
         x += size.cx;
-        at = end;
-        if (x > item.rcItem.right) break;  // the rest is out of sight
+        at += shown;
     }
     SelectObject(dc, oldFont);
     if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
