@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         int words;
     } longCases[] = {
         {"one line of 282 KB", "window-line-282k.txt", 1, 282u << 10, 20},
-        {"one line of 2 MB with 48 results", "window-line-2m.txt", 1, 2u << 20, 48},
+        {"one line of 2 MB, 48 words", "window-line-2m.txt", 1, 2u << 20, 48},
         {"one line of 3.8 MB", "window-line-3800k.txt", 1, 3800u << 10, 5},
         {"100 lines of 100 KB", "window-lines-100x100k.txt", 100, 100u << 10, 3},
     };
