@@ -363,7 +363,8 @@ TEST_F(Window, ProgressShowsWhileACheckRuns)
     TForm1& f = *form_;
     Start(LargeFile(dir_, 300000));
     EXPECT_TRUE(f.StatusBar1->Progress()->isVisible());
-    ASSERT_TRUE(WaitForStatus(f, kDone, 60000));
+    // Slow under the sanitizers: 600,000 results.
+    ASSERT_TRUE(WaitForStatus(f, kDone, 180000));
     EXPECT_FALSE(f.StatusBar1->Progress()->isVisible());
 }
 
@@ -634,7 +635,8 @@ TEST(ResultRows, MarksSitOnTheWordsCharacters)
         std::vector<ResultRecord> records = RecordsOf(row.line, {row.entry});
         ASSERT_EQ(records.size(), 1u);
         ResultRows rows;
-        const std::string shown = rows.Add(1, std::move(records[0]));
+        std::string shown;
+        rows.Add(1, std::move(records[0]), &shown);
         EXPECT_EQ(rows.ShownText(0), shown);
         EXPECT_EQ(rows.Text(0), verbalint::MakeResultLine(row.entry, rows.Line(0)));
         const QString shownText = Q(shown);

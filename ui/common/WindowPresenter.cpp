@@ -79,7 +79,7 @@ void ResultRows::clear()
     hints_.shrink_to_fit();
 }
 
-std::string ResultRows::Add(int check, ResultRecord&& record)
+void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
 {
     Row row{};
     row.check = check;
@@ -133,7 +133,7 @@ std::string ResultRows::Add(int check, ResultRecord&& record)
         text_.back() += record.line;
     }
     rows_.push_back(row);
-    return ShownFrom(rows_.back());
+    if (shown != nullptr) AppendShown(*shown, rows_.back());
 }
 
 std::string_view ResultRows::Line(std::size_t row) const
@@ -173,19 +173,21 @@ std::string ResultRows::Text(std::size_t row) const
 
 std::string ResultRows::ShownText(std::size_t row) const
 {
-    return ShownFrom(rows_[row]);
+    std::string shown;
+    AppendShown(shown, rows_[row]);
+    return shown;
 }
 
-std::string ResultRows::ShownFrom(const Row& r) const
+void ResultRows::AppendShown(std::string& out, const Row& r) const
 {
     const std::string_view line = r.longLine ? std::string_view(longLines_[r.lineAt])
                                              : std::string_view(text_[r.lineChunk]).substr(r.lineAt, r.lineSize);
-    if (r.shownBegin == 0 && r.shownEnd == r.lineSize) return MakeResultLine(entries_[r.entry], line);
-    std::string shown = ResultPrefix(entries_[r.entry]);
-    if (r.shownBegin != 0) shown += kCutBefore;
-    shown += line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
-    if (r.shownEnd != r.lineSize) shown += CutAfter(r.lineChars);
-    return shown;
+    out += "\xE3\x80\x90";  // 【
+    out += entries_[r.entry];
+    out += "\xE3\x80\x91  ";  // 】 and two blanks
+    if (r.shownBegin != 0) out += kCutBefore;
+    out += line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
+    if (r.shownEnd != r.lineSize) out += CutAfter(r.lineChars);
 }
 
 std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
@@ -352,14 +354,15 @@ void WindowPresenter::Clear()
 void WindowPresenter::OnResults(int check, std::vector<ResultRecord>& records)
 {
     const std::size_t first = rows_.size();
+    const bool wantsText = view_.WantsText();
     std::string shown;
     ResultCounts& counts = counts_[check];
     for (ResultRecord& record : records) {
         ++counts.total;
         ++counts.bySeverity[static_cast<std::size_t>(record.severity)];
         if (!record.hintRule.empty()) ++counts.hinted;
-        if (rows_.size() != first) shown += '\n';
-        shown += rows_.Add(check, std::move(record));
+        if (wantsText && rows_.size() != first) shown += '\n';
+        rows_.Add(check, std::move(record), wantsText ? &shown : nullptr);
     }
     view_.AppendRows(first, records.size(), shown);
 }

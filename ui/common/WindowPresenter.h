@@ -40,8 +40,10 @@ public:
     virtual void ShowProgress(bool shown) = 0;
     virtual void SetProgress(int permille) = 0;
     // Rows first .. first+count-1 were added at the end of the result box;
-    // shownText is their shown texts joined by LF.
+    // shownText is their shown texts joined by LF, when WantsText().
     virtual void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) = 0;
+    // False for a box that draws its rows itself and needs no text.
+    virtual bool WantsText() const { return true; }
     // A box with everything known about one result.
     virtual void ShowDetails(const std::string& text) = 0;
 };
@@ -81,8 +83,8 @@ public:
     bool empty() const { return rows_.empty(); }
     void clear();
 
-    // Adds a row and returns its shown text.
-    std::string Add(int check, ResultRecord&& record);
+    // Adds a row; appends its shown text to shown when that is given.
+    void Add(int check, ResultRecord&& record, std::string* shown = nullptr);
 
     std::string_view Line(std::size_t row) const;
     std::string_view Entry(std::size_t row) const;
@@ -118,7 +120,7 @@ private:
         Severity severity;
         bool longLine;
     };
-    std::string ShownFrom(const Row& row) const;
+    void AppendShown(std::string& out, const Row& row) const;
 
     // Both grow in pieces, never moving what they hold: a million rows
     // would otherwise be copied again and again as they grow.

@@ -140,6 +140,7 @@ private:
     void SetProgress(int permille) override;
     void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
     void ShowDetails(const std::string& text) override;
+    bool WantsText() const override { return false; }
     void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
