@@ -38,6 +38,10 @@ public:
 // The console of the platform the program was built for.
 std::unique_ptr<Console> MakeSystemConsole();
 
+// The number of processors this process may run on: those of its affinity
+// mask (taskset, a cpuset) where the system has one; at least 1.
+unsigned ProcessorsAvailable();
+
 // True when a file's base name matches a shell glob ("*.txt", "item-[0-9]?"),
 // as the shell's own matching does it.
 bool GlobMatches(const std::string& glob, const std::string& name);

@@ -11,6 +11,8 @@
 #include <fnmatch.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace verbalint::cli {
@@ -111,6 +113,17 @@ public:
 std::unique_ptr<Console> MakeSystemConsole()
 {
     return std::make_unique<PosixConsole>();
+}
+
+unsigned ProcessorsAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool GlobMatches(const std::string& glob, const std::string& name)

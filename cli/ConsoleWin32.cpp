@@ -210,6 +210,20 @@ std::unique_ptr<Console> MakeSystemConsole()
     return std::make_unique<WindowsConsole>();
 }
 
+unsigned ProcessorsAvailable()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return std::max<unsigned>(1, info.dwNumberOfProcessors);
+}
+
 bool GlobMatches(const std::string& glob, const std::string& name)
 {
     return Match(glob, 0, name, 0);

@@ -753,7 +753,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         const Checker checker(BuiltInEntries(), codePage);
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         OrderedRun run(checker, walk, settings, console, out);
-        const unsigned workers = oneFile ? 1 : std::max(1u, std::thread::hardware_concurrency());
+        const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
         const Totals totals = run.Run(workers);
         if (settings.mode == Mode::Json && !out.failed()) out.Append(MakeJsonSummary(totals));
         if (!out.Flush()) return WriteFailure(console, out);

@@ -1,11 +1,35 @@
 // verbalint-scan's pieces that need no process: names, options.
+#include "Console.h"
 #include "Format.h"
 #include "Options.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace verbalint::cli {
 namespace {
+
+// One worker per processor the process may use, as taskset or a cpuset
+// limits it, not per processor the machine has.
+TEST(ProcessorsAvailable, FollowTheAffinityMask)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(3);
+        ::_exit(ProcessorsAvailable() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: not the mask's count, 3: no mask set";
+    EXPECT_GE(ProcessorsAvailable(), 1u);
+}
 
 TEST(ShownName, OnlyNamesThatCouldMisleadAreQuoted)
 {
