@@ -151,6 +151,32 @@ void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
     }
 }
 
+// What -n puts in front of a result: the line number, or in a document
+// where the line lies there (a cell, a paragraph...), and its line within
+// that when it is not the first.
+std::string LineLabel(const ScanResult& result)
+{
+    if (result.location == nullptr) return std::to_string(result.lineNumber);
+    std::string label = result.location->text;
+    if (result.lineNumber > 1) label += " 第 " + std::to_string(result.lineNumber) + " 行";
+    return label;
+}
+
+// The JSON fields of a document's location, each with a leading comma.
+void AppendLocationFields(std::string& out, const DocumentLocation& at)
+{
+    out += ",\"location\":" + Dump(at.text);
+    if (!at.sheet.empty()) {
+        out += ",\"sheet\":" + Dump(at.sheet) + ",\"cell\":" + Dump(at.cell);
+        if (at.hiddenSheet) out += ",\"sheet_hidden\":true";
+    }
+    if (at.paragraph != 0) out += ",\"paragraph\":" + std::to_string(at.paragraph);
+    if (at.table != 0) out += ",\"table\":" + std::to_string(at.table);
+    if (at.row != 0) out += ",\"row\":" + std::to_string(at.row) + ",\"column\":" + std::to_string(at.column);
+    if (!at.columnName.empty()) out += ",\"column_name\":" + Dump(at.columnName);
+    if (at.block != 0) out += ",\"block\":" + std::to_string(at.block);
+}
+
 }  // namespace
 
 std::string ShownName(std::string_view name)
@@ -243,7 +269,7 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
     out.Put(prefix);
     if (lineNumber) {
         out.Put(colours.lineNumber());
-        out.Put(std::to_string(result.lineNumber));
+        out.Put(LineLabel(result));
         out.Put(colours.end());
         out.Put(colours.separator());
         out.Put(":");
@@ -292,7 +318,7 @@ void AppendTextResult(std::string& out, std::string_view prefix, const ScanResul
     if (!colours.on) {
         out += prefix;
         if (lineNumber) {
-            out += std::to_string(result.lineNumber);
+            out += LineLabel(result);
             out += ':';
         }
         AppendResultLine(out, result);
@@ -350,6 +376,7 @@ void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& re
         head += std::to_string(result.columns[i]);
     }
     head += ']';
+    if (result.location != nullptr) AppendLocationFields(head, *result.location);
     head += fields;
     if (hint) {
         head += ",\"hint\":{\"rule\":";

@@ -7,16 +7,24 @@
 #include "ResultReporter.h"
 #include "ScanBuffers.h"
 #include "StreamScan.h"
+#include "formats/Document.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace verbalint {
 
 struct Checker::Compiled : CompiledCheck {
     using CompiledCheck::CompiledCheck;
+
+    // The same words for UTF-8 text, which documents' text is turned into;
+    // made on first use.
+    mutable std::once_flag utf8Once;
+    mutable std::shared_ptr<const Compiled> utf8;
 };
 
 struct Checker::Buffers : ScanBuffers {
+    std::unique_ptr<Checker> documents;  // checks documents' text, in UTF-8
 };
 
 namespace {
@@ -74,7 +82,24 @@ const std::string& Checker::codePage() const
 void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
 {
     const std::unique_ptr<ByteSource> source = OpenFileSource(path);
-    CheckSource(*source, path, sink, options);
+    formats::Sniffed sniffed = formats::SniffFile(*source, path, compiled_->codePage);
+    if (sniffed.kind == formats::FileKind::Text) {
+        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), *source);
+        CheckSource(*text, path, sink, options);
+        return;
+    }
+    if (!buffers_->documents) {
+        const Compiled& check = *compiled_;
+        std::shared_ptr<const Compiled> utf8 = compiled_;
+        if (!IsUtf8Name(check.codePage)) {
+            std::call_once(check.utf8Once, [&] {
+                check.utf8 = std::make_shared<const Compiled>(check.entries, "UTF-8", "UTF-8");
+            });
+            utf8 = check.utf8;
+        }
+        buffers_->documents.reset(new Checker(std::move(utf8), readSize_));
+    }
+    formats::CheckDocument(sniffed, *source, path, *buffers_->documents, compiled_->codePage, sink, options);
 }
 
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,

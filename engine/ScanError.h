@@ -12,6 +12,8 @@ public:
         Open,      // the file could not be opened, or is not a regular file
         Read,      // a read failed after some of the file was checked
         Encoding,  // the code page is unknown
+        Format,    // the file is not text nor a document that can be read:
+                   // binary, damaged, encrypted or a legacy format
     };
 
     // what() is path, ": " and reason; reason is UTF-8.

@@ -9,6 +9,21 @@
 
 namespace verbalint {
 
+// Where a result of a document (a Word or Excel file, a CSV table, an HTML
+// page) lies, as a person finds it there. Only the fields that apply are set.
+struct DocumentLocation {
+    std::string text;            // "商品!B12", "第 3 段", "第 12 行，宝贝描述"...
+    std::string sheet;           // a workbook's sheet
+    std::string cell;            // "B12"
+    bool hiddenSheet = false;
+    std::uint64_t paragraph = 0;  // a Word paragraph, from 1 in its part
+    std::uint64_t table = 0;      // a Word table, from 1 in its part
+    std::uint64_t row = 0;        // a CSV record or a Word table's row, from 1
+    std::uint64_t column = 0;     // from 1
+    std::string columnName;      // a CSV column's header
+    std::uint64_t block = 0;      // an HTML page's block of text, from 1
+};
+
 struct ScanResult {
     std::size_t entryIndex = 0;    // position of the entry in the list, from 0
     std::string_view entry;        // the whole entry, "word=category"
@@ -20,6 +35,9 @@ struct ScanResult {
     // decoded line from 1, ascending; overlapping occurrences each count.
     std::span<const std::uint32_t> columns;
     std::string_view line;  // the decoded line in UTF-8, without its break
+    // Set for a document's text: where the text lies. lineNumber and
+    // lineOffset then count within that text (a cell, a paragraph...).
+    const DocumentLocation* location = nullptr;
 };
 
 // The parts of a result line, in the order they are written.

@@ -1,0 +1,324 @@
+#include "Readers.h"
+
+#include "Decode.h"
+#include "Html.h"
+#include "ScanError.h"
+#include "Utf8.h"
+
+#include <cstring>
+#include <vector>
+
+namespace verbalint::formats {
+namespace {
+
+bool IsAsciiName(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool HasNonAscii(std::string_view s)
+{
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    }
+    return false;
+}
+
+// Comma or tab, whichever the first lines hold more of outside quotes.
+char DetectSeparator(std::string_view head, bool tabByDefault)
+{
+    std::size_t commas = 0, tabs = 0, lines = 0;
+    bool quoted = false;
+    for (char c : head) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == ',') ++commas;
+        if (c == '\t') ++tabs;
+        if (c == '\n' && ++lines == 20) break;
+    }
+    if (tabs == commas) return tabByDefault ? '\t' : ',';
+    return tabs > commas ? '\t' : ',';
+}
+
+// Splits UTF-8 text into records and cells as it arrives: a quoted cell may
+// hold separators, doubled quotes and line breaks; records end at LF, CR or
+// CR LF outside quotes.
+class CsvParser {
+public:
+    CsvParser(UnitChecker& units, bool tabByDefault)
+        : units_(units)
+        , tabByDefault_(tabByDefault)
+    {
+        std::memset(special_, 0, sizeof special_);
+        special_[static_cast<unsigned char>('"')] = true;
+        special_[static_cast<unsigned char>('\r')] = true;
+        special_[static_cast<unsigned char>('\n')] = true;
+    }
+
+    void Feed(std::string_view data)
+    {
+        if (separator_ == 0) {
+            // Enough of the start to tell the separator.
+            head_ += data;
+            if (head_.size() < (std::size_t{64} << 10)) return;
+            Start();
+            return;
+        }
+        Parse(data);
+    }
+
+    void Finish()
+    {
+        if (separator_ == 0) Start();
+        if (state_ == State::PendingCr) state_ = State::Unquoted;
+        if (!field_.empty() || fieldsInRecord_ > 0 || state_ != State::Unquoted) {
+            EndField();
+            EndRecord();
+        }
+    }
+
+private:
+    enum class State { Unquoted, Quoted, QuoteInQuoted, PendingCr };
+
+    void Start()
+    {
+        separator_ = DetectSeparator(head_, tabByDefault_);
+        special_[static_cast<unsigned char>(separator_)] = true;
+        std::string head;
+        head.swap(head_);
+        Parse(head);
+    }
+
+    void Parse(std::string_view data)
+    {
+        const char* p = data.data();
+        const char* const end = p + data.size();
+        while (p < end) {
+            switch (state_) {
+            case State::Quoted: {
+                const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+                if (q == nullptr) {
+                    field_.append(p, end);
+                    return;
+                }
+                const char* at = static_cast<const char*>(q);
+                field_.append(p, at);
+                p = at + 1;
+                state_ = State::QuoteInQuoted;
+                continue;
+            }
+            case State::QuoteInQuoted:
+                if (*p == '"') {
+                    field_ += '"';
+                    ++p;
+                    state_ = State::Quoted;
+                    continue;
+                }
+                state_ = State::Unquoted;
+                break;
+            case State::PendingCr:
+                state_ = State::Unquoted;
+                if (*p == '\n') {
+                    ++p;
+                    continue;
+                }
+                break;
+            case State::Unquoted: break;
+            }
+            const char* q = p;
+            while (q < end && !special_[static_cast<unsigned char>(*q)]) ++q;
+            field_.append(p, q);
+            if (q == end) return;
+            const char c = *q;
+            p = q + 1;
+            if (c == separator_) {
+                EndField();
+            } else if (c == '"') {
+                if (field_.empty() && !fieldQuoted_) {
+                    fieldQuoted_ = true;
+                    state_ = State::Quoted;
+                } else {
+                    field_ += '"';
+                }
+            } else {
+                EndField();
+                EndRecord();
+                if (c == '\r') state_ = State::PendingCr;
+            }
+        }
+    }
+
+    void EndField()
+    {
+        ++fieldsInRecord_;
+        const std::uint64_t column = fieldsInRecord_;
+        if (!field_.empty()) {
+            location_.row = row_ + 1;
+            location_.column = column;
+            location_.columnName = column <= names_.size() ? names_[column - 1] : std::string();
+            location_.text = "第 " + std::to_string(location_.row) + " 行，" +
+                             (location_.columnName.empty() ? "第 " + std::to_string(column) + " 列"
+                                                           : location_.columnName);
+            if (LooksLikeHtml(field_)) {
+                units_.Add(HtmlToText(field_), location_);
+            } else {
+                units_.Add(field_, location_);
+            }
+        }
+        if (headerStage_ != HeaderStage::Done) record_.push_back(field_);
+        field_.clear();
+        fieldQuoted_ = false;
+    }
+
+    // The header: the first record with two cells or more names the
+    // columns. A shop's export has a line before it and two header rows,
+    // keys in ASCII and then the names people read: those names win.
+    void EndRecord()
+    {
+        ++row_;
+        if (headerStage_ == HeaderStage::Looking) {
+            std::size_t filled = 0;
+            for (const std::string& f : record_) filled += f.empty() ? 0 : 1;
+            if (filled >= 2) {
+                names_ = record_;
+                bool keys = row_ > 1;
+                for (const std::string& f : record_) keys = keys && (f.empty() || IsAsciiName(f));
+                headerStage_ = keys ? HeaderStage::SecondRow : HeaderStage::Done;
+            } else if (row_ >= 10) {
+                headerStage_ = HeaderStage::Done;
+            }
+        } else if (headerStage_ == HeaderStage::SecondRow) {
+            bool names = record_.size() == names_.size();
+            bool anyChinese = false;
+            for (const std::string& f : record_) {
+                names = names && f.size() <= 64 && !LooksLikeHtml(f);
+                anyChinese = anyChinese || HasNonAscii(f);
+            }
+            if (names && anyChinese) names_ = record_;
+            headerStage_ = HeaderStage::Done;
+        }
+        record_.clear();
+        fieldsInRecord_ = 0;
+    }
+
+    enum class HeaderStage { Looking, SecondRow, Done };
+
+    UnitChecker& units_;
+    bool tabByDefault_;
+    char separator_ = 0;
+    bool special_[256];
+    std::string head_;
+    State state_ = State::Unquoted;
+    std::string field_;
+    bool fieldQuoted_ = false;
+    std::uint64_t fieldsInRecord_ = 0;
+    std::uint64_t row_ = 0;  // records ended so far
+    std::vector<std::string> record_;
+    std::vector<std::string> names_;
+    HeaderStage headerStage_ = HeaderStage::Looking;
+    DocumentLocation location_;
+};
+
+// Reads the first bytes, up to n, for the byte-order mark.
+std::string ReadHead(ByteSource& source, std::size_t n)
+{
+    std::string head(n, '\0');
+    std::size_t have = 0;
+    while (have < n) {
+        const ByteSource::ReadResult r = source.Read(head.data() + have, n - have);
+        if (r.failed || r.bytes == 0) break;
+        have += r.bytes;
+    }
+    head.resize(have);
+    return head;
+}
+
+// head's bytes, then the rest of source.
+class HeadThenRest final : public ByteSource {
+public:
+    HeadThenRest(std::string head, ByteSource& rest)
+        : head_(std::move(head))
+        , rest_(rest)
+    {
+    }
+    ReadResult Read(char* buf, std::size_t n) override
+    {
+        if (at_ < head_.size()) {
+            const std::size_t k = std::min(n, head_.size() - at_);
+            std::memcpy(buf, head_.data() + at_, k);
+            at_ += k;
+            return {k, false, {}};
+        }
+        return rest_.Read(buf, n);
+    }
+    std::uint64_t Size() const override { return rest_.Size(); }
+
+private:
+    std::string head_;
+    std::size_t at_ = 0;
+    ByteSource& rest_;
+};
+
+// The encoding of a table or page: a byte-order mark, else UTF-8 when the
+// bytes are valid UTF-8, else codePage.
+std::string ChooseEncoding(std::string_view head, std::size_t& mark,
+                           const std::function<std::unique_ptr<ByteSource>()>& reopen, const std::string& codePage)
+{
+    std::string encoding = EncodingOfMark(head, mark);
+    if (!encoding.empty()) return encoding;
+    if (IsUtf8Name(codePage)) return codePage;
+    if (reopen) {
+        const std::unique_ptr<ByteSource> again = reopen();
+        if (IsAllUtf8(*again)) return "UTF-8";
+    } else if (IsValidUtf8(head)) {
+        return "UTF-8";
+    }
+    return codePage;
+}
+
+}  // namespace
+
+void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>()>& reopen,
+             const std::string& name, const std::string& codePage, bool tabByDefault, UnitChecker& units)
+{
+    std::string head = ReadHead(source, 4);
+    std::size_t mark = 0;
+    const std::string encoding = ChooseEncoding(head, mark, reopen, codePage);
+    HeadThenRest all(std::move(head), source);
+    CsvParser parser(units, tabByDefault);
+    DecodeStream(all, name, encoding, mark, [&](std::string_view piece) { parser.Feed(piece); });
+    parser.Finish();
+}
+
+void ReadHtml(ByteSource& source, const std::string& name, const std::string& codePage, UnitChecker& units)
+{
+    std::string bytes;
+    std::string buffer(std::size_t{256} << 10, '\0');
+    for (;;) {
+        const ByteSource::ReadResult r = source.Read(buffer.data(), buffer.size());
+        if (r.failed) throw ScanError(ScanError::Kind::Read, name, "read failed: " + r.error);
+        if (r.bytes == 0) break;
+        bytes.append(buffer.data(), r.bytes);
+    }
+    std::size_t mark = 0;
+    std::string encoding = EncodingOfMark(bytes, mark);
+    if (encoding.empty()) encoding = IsValidUtf8(bytes) ? "UTF-8" : codePage;
+    std::string text;
+    const std::unique_ptr<ByteSource> memory = MemorySource(std::string_view(bytes).substr(mark));
+    DecodeStream(*memory, name, encoding, 0, [&](std::string_view piece) { text += piece; });
+    std::string().swap(bytes);
+    DocumentLocation location;
+    ForEachHtmlBlock(text, [&](std::string_view block) {
+        ++location.block;
+        location.text = "第 " + std::to_string(location.block) + " 块";
+        units.Add(block, location);
+    });
+}
+
+}  // namespace verbalint::formats

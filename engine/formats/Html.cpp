@@ -1,0 +1,343 @@
+#include "Html.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace verbalint::formats {
+namespace {
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Elements whose start and end break the text into blocks; all others
+// (span, b, a, font, em...) run on inside their block.
+bool IsBlockElement(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 52> kBlocks = {
+        "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "details",
+        "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
+        "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html",
+        "iframe", "legend", "li", "main", "menu", "nav", "ol", "optgroup", "option", "p", "pre",
+        "section", "summary", "table", "tbody", "td", "tfoot", "th", "thead", "title", "tr"};
+    return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end() || name == "ul" ||
+           name == "textarea" || name == "select" || name == "button" || name == "label" ||
+           name == "noscript";
+}
+
+// Elements whose content is not text a reader sees.
+bool IsSkippedElement(std::string_view name)
+{
+    return name == "script" || name == "style" || name == "template" || name == "svg" || name == "math" ||
+           name == "object";
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+struct NamedReference {
+    std::string_view name;
+    std::uint32_t codePoint;
+};
+
+// The named references that copy actually uses; others stay as written.
+constexpr NamedReference kNamed[] = {
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xA0},    {"ensp", 0x2002},  {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwnj", 0x200C},
+    {"zwj", 0x200D},   {"shy", 0xAD},     {"copy", 0xA9},     {"reg", 0xAE},     {"trade", 0x2122},
+    {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+    {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"middot", 0xB7},   {"bull", 0x2022},  {"times", 0xD7},
+    {"divide", 0xF7},  {"yen", 0xA5},     {"deg", 0xB0},      {"plusmn", 0xB1},  {"laquo", 0xAB},
+    {"raquo", 0xBB},   {"sup2", 0xB2},    {"sup3", 0xB3},     {"frac12", 0xBD},  {"permil", 0x2030},
+    {"larr", 0x2190},  {"rarr", 0x2192},  {"uarr", 0x2191},   {"darr", 0x2193},  {"hearts", 0x2665},
+    {"star", 0x2606},  {"check", 0x2713}, {"cent", 0xA2},     {"pound", 0xA3},   {"euro", 0x20AC},
+    {"sect", 0xA7},    {"para", 0xB6},    {"micro", 0xB5},    {"iexcl", 0xA1},   {"iquest", 0xBF},
+};
+
+// Decodes the character reference at text[at] == '&' into out and returns
+// the position after it; a "&" that starts none is copied as it is.
+std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& out)
+{
+    const std::size_t semi = text.find(';', at + 1);
+    if (semi == std::string_view::npos || semi - at > 32) {
+        out += '&';
+        return at + 1;
+    }
+    const std::string_view body = text.substr(at + 1, semi - at - 1);
+    if (!body.empty() && body[0] == '#') {
+        std::uint32_t cp = 0;
+        const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+        const std::string_view digits = body.substr(hex ? 2 : 1);
+        if (digits.empty()) {
+            out += '&';
+            return at + 1;
+        }
+        for (char c : digits) {
+            int d = -1;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (d < 0) {
+                out += '&';
+                return at + 1;
+            }
+            cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
+        }
+        AppendUtf8(out, cp);
+        return semi + 1;
+    }
+    for (const NamedReference& ref : kNamed) {
+        if (ref.name == body) {
+            AppendUtf8(out, ref.codePoint);
+            return semi + 1;
+        }
+    }
+    out += '&';
+    return at + 1;
+}
+
+std::string DecodeText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '&') {
+            i = DecodeReference(text, i, out);
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// Gathers a block's text, making runs of white space one blank.
+class BlockText {
+public:
+    explicit BlockText(const std::function<void(std::string_view)>& emit)
+        : emit_(emit)
+    {
+    }
+
+    void AddText(std::string_view raw)
+    {
+        for (std::size_t i = 0; i < raw.size();) {
+            const char c = raw[i];
+            if (IsSpace(c)) {
+                pendingSpace_ = true;
+                ++i;
+                continue;
+            }
+            FlushSpace();
+            if (c == '&') {
+                i = DecodeReference(raw, i, text_);
+            } else {
+                text_ += c;
+                ++i;
+            }
+        }
+    }
+
+    // <br>: the block goes on in a new line.
+    void LineBreak()
+    {
+        pendingSpace_ = false;
+        if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    }
+
+    void End()
+    {
+        while (!text_.empty() && (text_.back() == '\n' || text_.back() == ' ')) text_.pop_back();
+        if (!text_.empty()) emit_(text_);
+        text_.clear();
+        pendingSpace_ = false;
+    }
+
+private:
+    void FlushSpace()
+    {
+        if (pendingSpace_ && !text_.empty() && text_.back() != '\n') text_ += ' ';
+        pendingSpace_ = false;
+    }
+
+    const std::function<void(std::string_view)>& emit_;
+    std::string text_;
+    bool pendingSpace_ = false;
+};
+
+std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    if (needle.size() > haystack.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && Lower(haystack[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+struct Tag {
+    std::string name;  // lower case
+    bool end = false;
+    std::string alt;
+    std::string title;
+};
+
+// Reads the tag starting at html[at] == '<' whose name starts right after it
+// (or after "</"); returns the position after its ">".
+std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
+{
+    std::size_t i = at + 1;
+    if (html[i] == '/') {
+        tag.end = true;
+        ++i;
+    }
+    while (i < html.size() && (IsAsciiLetter(html[i]) || (html[i] >= '0' && html[i] <= '9') ||
+                               html[i] == '-' || html[i] == ':')) {
+        tag.name += Lower(html[i++]);
+    }
+    // Attributes, up to the ">" that is not inside quotes.
+    while (i < html.size() && html[i] != '>') {
+        if (IsSpace(html[i]) || html[i] == '/') {
+            ++i;
+            continue;
+        }
+        std::string attr;
+        while (i < html.size() && !IsSpace(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') {
+            attr += Lower(html[i++]);
+        }
+        while (i < html.size() && IsSpace(html[i])) ++i;
+        std::string_view value;
+        if (i < html.size() && html[i] == '=') {
+            ++i;
+            while (i < html.size() && IsSpace(html[i])) ++i;
+            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+                const char quote = html[i++];
+                const std::size_t close = html.find(quote, i);
+                const std::size_t stop = close == std::string_view::npos ? html.size() : close;
+                value = html.substr(i, stop - i);
+                i = close == std::string_view::npos ? html.size() : close + 1;
+            } else {
+                const std::size_t start = i;
+                while (i < html.size() && !IsSpace(html[i]) && html[i] != '>') ++i;
+                value = html.substr(start, i - start);
+            }
+        }
+        if (attr == "alt") tag.alt = DecodeText(value);
+        if (attr == "title") tag.title = DecodeText(value);
+    }
+    return i < html.size() ? i + 1 : html.size();
+}
+
+void EmitAttributeText(const std::string& text, const std::function<void(std::string_view)>& block)
+{
+    BlockText one(block);
+    // Already decoded: add it as plain text, escaping nothing again.
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&') escaped += "&amp;";
+        else escaped += c;
+    }
+    one.AddText(escaped);
+    one.End();
+}
+
+}  // namespace
+
+void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block)
+{
+    BlockText text(block);
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        const std::size_t stop = lt == std::string_view::npos ? html.size() : lt;
+        text.AddText(html.substr(i, stop - i));
+        if (lt == std::string_view::npos) break;
+        i = lt;
+        if (html.compare(i, 4, "<!--") == 0) {
+            const std::size_t close = html.find("-->", i + 4);
+            i = close == std::string_view::npos ? html.size() : close + 3;
+            continue;
+        }
+        const char next = i + 1 < html.size() ? html[i + 1] : '\0';
+        if (next == '!' || next == '?') {
+            const std::size_t close = html.find('>', i);
+            i = close == std::string_view::npos ? html.size() : close + 1;
+            continue;
+        }
+        const bool isTag = IsAsciiLetter(next) || (next == '/' && i + 2 < html.size() && IsAsciiLetter(html[i + 2]));
+        if (!isTag) {
+            text.AddText("&lt;");
+            ++i;
+            continue;
+        }
+        Tag tag;
+        i = ReadTag(html, i, tag);
+        if (tag.name == "br") {
+            text.LineBreak();
+        } else if (tag.name == "img" || tag.name == "area" || (tag.name == "input" && !tag.alt.empty())) {
+            if (!tag.alt.empty()) EmitAttributeText(tag.alt, block);
+            if (!tag.title.empty() && tag.title != tag.alt) EmitAttributeText(tag.title, block);
+        } else if (!tag.end && IsSkippedElement(tag.name)) {
+            // Its content runs to its end tag, whatever it holds.
+            const std::size_t close = FindNoCase(html, "</" + tag.name, i);
+            if (close == std::string_view::npos) break;
+            const std::size_t gt = html.find('>', close);
+            i = gt == std::string_view::npos ? html.size() : gt + 1;
+        } else if (IsBlockElement(tag.name)) {
+            text.End();
+        }
+    }
+    text.End();
+}
+
+std::string HtmlToText(std::string_view html)
+{
+    std::string out;
+    ForEachHtmlBlock(html, [&](std::string_view b) {
+        if (!out.empty()) out += '\n';
+        out += b;
+    });
+    return out;
+}
+
+bool LooksLikeHtml(std::string_view text)
+{
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (at + 1 >= text.size()) return false;
+        const char next = text[at + 1];
+        if ((IsAsciiLetter(next) || next == '/') && text.find('>', at + 2) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace verbalint::formats

@@ -1,0 +1,26 @@
+// The text of HTML: a page's blocks, or the HTML held in a table's cell.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace verbalint::formats {
+
+// Calls block once for each block of text of html (UTF-8), in order: the
+// text of each block element (a paragraph, a list item, a table cell...),
+// with inline elements joining their text rather than splitting it, and the
+// alt and title text of each image as blocks of their own. script and style
+// are left out, character references decoded, and runs of white space made
+// one blank, except that <br> breaks the line. Blocks with no text are left
+// out.
+void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block);
+
+// The blocks of html, one per line.
+std::string HtmlToText(std::string_view html);
+
+// True when text holds something that looks like an HTML tag, such as a
+// shop's description column: "<" and a letter or "/", and a ">" after it.
+bool LooksLikeHtml(std::string_view text);
+
+}  // namespace verbalint::formats

@@ -1,0 +1,121 @@
+#include "Zip.h"
+
+#include "ScanError.h"
+
+#include <unzip.h>
+#ifdef _WIN32
+#include <iowin32.h>
+#include "WinText.h"
+#endif
+
+#include <algorithm>
+
+namespace verbalint::formats {
+namespace {
+
+unzFile Handle(void* zip)
+{
+    return static_cast<unzFile>(zip);
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(const std::string& path, std::string name)
+    : name_(std::move(name))
+{
+#ifdef _WIN32
+    // Through the wide-character calls, so that any file name opens.
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    const std::wstring wide = win32::Widen(path);
+    zip_ = unzOpen2_64(wide.c_str(), &functions);
+#else
+    zip_ = unzOpen64(path.c_str());
+#endif
+    if (zip_ == nullptr) Fail("not a readable ZIP archive (damaged or cut short)");
+    int status = unzGoToFirstFile(Handle(zip_));
+    while (status == UNZ_OK) {
+        unz_file_info64 info{};
+        char entryName[1024];
+        if (unzGetCurrentFileInfo64(Handle(zip_), &info, entryName, sizeof entryName, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            break;
+        }
+        entries_.push_back({entryName, info.compressed_size, info.uncompressed_size});
+        status = unzGoToNextFile(Handle(zip_));
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE) {
+        unzClose(Handle(zip_));
+        zip_ = nullptr;
+        Fail("damaged ZIP archive: its list of contents cannot be read");
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (zip_ != nullptr) unzClose(Handle(zip_));
+}
+
+void ZipArchive::Fail(const std::string& reason) const
+{
+    throw ScanError(ScanError::Kind::Format, name_, reason);
+}
+
+bool ZipArchive::Has(std::string_view entry) const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == entry; });
+}
+
+void ZipArchive::Read(std::string_view entry, const std::function<void(std::string_view)>& chunk)
+{
+    const std::string name(entry);
+    if (unzLocateFile(Handle(zip_), name.c_str(), 1) != UNZ_OK) Fail("the document lacks its part " + name);
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(Handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        Fail("damaged ZIP archive at " + name);
+    }
+    if ((info.flag & 1) != 0) Fail("the document's parts are encrypted (" + name + ")");
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        Fail("unsupported compression in " + name);
+    }
+    const auto tooLarge = [&](std::uint64_t size) {
+        return (size > kRatioFloor && size / std::max<std::uint64_t>(info.compressed_size, 1) > kMaxRatio) ||
+               inflated_ + size > kMaxTotal;
+    };
+    const std::string bomb = "refused: " + name +
+                             " would inflate to far more than it holds (a ZIP bomb); limits: " +
+                             std::to_string(kMaxRatio) + " times its compressed size, " +
+                             std::to_string(kMaxTotal >> 30) + " GiB in all";
+    if (tooLarge(info.uncompressed_size)) Fail(bomb);
+    if (unzOpenCurrentFile(Handle(zip_)) != UNZ_OK) Fail("damaged ZIP archive at " + name);
+    std::string buffer(std::size_t{64} << 10, '\0');
+    std::uint64_t read = 0;
+    try {
+        for (;;) {
+            const int n = unzReadCurrentFile(Handle(zip_), buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (n < 0) Fail("damaged ZIP archive: " + name + " cannot be inflated");
+            if (n == 0) break;
+            read += static_cast<std::uint64_t>(n);
+            // The archive's own sizes are checked above; these guard against
+            // a stream that claims one size and inflates past it.
+            if (read > info.uncompressed_size || tooLarge(read)) Fail(bomb);
+            chunk(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        }
+    } catch (...) {
+        unzCloseCurrentFile(Handle(zip_));
+        throw;
+    }
+    inflated_ += read;
+    if (unzCloseCurrentFile(Handle(zip_)) != UNZ_OK || read != info.uncompressed_size) {
+        Fail("damaged ZIP archive: " + name + " fails its checksum");
+    }
+}
+
+std::string ZipArchive::ReadAll(std::string_view entry)
+{
+    std::string out;
+    Read(entry, [&](std::string_view piece) { out += piece; });
+    return out;
+}
+
+}  // namespace verbalint::formats
