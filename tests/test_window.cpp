@@ -407,7 +407,9 @@ TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath)
     f.LabeledEdit1->setText(QStringLiteral("typed earlier.txt"));
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(w, f.OpenDialog1);
-        EXPECT_EQ(f.OpenDialog1->nameFilters(), QStringList{QStringLiteral("txt(*.txt)")});
+        EXPECT_EQ(f.OpenDialog1->nameFilters(),
+                  (QStringList{QStringLiteral("txt(*.txt)"),
+                               QStringLiteral("Word/Excel/CSV/HTML(*.docx *.xlsx *.csv *.tsv *.html *.htm)")}));
         EXPECT_EQ(f.OpenDialog1->fileMode(), QFileDialog::AnyFile);
         EXPECT_EQ(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
         f.OpenDialog1->reject();

@@ -27,9 +27,12 @@ inline constexpr char kClearCaption[] = "清空";                 // Button5
 inline constexpr char kResultsCaption[] = "检测结果";           // GroupBox2
 inline constexpr char kAboutCaption[] = "关于";                 // TabSheet2
 inline constexpr char kToolsCaption[] = "在线文本工具";         // Button6
-// The open dialog's one filter: its name and its pattern.
+// The open dialog's filters: text files first, then the documents read
+// besides them.
 inline constexpr char kOpenFilterName[] = "txt(*.txt)";
 inline constexpr char kOpenFilterPattern[] = "*.txt";
+inline constexpr char kDocumentFilterName[] = "Word/Excel/CSV/HTML(*.docx;*.xlsx;*.csv;*.tsv;*.html;*.htm)";
+inline constexpr char kDocumentFilterPattern[] = "*.docx;*.xlsx;*.csv;*.tsv;*.html;*.htm";
 
 // Status texts of a check, and the start of the text of a failed one.
 inline constexpr char kChecking[] = "正在检测请稍后...";

@@ -220,7 +220,9 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
-    OpenDialog1->setNameFilter(Text(texts::kOpenFilterName));
+    // Qt reads the patterns from the name, separated by blanks.
+    OpenDialog1->setNameFilters({Text(texts::kOpenFilterName),
+                                 Text(texts::kDocumentFilterName).replace(QLatin1Char(';'), QLatin1Char(' '))});
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     if (OpenDialog1->exec() != QDialog::Accepted) return;

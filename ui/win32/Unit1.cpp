@@ -338,7 +338,8 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
-    openFilter_ = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' + L'\0';
+    openFilter_ = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' +
+                  W(texts::kDocumentFilterName) + L'\0' + W(texts::kDocumentFilterPattern) + L'\0' + L'\0';
     OpenDialog1.lpstrFilter = openFilter_.c_str();
     OpenDialog1.nFilterIndex = 1;
     OpenDialog1.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
