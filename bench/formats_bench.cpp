@@ -45,6 +45,14 @@ struct Timed {
     }
 };
 
+Timed Command(std::string label, std::vector<std::string> argv)
+{
+    Timed t;
+    t.label = std::move(label);
+    t.argv = std::move(argv);
+    return t;
+}
+
 bool Found(const std::string& tool)
 {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -141,7 +149,7 @@ std::string Escape(const std::string& s)
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
-        else out += c;
+        else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;  // XML takes no other controls
     }
     return out;
 }
@@ -360,8 +368,8 @@ int main(int argc, char** argv)
         const std::string xlsx = work + "/catalogue-100mb.xlsx";
         const std::string csv = work + "/shop-export-utf16le.csv";
         const std::string plain = work + "/reviews-utf16le.txt";
-        const std::string stamp = work + "/formats-1.stamp";  // the recipe's version
-        std::size_t rows = 1600000;
+        const std::string stamp = work + "/formats-2.stamp";  // the recipe's version
+        const std::size_t rows = 650000;
         std::uint64_t sharedText = 0;
         if (FileSize(stamp) == 0) {
             std::fprintf(stderr, "writing the documents to %s ...\n", work.c_str());
@@ -381,23 +389,24 @@ int main(int argc, char** argv)
         };
         std::printf("Documents: commands take turns; seconds are the median of the timed runs.\n");
 
-        std::vector<Timed> word = {{"verbalint-scan DOCX", {scan, docx}},
-                                   need({"docx2txt DOCX -", {"docx2txt", docx, "-"}}, "docx2txt")};
+        std::vector<Timed> word = {Command("verbalint-scan DOCX", {scan, docx}),
+                                   need(Command("docx2txt DOCX -", {"docx2txt", docx, "-"}), "docx2txt")};
         Race(word, runs, out);
         std::printf("\nWord document: %.1f MB\n", static_cast<double>(FileSize(docx)) / 1e6);
         Print(word);
 
         const std::string csvDir = work + "/xlsx2csv-out";
         ::mkdir(csvDir.c_str(), 0755);
-        std::vector<Timed> excel = {{"verbalint-scan XLSX", {scan, xlsx}},
-                                    need({"xlsx2csv -a XLSX DIR", {"xlsx2csv", "-a", xlsx, csvDir}}, "xlsx2csv")};
+        std::vector<Timed> excel = {Command("verbalint-scan XLSX", {scan, xlsx}),
+                                    need(Command("xlsx2csv -a XLSX DIR", {"xlsx2csv", "-a", xlsx, csvDir}), "xlsx2csv")};
         Race(excel, std::min(runs, 2), out);
         std::printf("\nWorkbook: %.1f MB, %zu rows of two text cells; shared strings as held: %.1f MiB\n",
                     static_cast<double>(FileSize(xlsx)) / 1e6, rows, sharedMiB);
         Print(excel);
 
-        std::vector<Timed> export16 = {{"verbalint-scan CSV (UTF-16LE export)", {scan, csv}},
-                                       {"verbalint-scan --encoding UTF-16LE TEXT", {scan, "--encoding", "UTF-16LE", plain}}};
+        std::vector<Timed> export16 = {
+            Command("verbalint-scan CSV (UTF-16LE export)", {scan, csv}),
+            Command("verbalint-scan --encoding UTF-16LE TEXT", {scan, "--encoding", "UTF-16LE", plain})};
         Race(export16, runs, out);
         std::printf("\nShop export: CSV %.1f MB, plain text %.1f MB, both UTF-16LE\n",
                     static_cast<double>(FileSize(csv)) / 1e6, static_cast<double>(FileSize(plain)) / 1e6);

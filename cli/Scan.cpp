@@ -570,7 +570,7 @@ private:
             ~Closer() { CloseInput(fd); }
         } closer{fd};
         const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
-        checker.CheckSource(*source, job.input.path, sink, options);
+        checker.CheckFile(*source, job.input.path, sink, options);
     }
 
     // Writes a worker's result in pieces, then lets the worker go on, also

@@ -82,9 +82,15 @@ const std::string& Checker::codePage() const
 void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
 {
     const std::unique_ptr<ByteSource> source = OpenFileSource(path);
-    formats::Sniffed sniffed = formats::SniffFile(*source, path, compiled_->codePage);
+    CheckFile(*source, path, sink, options);
+}
+
+void Checker::CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
+                        const CheckOptions& options)
+{
+    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->codePage);
     if (sniffed.kind == formats::FileKind::Text) {
-        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), *source);
+        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), source);
         CheckSource(*text, path, sink, options);
         return;
     }
@@ -99,7 +105,7 @@ void Checker::CheckFile(const std::string& path, const RecordSink& sink, const C
         }
         buffers_->documents.reset(new Checker(std::move(utf8), readSize_));
     }
-    formats::CheckDocument(sniffed, *source, path, *buffers_->documents, compiled_->codePage, sink, options);
+    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->codePage, sink, options);
 }
 
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,

@@ -47,6 +47,12 @@ public:
     // every way out.
     void CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options = {});
 
+    // The same for the file at path, already open as source (which stays
+    // open): its first bytes tell a document from text as CheckFile does; a
+    // Word or Excel document is then opened again by its path.
+    void CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
+                   const CheckOptions& options = {});
+
     // The same for an input that is already open (standard input, say), which
     // stays open; name only labels errors.
     void CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,

@@ -305,6 +305,17 @@ TEST(Documents, RefusedFilesSayWhyAndTheRestIsChecked)
     EXPECT_EQ(lines, std::size(bad)) << all.err;
 }
 
+TEST(Documents, FoldersHoldDocumentsToo)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "in/d");
+    test::WriteFile(dir / "in/d/a.docx", Docx(P(WRun("首选"))));
+    test::WriteFile(dir / "in/d/b.png", "\x89PNG\r\n\x1A\n");
+    const Outcome run = Scan(dir / "in", "-n d");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, fs::path("d/a.docx").make_preferred().string() + ":" + R("第 1 段", "首选", kAbsolute, "首选"));
+}
+
 TEST(Documents, TextFilesAreReadAsBefore)
 {
     // A UTF-16 text file has NUL bytes, and is read when its encoding is given.
