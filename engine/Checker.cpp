@@ -49,7 +49,7 @@ private:
 }  // namespace
 
 Checker::Checker(std::vector<std::string> entries, std::string codePage, std::size_t readSize)
-    : Checker(std::make_shared<const Compiled>(std::move(entries), codePage, codePage), readSize)
+    : Checker(std::make_shared<const Compiled>(std::move(entries), codePage), readSize)
 {
 }
 
@@ -76,7 +76,7 @@ const std::vector<std::string>& Checker::entries() const
 
 const std::string& Checker::codePage() const
 {
-    return compiled_->codePage;
+    return compiled_->page.name;
 }
 
 void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
@@ -88,7 +88,7 @@ void Checker::CheckFile(const std::string& path, const RecordSink& sink, const C
 void Checker::CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
                         const CheckOptions& options)
 {
-    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->codePage);
+    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->page.name);
     if (sniffed.kind == formats::FileKind::Text) {
         const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), source);
         CheckSource(*text, path, sink, options);
@@ -97,15 +97,15 @@ void Checker::CheckFile(ByteSource& source, const std::string& path, const Recor
     if (!buffers_->documents) {
         const Compiled& check = *compiled_;
         std::shared_ptr<const Compiled> utf8 = compiled_;
-        if (!IsUtf8Name(check.codePage)) {
+        if (check.page.kind != CodePageKind::kUtf8) {
             std::call_once(check.utf8Once, [&] {
-                check.utf8 = std::make_shared<const Compiled>(check.entries, "UTF-8", "UTF-8");
+                check.utf8 = std::make_shared<const Compiled>(check.entries, "UTF-8");
             });
             utf8 = check.utf8;
         }
         buffers_->documents.reset(new Checker(std::move(utf8), readSize_));
     }
-    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->codePage, sink, options);
+    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->page.name, sink, options);
 }
 
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
@@ -124,7 +124,7 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
     InputReader reader(source, options, readSize_);
     ResultReporter reporter(check, sink);
     if (check.inPieces) {
-        if (check.decoder && !buffers.decoder) buffers.decoder = check.decoder->Clone();
+        if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
         PieceScan(check, buffers, reader, reporter).Run();
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();

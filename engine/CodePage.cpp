@@ -246,7 +246,10 @@ private:
         return cell;
     }
 
-    static bool Build(platform::UnitConverter& converter, Tables& t)
+public:
+    // Fills the cells of the single bytes; false when the code page does
+    // not fit the tables.
+    static bool ReadSingles(platform::UnitConverter& converter, std::array<std::uint32_t, 256>& single)
     {
         using platform::Conversion;
         const std::uint32_t probe = 1;
@@ -266,14 +269,23 @@ private:
                 continue;
             }
             if (r == Conversion::kOk) {
-                t.single[b] = Cell(utf8, 1);
-                if (t.single[b] == kLonger) {
+                single[b] = Cell(utf8, 1);
+                if (single[b] == kLonger) {
                     return false;  // one byte giving several characters
                 }
             } else {
-                t.single[b] = r == Conversion::kIncomplete ? kLonger : 0;
+                single[b] = r == Conversion::kIncomplete ? kLonger : 0;
             }
         }
+        return true;
+    }
+
+private:
+    static bool Build(platform::UnitConverter& converter, Tables& t)
+    {
+        using platform::Conversion;
+        if (!ReadSingles(converter, t.single)) return false;
+        std::string utf8;
         t.grid.assign(128 * 256, 0);
         for (int b = 0x80; b < 256; ++b) {
             std::uint32_t* row = &t.grid[static_cast<std::size_t>(b - 0x80) * 256];
@@ -355,19 +367,6 @@ public:
         : unit_(unit)
         , bigEndian_(bigEndian)
     {
-    }
-
-    // The names taken here: UTF-16 and UTF-32 with the byte order in the
-    // name. Plain "UTF-16" guesses the order from a byte-order mark, which
-    // is left to the system.
-    static std::unique_ptr<UnicodeDecoder> TryMake(std::string_view codePage)
-    {
-        const std::string key = NormalizedName(codePage);
-        if (key == "UTF16LE") return std::make_unique<UnicodeDecoder>(2, false);
-        if (key == "UTF16BE") return std::make_unique<UnicodeDecoder>(2, true);
-        if (key == "UTF32LE") return std::make_unique<UnicodeDecoder>(4, false);
-        if (key == "UTF32BE") return std::make_unique<UnicodeDecoder>(4, true);
-        return nullptr;
     }
 
     bool BreaksStandAlone() const override { return false; }
@@ -457,14 +456,17 @@ private:
 // this mends what it rejects.
 class StreamDecoder final : public Decoder {
 public:
-    explicit StreamDecoder(std::unique_ptr<platform::StreamConverter> converter)
+    StreamDecoder(std::unique_ptr<platform::StreamConverter> converter, std::size_t unit)
         : converter_(std::move(converter))
-        , unit_(std::max<std::size_t>(converter_->UnitSize(), 1))
+        , unit_(std::max<std::size_t>(unit, 1))
     {
     }
 
     bool BreaksStandAlone() const override { return false; }
-    std::unique_ptr<Decoder> Clone() const override { return std::make_unique<StreamDecoder>(converter_->Fresh()); }
+    std::unique_ptr<Decoder> Clone() const override
+    {
+        return std::make_unique<StreamDecoder>(converter_->Fresh(), unit_);
+    }
 
     void Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool atEnd) override
     {
@@ -498,11 +500,65 @@ private:
     std::size_t unit_;
 };
 
+// The names the engine resolves without asking the system what they are, as
+// letters and digits in upper case. UCS-2 and UCS-4 in a stated order are
+// still the system's to decode (it refuses the surrogates UTF-16 pairs, and
+// takes values UTF-32 does not), but their breaks are units of their own.
+struct NamedCodePage {
+    std::string_view key;
+    CodePageKind kind;
+    std::size_t unitWidth;
+    ByteOrder order;
+};
+
+constexpr NamedCodePage kNamedCodePages[] = {
+    {"UTF8", CodePageKind::kUtf8, 1, ByteOrder::kNone},
+    {"UTF16LE", CodePageKind::kUnits, 2, ByteOrder::kLittle},
+    {"UTF16BE", CodePageKind::kUnits, 2, ByteOrder::kBig},
+    {"UTF32LE", CodePageKind::kUnits, 4, ByteOrder::kLittle},
+    {"UTF32BE", CodePageKind::kUnits, 4, ByteOrder::kBig},
+    {"UCS2LE", CodePageKind::kStream, 2, ByteOrder::kLittle},
+    {"UCS2BE", CodePageKind::kStream, 2, ByteOrder::kBig},
+    {"UCS4LE", CodePageKind::kStream, 4, ByteOrder::kLittle},
+    {"UCS4BE", CodePageKind::kStream, 4, ByteOrder::kBig},
+};
+
+// True when the system's converter reads characters of every length as
+// UTF-8 does, which only UTF-8 under another name ("UTF-8//IGNORE",
+// "ISO-10646/UTF8/", "ISO-IR-193", code page 65001) does.
+bool DecodesAsUtf8(platform::UnitConverter& converter)
+{
+    const std::string_view probe = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    std::string utf8;
+    return converter.Convert(probe, utf8) == platform::Conversion::kOk && utf8 == probe;
+}
+
 }  // namespace
 
-bool IsUtf8Name(std::string_view name)
+std::optional<CodePageInfo> ResolveCodePage(const std::string& name)
 {
-    return NormalizedName(name) == "UTF8";
+    const std::string key = NormalizedName(name);
+    for (const NamedCodePage& named : kNamedCodePages) {
+        if (key != named.key) continue;
+        if (named.kind == CodePageKind::kStream && !platform::CodePageExists(name)) return std::nullopt;
+        return CodePageInfo{name, named.kind, named.unitWidth, named.order};
+    }
+    if (!platform::CodePageExists(name)) return std::nullopt;
+    if (auto unit = platform::OpenUnitConverter(name)) {
+        if (DecodesAsUtf8(*unit)) return CodePageInfo{name, CodePageKind::kUtf8, 1, ByteOrder::kNone};
+        std::array<std::uint32_t, 256> single{};
+        if (TableDecoder::ReadSingles(*unit, single)) return CodePageInfo{name, CodePageKind::kTable, 1, ByteOrder::kNone};
+    }
+    if (auto stream = platform::OpenStreamConverter(name)) {
+        return CodePageInfo{name, CodePageKind::kStream, std::max<std::size_t>(stream->UnitSize(), 1), ByteOrder::kNone};
+    }
+    return std::nullopt;
+}
+
+bool IsUtf8Name(const std::string& name)
+{
+    const std::optional<CodePageInfo> page = ResolveCodePage(name);
+    return page && page->kind == CodePageKind::kUtf8;
 }
 
 std::string SystemCodePage()
@@ -517,7 +573,7 @@ std::string SystemCodePage()
 
 bool IsKnownCodePage(const std::string& codePage)
 {
-    return IsUtf8Name(codePage) || UnicodeDecoder::TryMake(codePage) || platform::CodePageExists(codePage);
+    return ResolveCodePage(codePage).has_value();
 }
 
 std::unique_ptr<Decoder> MakeUtf8Decoder()
@@ -525,21 +581,30 @@ std::unique_ptr<Decoder> MakeUtf8Decoder()
     return std::make_unique<Utf8Decoder>();
 }
 
+std::unique_ptr<Decoder> MakeDecoder(const CodePageInfo& codePage)
+{
+    switch (codePage.kind) {
+    case CodePageKind::kUtf8:
+        return MakeUtf8Decoder();
+    case CodePageKind::kUnits:
+        return std::make_unique<UnicodeDecoder>(codePage.unitWidth, codePage.order == ByteOrder::kBig);
+    case CodePageKind::kTable:
+        if (auto table = TableDecoder::TryMake(codePage.name)) return table;
+        break;
+    case CodePageKind::kStream:
+        if (auto stream = platform::OpenStreamConverter(codePage.name)) {
+            return std::make_unique<StreamDecoder>(std::move(stream), codePage.unitWidth);
+        }
+        break;
+    }
+    throw std::invalid_argument("unknown encoding: " + codePage.name);
+}
+
 std::unique_ptr<Decoder> MakeDecoder(const std::string& codePage)
 {
-    if (IsUtf8Name(codePage)) {
-        return MakeUtf8Decoder();
-    }
-    if (auto unicode = UnicodeDecoder::TryMake(codePage)) {
-        return unicode;
-    }
-    if (auto table = TableDecoder::TryMake(codePage)) {
-        return table;
-    }
-    if (auto stream = platform::OpenStreamConverter(codePage)) {
-        return std::make_unique<StreamDecoder>(std::move(stream));
-    }
-    throw std::invalid_argument("unknown encoding: " + codePage);
+    const std::optional<CodePageInfo> page = ResolveCodePage(codePage);
+    if (!page) throw std::invalid_argument("unknown encoding: " + codePage);
+    return MakeDecoder(*page);
 }
 
 }  // namespace verbalint

@@ -5,18 +5,28 @@
 #include "WordList.h"
 
 #include <algorithm>
-#include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
 namespace verbalint {
 
-CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, std::string codePageIn, const std::string& name)
-    : entries(std::move(entriesIn))
-    , codePage(codePageIn.empty() ? SystemCodePage() : std::move(codePageIn))
-{
-    utf8 = IsUtf8Name(codePage);
+namespace {
 
+CodePageInfo Resolve(const std::string& codePage)
+{
+    const std::string name = codePage.empty() ? SystemCodePage() : codePage;
+    std::optional<CodePageInfo> page = ResolveCodePage(name);
+    if (!page) throw ScanError::UnknownCodePage(name);
+    return std::move(*page);
+}
+
+}  // namespace
+
+CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, const std::string& codePage)
+    : entries(std::move(entriesIn))
+    , page(Resolve(codePage))
+{
     // Entries that share a word are reported each; the matcher sees each word
     // once.
     std::unordered_map<std::string_view, std::uint32_t> wordIndex;
@@ -51,36 +61,25 @@ CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, std::string cod
     // well-formed character, so the hits are the same as in the mended text
     // and only the reported lines need mending. A word that itself holds
     // U+FFFD or bad bytes needs the text mended first.
+    searchAsRead = page.kind == CodePageKind::kUtf8 && wordsPlain;
     try {
-        if (!utf8) {
-            decoder = MakeDecoder(codePage);
-        } else if (!wordsPlain) {
-            decoder = MakeUtf8Decoder();
-        }
+        if (!searchAsRead) decoder = MakeDecoder(page);
     } catch (const std::invalid_argument&) {
-        throw ScanError(ScanError::Kind::Encoding, name, "unknown encoding: " + codePage);
+        throw ScanError::UnknownCodePage(page.name);
     }
-    mendOutput = !decoder;
-    inPieces = !decoder || decoder->BreaksStandAlone();
-    if (!inPieces) {
-        // Without a byte-order suffix the order may come from a mark in the
-        // input, so only these names fix it.
-        std::string key;
-        for (char c : codePage) {
-            if (std::isalnum(static_cast<unsigned char>(c))) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        const struct {
-            const char* name;
-            std::size_t width;
-            bool bigEndian;
-        } units[] = {{"UTF16LE", 2, false}, {"UTF16BE", 2, true}, {"UCS2LE", 2, false}, {"UCS2BE", 2, true},
-                     {"UTF32LE", 4, false}, {"UTF32BE", 4, true}, {"UCS4LE", 4, false}, {"UCS4BE", 4, true}};
-        for (const auto& u : units) {
-            if (key == u.name) {
-                unitWidth = u.width;
-                unitBigEndian = u.bigEndian;
-            }
-        }
+    switch (page.kind) {
+    case CodePageKind::kUtf8:
+        inPieces = true;
+        break;
+    case CodePageKind::kTable:
+        // Unless some character of the code page ends in a byte that looks
+        // like a break.
+        inPieces = decoder->BreaksStandAlone();
+        break;
+    case CodePageKind::kUnits:
+    case CodePageKind::kStream:
+        inPieces = false;
+        break;
     }
 }
 

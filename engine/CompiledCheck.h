@@ -15,12 +15,12 @@
 namespace verbalint {
 
 struct CompiledCheck {
-    // Throws ScanError of kind Encoding, labelled with name, for an unknown
-    // code page; an empty one means SystemCodePage().
-    CompiledCheck(std::vector<std::string> entries, std::string codePage, const std::string& name);
+    // Throws ScanError::UnknownCodePage for an unknown code page; an empty
+    // one means SystemCodePage().
+    CompiledCheck(std::vector<std::string> entries, const std::string& codePage);
 
     std::vector<std::string> entries;
-    std::string codePage;
+    CodePageInfo page;
     // Per entry: its word and category, views into entries.
     std::vector<std::string_view> words;
     std::vector<std::string_view> categories;
@@ -34,20 +34,15 @@ struct CompiledCheck {
     // The longest word in bytes.
     std::size_t longestWord = 0;
 
-    bool utf8 = false;
+    // UTF-8 input whose words are plain UTF-8 is searched as read, and only
+    // the lines reported are mended; all other input is decoded first.
+    bool searchAsRead = false;
     // The decoder that new scans clone, or null when the input is searched as
-    // read (UTF-8 with plain words). Never used itself.
+    // read. Never used itself.
     std::unique_ptr<const Decoder> decoder;
-    // Lines of UTF-8 input searched as read are mended when reported.
-    bool mendOutput = false;
     // Line breaks can be found in the raw bytes, so that input can be cut
     // into pieces of whole lines; otherwise it is decoded as one stream.
     bool inPieces = true;
-    // For a stream of fixed-width units in a known byte order (UTF-16LE,
-    // UTF-32BE...): the width, and whether the high byte comes first. A
-    // line break is then a unit of its own. 0 for any other code page.
-    std::size_t unitWidth = 0;
-    bool unitBigEndian = false;
 };
 
 }  // namespace verbalint

@@ -23,7 +23,7 @@ void PieceScan::Run()
     int cur = 0;
     std::size_t breakFreeUpTo = 0;  // bufs[cur][0, this) is known to hold no break
     buffers_.lineSoFar.clear();
-    const bool searchAsRead = buffers_.decoder == nullptr;
+    const bool searchAsRead = check_.searchAsRead;
     reader_.ReadMore(bufs[cur], lens[cur]);
     for (;;) {
         if (reader_.Cancelled()) return;
@@ -138,7 +138,7 @@ bool PieceScan::StartHelper()
 bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
 {
     if (bomDecided_) return true;
-    if (!check_.utf8) {
+    if (check_.page.kind != CodePageKind::kUtf8) {
         bomDecided_ = true;
         return true;
     }
@@ -190,7 +190,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     // The helper's results go to the slot that is not waiting to be reported.
     const int slot = 1 - waitingSlot_;
     if (split) {
-        if (buffers_.decoder && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
+        if (!check_.searchAsRead && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
         PieceHits& restHits = buffers_.helperHits[slot];
         buffers_.helper->Start([this, &rest, &restHits] {
             SearchPiece(check_, rest, buffers_.helperDecoder.get(), restHits);

@@ -176,7 +176,7 @@ private:
         const char* text = out_.text;
         const char* lineStart = text + line.begin;
         const char* lineEnd = text + line.end;
-        line.wellFormed = !check_.mendOutput || IsWellFormed(lineStart, lineEnd);
+        line.wellFormed = !check_.searchAsRead || IsWellFormed(lineStart, lineEnd);
 
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;

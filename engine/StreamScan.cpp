@@ -18,7 +18,7 @@ void StreamScan::Run()
     // Decoders of a stream carry state from one call to the next: each input
     // starts with fresh ones.
     buffers_.decoder = check_.decoder->Clone();
-    if (check_.unitWidth == 0) {
+    if (!BreaksAreUnits()) {
         buffers_.trackerDecoder = check_.decoder->Clone();
         buffers_.trackerOut.Reserve(kTrackerRoom);
     }
@@ -93,13 +93,13 @@ std::uint64_t StreamScan::LineOffset(std::uint64_t decoded, bool atEnd)
 
 std::uint64_t StreamScan::LocateByUnits(std::uint64_t decoded)
 {
-    const std::size_t width = check_.unitWidth;
+    const std::size_t width = check_.page.unitWidth;
     const char* text = buffers_.streamText.data();
     std::uint64_t breaks = CountBreakBytes(text + (trackerOut_ - textBase_), text + (decoded - textBase_));
     const auto* in = reinterpret_cast<const unsigned char*>(buffers_.streamIn.data());
     const std::uint64_t inEnd = inBase_ + inLen_;
     // The byte that holds a unit's value when it is below 0x100.
-    const std::size_t low = check_.unitBigEndian ? width - 1 : 0;
+    const std::size_t low = check_.page.order == ByteOrder::kBig ? width - 1 : 0;
     while (breaks != 0 && trackerIn_ + width <= inEnd) {
         const unsigned char* u = in + (trackerIn_ - inBase_);
         trackerIn_ += width;
@@ -115,7 +115,7 @@ std::uint64_t StreamScan::LocateByUnits(std::uint64_t decoded)
 
 std::uint64_t StreamScan::Locate(std::uint64_t decoded, bool atEnd)
 {
-    if (check_.unitWidth != 0) return LocateByUnits(decoded);
+    if (BreaksAreUnits()) return LocateByUnits(decoded);
     Decoder& tracker = *buffers_.trackerDecoder;
     char* const out = buffers_.trackerOut.data();
     char* const outEnd = out + buffers_.trackerOut.capacity();
@@ -147,7 +147,7 @@ std::uint64_t StreamScan::Locate(std::uint64_t decoded, bool atEnd)
 
 void StreamScan::CatchUp(std::uint64_t input, std::uint64_t decoded, bool atEnd)
 {
-    if (check_.unitWidth != 0) {
+    if (BreaksAreUnits()) {
         trackerIn_ = input;
         trackerOut_ = decoded;
         return;

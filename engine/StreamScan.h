@@ -47,6 +47,9 @@ private:
     // text ends at `decoded`; nothing between holds a break.
     void CatchUp(std::uint64_t input, std::uint64_t decoded, bool atEnd);
     std::uint64_t LocateByUnits(std::uint64_t decoded);
+    // Units of a width over one byte in an order the code page states: a
+    // break is a unit of its own.
+    bool BreaksAreUnits() const { return check_.page.order != ByteOrder::kNone; }
     std::uint64_t LineOffset(std::uint64_t decoded, bool atEnd);
 
     const CompiledCheck& check_;

@@ -332,12 +332,17 @@ TEST(ScanTextFile, UnknownCodePage)
     } catch (const ScanError& e) {
         EXPECT_EQ(e.kind(), ScanError::Kind::Encoding);
         EXPECT_EQ(e.path(), path);
+        EXPECT_EQ(e.codePage(), options.codePage);
     }
+    // Compiling names no file: the code page is not passed off as a path.
     try {
         Checker checker(BuiltInEntries(), options.codePage);
         ADD_FAILURE() << "compiled for an unknown code page";
     } catch (const ScanError& e) {
         EXPECT_EQ(e.kind(), ScanError::Kind::Encoding);
+        EXPECT_EQ(e.path(), "");
+        EXPECT_EQ(e.codePage(), options.codePage);
+        EXPECT_STREQ(e.what(), "unknown encoding: NO-SUCH-CODE-PAGE");
     }
 }
 

@@ -1,5 +1,6 @@
 // The scan against what only a POSIX system has: special files, file
 // permissions, failing reads through /proc, locales built with localedef.
+#include "Checker.h"
 #include "CodePage.h"
 #include "TestSupport.h"
 #include "Utf8.h"
@@ -160,6 +161,36 @@ TEST(ScanTextFile, ErrorReasonIsUtf8UnderAGbkLocale)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: reason not the UTF-8 text, 3: no GBK locale, "
                                          "4: text not GBK, 5: no Chinese messages in the C library";
+}
+
+// Every name the system has for UTF-8 reads as "UTF-8" does: a byte-order
+// mark at the start is dropped, so that columns and offsets agree, and bad
+// bytes are mended alike.
+TEST(CodePages, EveryNameOfUtf8ReadsAlike)
+{
+    const std::string bytes = "\xEF\xBB\xBF采用最新技术\n\xFF最新\xE4\xB8\n";
+    const auto records = [&bytes](const std::string& codePage) {
+        Results out;
+        Checker checker({"最新=时间", "技术=其他"}, codePage);
+        checker.CheckBytes(bytes, "bytes", [&out](const ScanResult& r) {
+            std::string s = MakeResultLine(r);
+            s += " @";
+            s += std::to_string(r.lineNumber);
+            s += '+';
+            s += std::to_string(r.lineOffset);
+            for (std::uint32_t c : r.columns) (s += ' ') += std::to_string(c);
+            out.push_back(s);
+        });
+        return out;
+    };
+    const Results utf8 = records("UTF-8");
+    ASSERT_EQ(utf8, (Results{"【最新=时间】  采用最新技术 @1+3 3", "【技术=其他】  采用最新技术 @1+3 5",
+                             "【最新=时间】  \xEF\xBF\xBD最新\xEF\xBF\xBD @2+22 2"}));
+    for (const char* name : {"utf8", "UTF-8//IGNORE", "UTF8//TRANSLIT", "ISO-10646/UTF8/", "ISO-10646/UTF-8/",
+                             "ISO-IR-193", "OSF05010001"}) {
+        EXPECT_TRUE(IsUtf8Name(name)) << name;
+        EXPECT_EQ(records(name), utf8) << name;
+    }
 }
 
 TEST(SystemCodePage, FollowsTheLocale)
