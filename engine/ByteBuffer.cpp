@@ -10,8 +10,11 @@
 namespace verbalint {
 namespace {
 
-// From this size on, a buffer moves to reserved address space.
-constexpr std::size_t kLargeFrom = std::size_t{8} << 20;
+// From this size on, a buffer moves to reserved address space. Early, so
+// that the one copy the move costs is small: a line of 8 MiB that moved at
+// 8 MiB would be held twice for a moment, and the heap below grows by copying
+// at each step once the allocator serves such sizes from its own pool.
+constexpr std::size_t kLargeFrom = platform::kAddressSpaceUnit;
 
 // Address space reserved for one large buffer: far more than any line, and
 // nothing is charged for what is not committed. A longer line moves once to
