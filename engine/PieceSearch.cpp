@@ -55,58 +55,6 @@ const char* CountMendedChars(const char* p, const char* end, std::uint64_t& coun
     return reinterpret_cast<const char*>(u);
 }
 
-// True when [p, end) is well-formed UTF-8. Quick on what Chinese text is made
-// of, ASCII and characters of three bytes; anything else is left to the
-// general check.
-bool IsWellFormed(const char* p, const char* end)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    const auto* e = reinterpret_cast<const unsigned char*>(end);
-#if defined(__SSE2__)
-    // Bits of a 16-byte block that hold continuation bytes, and bits that
-    // hold lead bytes, when it starts with five three-byte characters.
-    constexpr int kRunConts = 0x6DB6;
-    constexpr int kRunLeads = 0x1249;
-    const __m128i contTop = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i contBits = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i belowLead = _mm_set1_epi8(static_cast<char>(0xE0));
-    const __m128i aboveLead = _mm_set1_epi8(static_cast<char>(0xF0));
-    const __m128i surrogateLead = _mm_set1_epi8(static_cast<char>(0xED));
-#endif
-    while (u < e) {
-#if defined(__SSE2__)
-        if (e - u >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
-            if (_mm_movemask_epi8(v) == 0) {
-                u += 16;
-                continue;
-            }
-            // Five characters of three bytes, each led by E1..EF but not ED
-            // (whose second byte is restricted), as most Chinese text is.
-            const int conts = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contTop), contBits));
-            const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, belowLead), _mm_cmpgt_epi8(aboveLead, v));
-            const int leads = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, surrogateLead), lead));
-            if ((conts & 0x7FFF) == kRunConts && (leads & kRunLeads) == kRunLeads) {
-                u += 15;
-                continue;
-            }
-        }
-#endif
-        const unsigned char b = *u;
-        if (b < 0x80) {
-            ++u;
-        } else if (b >= 0xE1 && b != 0xED && b <= 0xEF && e - u >= 3 && (u[1] & 0xC0) == 0x80 &&
-                   (u[2] & 0xC0) == 0x80) {
-            u += 3;
-        } else {
-            const std::size_t n = Utf8SequenceAt(u, e, nullptr);
-            if (n == 0) return false;
-            u += n;
-        }
-    }
-    return true;
-}
-
 class LineCollector {
 public:
     LineCollector(const CompiledCheck& check, const PieceInput& piece, bool decoded, PieceHits& out)
@@ -176,7 +124,7 @@ private:
         const char* text = out_.text;
         const char* lineStart = text + line.begin;
         const char* lineEnd = text + line.end;
-        line.wellFormed = !check_.searchAsRead || IsWellFormed(lineStart, lineEnd);
+        line.wellFormed = !check_.searchAsRead || FindIllFormedUtf8(lineStart, lineEnd) == lineEnd;
 
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;
@@ -262,17 +210,31 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     LineCollector(check, piece, decoder != nullptr, out).Collect();
 }
 
+void SearchLineRange(const CompiledCheck& check, const char* line, std::size_t len, std::size_t from, std::size_t to,
+                     std::vector<WordMatcher::Match>& found, std::vector<WordMatcher::Match>& scratch)
+{
+    if (to <= from) return;
+    // A word that starts before `to` ends by here.
+    const std::size_t end = std::min(len, to + std::max<std::size_t>(check.longestWord, 1) - 1);
+    scratch.clear();
+    check.matcher->Find(line + from, line + end, scratch);
+    for (const WordMatcher::Match& m : scratch) {
+        if (m.offset + from < to) found.push_back({m.offset + from, m.word});
+    }
+}
+
+std::size_t SafeLineEnd(const CompiledCheck& check, std::size_t len)
+{
+    if (len < check.longestWord) return 0;
+    return std::min(len, len - check.longestWord + 1);
+}
+
 std::size_t SearchLineSoFar(const CompiledCheck& check, const char* line, std::size_t len, std::size_t from,
                             std::vector<WordMatcher::Match>& found, std::vector<WordMatcher::Match>& scratch)
 {
-    if (len < check.longestWord) return from;
-    const std::size_t safe = std::min(len, len - check.longestWord + 1);
+    const std::size_t safe = SafeLineEnd(check, len);
     if (safe <= from) return from;
-    scratch.clear();
-    check.matcher->Find(line + from, line + len, scratch);
-    for (const WordMatcher::Match& m : scratch) {
-        if (m.offset + from < safe) found.push_back({m.offset + from, m.word});
-    }
+    SearchLineRange(check, line, len, from, safe, found, scratch);
     return safe;
 }
 

@@ -10,9 +10,12 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
 {
     std::string_view text(hits.text + line.begin, line.end - line.begin);
     if (!line.wellFormed) {
-        mended_.clear();
-        AppendSanitizedUtf8(mended_, text);
-        text = mended_;
+        // Exactly the room needed, never filled in advance: a line can be
+        // hundreds of megabytes long.
+        const std::size_t size = SanitizedUtf8Size(text.data(), text.data() + text.size());
+        mended_.Reserve(size);
+        CopySanitizedUtf8(mended_.data(), text.data(), text.data() + text.size());
+        text = std::string_view(mended_.data(), size);
     }
     ScanResult result;
     result.lineNumber = linesBefore_ + line.breaksBefore + 1;

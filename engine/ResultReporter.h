@@ -2,6 +2,7 @@
 // order and then in list order, keeping count of lines across pieces.
 #pragma once
 
+#include "ByteBuffer.h"
 #include "CheckOptions.h"
 #include "CompiledCheck.h"
 #include "PieceSearch.h"
@@ -43,7 +44,7 @@ private:
     const CompiledCheck& check_;
     const RecordSink& sink_;
     std::uint64_t linesBefore_ = 0;
-    std::string mended_;
+    ByteBuffer mended_;
 };
 
 }  // namespace verbalint

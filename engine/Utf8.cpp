@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verbalint {
 namespace {
 
@@ -92,28 +96,85 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-char* CopySanitizedUtf8(char* out, const char* begin, const char* end)
+const char* FindIllFormedUtf8(const char* begin, const char* end)
 {
-    auto p = reinterpret_cast<const unsigned char*>(begin);
-    const auto e = reinterpret_cast<const unsigned char*>(end);
-    while (p < e) {
-        if (*p < 0x80) {
-            *out++ = static_cast<char>(*p++);
-            continue;
+    const auto* u = reinterpret_cast<const unsigned char*>(begin);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+#if defined(__SSE2__)
+    // Bits of a 16-byte block that hold continuation bytes, and bits that
+    // hold lead bytes, when it starts with five three-byte characters.
+    constexpr int kRunConts = 0x6DB6;
+    constexpr int kRunLeads = 0x1249;
+    const __m128i contTop = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i contBits = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowLead = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i aboveLead = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i surrogateLead = _mm_set1_epi8(static_cast<char>(0xED));
+#endif
+    while (u < e) {
+#if defined(__SSE2__)
+        if (e - u >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+            if (_mm_movemask_epi8(v) == 0) {
+                u += 16;
+                continue;
+            }
+            // Five characters of three bytes, each led by E1..EF but not ED
+            // (whose second byte is restricted), as most Chinese text is.
+            const int conts = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contTop), contBits));
+            const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, belowLead), _mm_cmpgt_epi8(aboveLead, v));
+            const int leads = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, surrogateLead), lead));
+            if ((conts & 0x7FFF) == kRunConts && (leads & kRunLeads) == kRunLeads) {
+                u += 15;
+                continue;
+            }
         }
-        std::size_t subpart = 1;
-        const std::size_t n = Utf8SequenceAt(p, e, &subpart);
-        if (n != 0) {
-            std::memcpy(out, p, n);
-            out += n;
-            p += n;
+#endif
+        const unsigned char b = *u;
+        if (b < 0x80) {
+            ++u;
+        } else if (b >= 0xE1 && b != 0xED && b <= 0xEF && e - u >= 3 && (u[1] & 0xC0) == 0x80 &&
+                   (u[2] & 0xC0) == 0x80) {
+            u += 3;
         } else {
-            std::memcpy(out, kReplacementUtf8, 3);
-            out += 3;
-            p += subpart;
+            const std::size_t n = Utf8SequenceAt(u, e, nullptr);
+            if (n == 0) break;
+            u += n;
         }
     }
-    return out;
+    return reinterpret_cast<const char*>(u);
+}
+
+std::size_t SanitizedUtf8Size(const char* begin, const char* end)
+{
+    std::size_t size = 0;
+    for (const char* p = begin;;) {
+        const char* bad = FindIllFormedUtf8(p, end);
+        size += static_cast<std::size_t>(bad - p);
+        if (bad == end) return size;
+        std::size_t subpart = 1;
+        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(bad), reinterpret_cast<const unsigned char*>(end),
+                       &subpart);
+        size += 3;
+        p = bad + subpart;
+    }
+}
+
+char* CopySanitizedUtf8(char* out, const char* begin, const char* end)
+{
+    // Well-formed runs are copied whole.
+    for (const char* p = begin;;) {
+        const char* bad = FindIllFormedUtf8(p, end);
+        if (bad != p) std::memcpy(out, p, static_cast<std::size_t>(bad - p));
+        out += bad - p;
+        if (bad == end) return out;
+        std::size_t subpart = 1;
+        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(bad), reinterpret_cast<const unsigned char*>(end),
+                       &subpart);
+        std::memcpy(out, kReplacementUtf8, 3);
+        out += 3;
+        p = bad + subpart;
+    }
 }
 
 void AppendSanitizedUtf8(std::string& out, std::string_view bytes)
@@ -123,9 +184,8 @@ void AppendSanitizedUtf8(std::string& out, std::string_view bytes)
         return;
     }
     const std::size_t old = out.size();
-    out.resize(old + bytes.size() * 3);
-    char* last = CopySanitizedUtf8(out.data() + old, bytes.data(), bytes.data() + bytes.size());
-    out.resize(static_cast<std::size_t>(last - out.data()));
+    out.resize(old + SanitizedUtf8Size(bytes.data(), bytes.data() + bytes.size()));
+    CopySanitizedUtf8(out.data() + old, bytes.data(), bytes.data() + bytes.size());
 }
 
 }  // namespace verbalint

@@ -22,7 +22,16 @@ bool IsValidUtf8(std::string_view bytes);
 void AppendSanitizedUtf8(std::string& out, std::string_view bytes);
 
 // Writes the same into [out, ...) and returns the end of what was written. The
-// destination must have room for 3 bytes per input byte.
+// destination must have room for 3 bytes per input byte, or for
+// SanitizedUtf8Size of them.
 char* CopySanitizedUtf8(char* out, const char* begin, const char* end);
+
+// The size of [begin, end) once mended so.
+std::size_t SanitizedUtf8Size(const char* begin, const char* end);
+
+// The start of the first ill-formed subpart in [begin, end), or end when
+// the bytes are well-formed. Quick on what Chinese text is made of, ASCII
+// and characters of three bytes.
+const char* FindIllFormedUtf8(const char* begin, const char* end);
 
 }  // namespace verbalint
