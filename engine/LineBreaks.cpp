@@ -46,6 +46,18 @@ const char* FindBreak(const char* p, const char* end)
 const char* FindLineStart(const char* begin, const char* p)
 {
 #if defined(__SSE2__)
+    // 64 bytes a step while there is no break: a line without one can be
+    // hundreds of megabytes long, all of it looked through as it is read.
+    for (; p - begin >= 64; p -= 64) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        __m128i any = _mm_setzero_si128();
+        for (int i = 1; i <= 4; ++i) {
+            const __m128i v = Load(p - 16 * i);
+            any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        }
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
     for (; p - begin >= 16; p -= 16) {
         const int hits = BreakMask(Load(p - 16));
         if (hits != 0) return p - 16 + (32 - __builtin_clz(static_cast<unsigned>(hits)));

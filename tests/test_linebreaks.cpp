@@ -60,6 +60,12 @@ TEST(LineBreaks, CountAndSkipAgreeWithAPlainReading)
         ASSERT_EQ(static_cast<std::size_t>(SkipBreaks(s.data(), s.data() + s.size(), n, afterCr) - s.data()),
                   PlainSkip(s, n, afterCr))
             << "skipping " << n << " of " << starts.size() << " breaks in " << s.size() << " bytes";
+        // Up to and including the last break after the first `from` bytes.
+        const std::size_t from = rng() % (s.size() + 1);
+        std::size_t complete = s.size();
+        while (complete > from && s[complete - 1] != '\r' && s[complete - 1] != '\n') --complete;
+        if (complete == from) complete = 0;
+        ASSERT_EQ(CompleteLinesLength(s.data(), s.size(), from), complete) << "from " << from << " of " << s.size();
     }
 }
 
