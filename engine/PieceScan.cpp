@@ -77,8 +77,9 @@ void PieceScan::Run()
 
 // Searches what there is of a line that goes on, line[0, lineLen), and reads
 // more of it into buf after len. When the read cannot move the line, the
-// search runs on the helper meanwhile, so that a very long line is searched
-// on two threads as other input is.
+// search is shared with the helper, as a piece's is: the helper takes the
+// first part, this thread the rest and then reads, so that a very long line
+// is searched on two threads as other input is.
 void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len)
 {
     const bool stays = &line != &buf || buf.capacity() >= len + reader_.readSize() + WordMatcher::kPadding;
@@ -92,18 +93,25 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     // The search reads a little past what it is given, where the read
     // writes when line and buf are one: it stops short of that.
     const std::size_t searchLen = &line == &buf ? lineLen - WordMatcher::kPadding : lineLen;
-    std::size_t from = searchedFrom_;
-    buffers_.helper->Start([this, data, searchLen, &from] {
-        from = SearchLineSoFar(check_, data, searchLen, from, buffers_.lineSoFar, buffers_.scratch);
+    const std::size_t from = searchedFrom_;
+    const std::size_t safe = std::max(from, SafeLineEnd(check_, searchLen));
+    const auto cut = from + static_cast<std::size_t>(static_cast<double>(safe - from) * buffers_.helperShare);
+    buffers_.helper->Start([this, data, searchLen, from, cut] {
+        SearchLineRange(check_, data, searchLen, from, cut, buffers_.lineSoFar, buffers_.scratch);
     });
     try {
+        buffers_.lineRest.clear();
+        SearchLineRange(check_, data, searchLen, cut, safe, buffers_.lineRest, buffers_.lineRestScratch);
         reader_.ReadMore(buf, len);
     } catch (...) {
         buffers_.helper->Wait();
         throw;
     }
+    // Move the cut so that neither thread waits long for the other.
+    buffers_.helperShare = std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.8);
     buffers_.helper->Wait();
-    searchedFrom_ = from;
+    buffers_.lineSoFar.insert(buffers_.lineSoFar.end(), buffers_.lineRest.begin(), buffers_.lineRest.end());
+    searchedFrom_ = safe;
 }
 
 // Decodes the whole characters of buf[0, len), the continuation of the line

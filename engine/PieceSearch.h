@@ -65,6 +65,17 @@ struct PieceInput {
 // bytes after the piece must be readable.
 void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* decoder, PieceHits& out);
 
+// Where the matches of a line still being read, [0, len) so far, can be
+// taken up to: a word starting later could still run past what has been
+// read.
+std::size_t SafeLineEnd(const CompiledCheck& check, std::size_t len);
+
+// Appends the matches that start in [from, to) of a line of which [0, len)
+// has been read, to <= SafeLineEnd(check, len). Reads no further than a word
+// starting before `to` can reach, and kPadding bytes after that.
+void SearchLineRange(const CompiledCheck& check, const char* line, std::size_t len, std::size_t from, std::size_t to,
+                     std::vector<WordMatcher::Match>& found, std::vector<WordMatcher::Match>& scratch);
+
 // Appends the matches that start in [from, safe) of a line that is still
 // being read, [0, len) so far, and returns the new from: safe is where a word
 // starting later could still run past what has been read.

@@ -26,6 +26,10 @@ struct ScanBuffers {
     ByteBuffer lineText;
     std::vector<WordMatcher::Match> lineSoFar;
     std::vector<WordMatcher::Match> scratch;
+    // The matches of the part of it searched on this thread while the
+    // helper searches the part before.
+    std::vector<WordMatcher::Match> lineRest;
+    std::vector<WordMatcher::Match> lineRestScratch;
 
     // Decoding as a stream: input not yet decoded, decoded text, and the
     // second decoder that finds where lines start in the input.
@@ -53,6 +57,8 @@ struct ScanBuffers {
         }
         TrimVector(lineSoFar, limit);
         TrimVector(scratch, limit);
+        TrimVector(lineRest, limit);
+        TrimVector(lineRestScratch, limit);
     }
 
 private:
