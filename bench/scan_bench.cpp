@@ -10,14 +10,15 @@
 //                ripgrep, GBK against iconv started once per file;
 //   overhead:    the time each empty file adds, and 10,000 small files against
 //                grep with the minor page faults of each;
-//   long line:   300 MB without a line break against the same bytes with
-//                breaks, with no match and with one, time and peak RSS.
+//   long line:   16, 33, 100 and 300 MB without a line break against the
+//                same bytes with breaks, with no match and with one, time
+//                and peak RSS.
 // Every command writes its standard output to a file: GNU grep stops at the
 // first match when its output is /dev/null, which would time nothing.
 // A command that fails is shown as failed, and the exit status is then 1.
 //
-// usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB]
-//                        [--no-memory]
+// usage: verbalint-bench [--size MB] [--runs N] [--work DIR]
+//                        [--long-mb MB[,MB...]] [--no-memory]
 #include "WordList.h"
 
 #include <algorithm>
@@ -522,12 +523,13 @@ LongFiles MakeLongFiles(const std::string& work, std::size_t mb)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB] [--no-memory]\n"
+                 "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
                  "                file and for the long line)\n"
                  "  --work DIR    folder for the generated files, kept between runs (default bench-data)\n"
-                 "  --long-mb MB  size of the single long line (default 300; 0 leaves it out)\n"
+                 "  --long-mb MB[,MB...]\n"
+                 "                sizes of the single long line (default 16,33,100,300; 0 leaves it out)\n"
                  "  --no-memory   leave out the peak RSS run on a 1 GiB file\n");
 }
 
@@ -542,12 +544,28 @@ std::size_t ParseCount(const std::string& option, const char* text)
     return static_cast<std::size_t>(v);
 }
 
+// A comma-separated list of sizes; 0 alone gives none.
+std::vector<std::size_t> ParseSizes(const std::string& option, const std::string& text)
+{
+    std::vector<std::size_t> sizes;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string one = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t mb = ParseCount(option, one.c_str());
+        if (mb != 0) sizes.push_back(mb);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return sizes;
+}
+
 int Main(int argc, char** argv)
 {
     std::size_t sizeMb = 100;
     int runs = 7;
     std::string work = "bench-data";
-    std::size_t longMb = 300;
+    std::vector<std::size_t> longMbs = {16, 33, 100, 300};
     bool memory = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -558,7 +576,7 @@ int Main(int argc, char** argv)
         } else if (a == "--work" && i + 1 < argc) {
             work = argv[++i];
         } else if (a == "--long-mb" && i + 1 < argc) {
-            longMb = ParseCount(a, argv[++i]);
+            longMbs = ParseSizes(a, argv[++i]);
         } else if (a == "--no-memory") {
             memory = false;
         } else {
@@ -573,6 +591,7 @@ int Main(int argc, char** argv)
     const std::string scan = VERBALINT_SCAN_BINARY;
     const std::string out = work + "/output.txt";
     std::vector<Check> checks;
+    std::vector<Check> longChecks;
     bool allRan = true;
 
     // The inputs: real reviews repeated to the size asked for.
@@ -759,11 +778,11 @@ int Main(int argc, char** argv)
                 kManyFiles, Ratio(many[4], many[5]), faultsPerFile(many[4]), faultsPerFile(many[5]));
     std::fflush(stdout);
 
-    // One very long line: its time against the same bytes with breaks, and
-    // its peak RSS against its size. The files are read once beforehand
-    // instead of a warm-up run, which costs as much as a timed one.
-    if (longMb > 0) {
-        const LongFiles f = MakeLongFiles(work, longMb);
+    // One very long line at each size: its time against the same bytes with
+    // breaks, and its peak RSS against its size. The files are read once
+    // beforehand instead of a warm-up run, which costs as much as a timed one.
+    for (const std::size_t mb : longMbs) {
+        const LongFiles f = MakeLongFiles(work, mb);
         for (const auto* p : {&f.line, &f.lineMatch, &f.lines, &f.linesMatch}) WarmCache(*p);
         std::vector<Command> longLine = {
             Single("verbalint-scan, one line, no match", {scan, "--encoding", "UTF-8", f.line}),
@@ -781,17 +800,23 @@ int Main(int argc, char** argv)
         std::printf("\nLong line: %.1f MB of reviews without a line break, and the same bytes with breaks\n",
                     lineBytes / 1e6);
         allRan &= PrintTable(longLine);
+        std::printf("  one line / with breaks: %.3fx without a match, %.3fx with one\n", Ratio(longLine[0], longLine[1]),
+                    Ratio(longLine[2], longLine[3]));
         std::fflush(stdout);
         const auto rssPerByte = [&](const Command& c, const std::string& path) {
             return c.measured() ? static_cast<double>(c.rssKb) * 1024.0 / static_cast<double>(FileSize(path))
                                 : kNotMeasured;
         };
-        const std::string mb = std::to_string(longMb) + " MB";
-        checks.push_back({mb + " line, no match: time / with breaks", Ratio(longLine[0], longLine[1]), 3.0, "x"});
-        checks.push_back({mb + " line, one match: time / with breaks", Ratio(longLine[2], longLine[3]), 3.0, "x"});
-        checks.push_back({mb + " line, no match: peak RSS / line size", rssPerByte(longLine[0], f.line), 2.2, "x"});
-        checks.push_back(
-            {mb + " line, one match: peak RSS / line size", rssPerByte(longLine[2], f.lineMatch), 2.2, "x"});
+        const std::string size = std::to_string(mb) + " MB";
+        longChecks.push_back({size + " line, no match: time / with breaks", Ratio(longLine[0], longLine[1]), 3.0, "x"});
+        longChecks.push_back({size + " line, one match: time / with breaks", Ratio(longLine[2], longLine[3]), 3.0, "x"});
+        longChecks.push_back({size + " line, no match: peak RSS / line size", rssPerByte(longLine[0], f.line), 2.2, "x"});
+        longChecks.push_back(
+            {size + " line, one match: peak RSS / line size", rssPerByte(longLine[2], f.lineMatch), 2.2, "x"});
+    }
+    // Each kind of figure together, the sizes in order.
+    for (std::size_t kind = 0; kind < 4; ++kind) {
+        for (std::size_t i = kind; i < longChecks.size(); i += 4) checks.push_back(longChecks[i]);
     }
 
     PrintChecks(checks);
