@@ -1,6 +1,7 @@
 #include "PieceScan.h"
 
 #include "LineBreaks.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +68,7 @@ void PieceScan::Run()
         lineTextLen_ = 0;
         buffers_.lineSoFar.clear();
         searchedFrom_ = 0;
+        wellFormedUpTo_ = 0;
         if (last) {
             ReportHelperPart();
             return;
@@ -86,6 +88,7 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     if (!stays || lineLen - std::min(lineLen, searchedFrom_) < kParallelMin || !StartHelper()) {
         searchedFrom_ =
             SearchLineSoFar(check_, line.data(), lineLen, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
+        CheckLineSoFar(line.data(), &line == &buf ? lineLen : 0);
         reader_.ReadMore(buf, len);
         return;
     }
@@ -102,6 +105,7 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     try {
         buffers_.lineRest.clear();
         SearchLineRange(check_, data, searchLen, cut, safe, buffers_.lineRest, buffers_.lineRestScratch);
+        CheckLineSoFar(data, &line == &buf ? searchLen : 0);
         reader_.ReadMore(buf, len);
     } catch (...) {
         buffers_.helper->Wait();
@@ -112,6 +116,15 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     buffers_.helper->Wait();
     buffers_.lineSoFar.insert(buffers_.lineSoFar.end(), buffers_.lineRest.begin(), buffers_.lineRest.end());
     searchedFrom_ = safe;
+}
+
+// Notes how much of a line searched as read is well-formed, looking through
+// line[wellFormedUpTo_, upTo) now rather than all of it once it ends. It stops
+// at the first bad byte, and at a character that upTo cuts off.
+void PieceScan::CheckLineSoFar(const char* line, std::size_t upTo)
+{
+    if (!check_.searchAsRead || upTo <= wellFormedUpTo_) return;
+    wellFormedUpTo_ = static_cast<std::size_t>(FindIllFormedUtf8(line + wellFormedUpTo_, line + upTo) - line);
 }
 
 // Decodes the whole characters of buf[0, len), the continuation of the line
@@ -188,6 +201,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     // The line read so far, when there was one, is the piece's first line.
     const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
     PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
+    head.wellFormedPrefix = wellFormedUpTo_;
     if (lineTextLen_ != 0 || lineDecodedBytes_ != 0) {
         head.decodedStart = &buffers_.lineText;
         head.decodedStartLen = lineTextLen_;

@@ -37,6 +37,7 @@ public:
 private:
     bool SkipBom(ByteBuffer& buf, std::size_t& len);
     void SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len);
+    void CheckLineSoFar(const char* line, std::size_t upTo);
     void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
     bool StartHelper();
     void ScanPiece(const char* data, std::size_t n, const std::function<void()>& beforeSearch,
@@ -51,6 +52,10 @@ private:
     std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
     bool afterCr_ = false;         // the byte before it is a CR
     std::size_t searchedFrom_ = 0;  // of the line so far; matches before it are in lineSoFar
+    // Of a line searched as read: its first bytes, up to a character's
+    // start, known to be well-formed, so that only the rest is looked
+    // through when it is reported.
+    std::size_t wellFormedUpTo_ = 0;
     // A line decoded as it comes: its text so far in lineText, and the input
     // bytes that made it, no longer in the read buffer.
     std::size_t lineTextLen_ = 0;

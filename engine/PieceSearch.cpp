@@ -124,7 +124,9 @@ private:
         const char* text = out_.text;
         const char* lineStart = text + line.begin;
         const char* lineEnd = text + line.end;
-        line.wellFormed = !check_.searchAsRead || FindIllFormedUtf8(lineStart, lineEnd) == lineEnd;
+        // The first line's start may have been looked through as it was read.
+        const std::size_t known = line.begin == 0 ? std::min(piece_.wellFormedPrefix, line.end) : 0;
+        line.wellFormed = !check_.searchAsRead || FindIllFormedUtf8(lineStart + known, lineEnd) == lineEnd;
 
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;

@@ -54,6 +54,9 @@ struct PieceInput {
     // before searchedFrom; the search goes on from there.
     const std::vector<WordMatcher::Match>* found = nullptr;
     std::size_t searchedFrom = 0;
+    // Input searched as read: the first bytes of the first line, up to a
+    // character's start, already known to be well-formed.
+    std::size_t wellFormedPrefix = 0;
     // The decoded start of the piece's first line, whose input came before
     // data; the buffer is taken over by the search.
     ByteBuffer* decodedStart = nullptr;

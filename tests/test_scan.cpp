@@ -507,6 +507,28 @@ TEST(Checker, LineLongerThanManyReads)
     }
 }
 
+// A bad byte at the start or the end of a line longer than many reads: the
+// start is looked through as it is read, the rest when the line ends, and
+// either way the line is shown mended and its columns count the U+FFFD.
+TEST(Checker, LongLineWithABadByteIsMended)
+{
+    std::string filler;
+    for (int i = 0; i < 40000; ++i) filler += "很快a";
+    const std::uint32_t fillerChars = 120000;
+    const std::string early = "\xFF最新" + filler + "首选";
+    const std::string late = "最新" + filler + "首选\xFF";
+    const std::string bytes = early + "\n" + late;
+    for (std::size_t readSize : {std::size_t{4096}, std::size_t{65536}, Checker::kDefaultReadSize}) {
+        Checker checker(BuiltInEntries(), "UTF-8", readSize);
+        EXPECT_EQ(Records(checker, bytes),
+                  (std::vector<Expected>{At(7, kFffd + "最新" + filler + "首选", 1, 0, {fillerChars + 4}),
+                                         At(13, kFffd + "最新" + filler + "首选", 1, 0, {2}),
+                                         At(7, "最新" + filler + "首选" + kFffd, 2, early.size() + 1, {fillerChars + 3}),
+                                         At(13, "最新" + filler + "首选" + kFffd, 2, early.size() + 1, {1})}))
+            << "reads of " << readSize;
+    }
+}
+
 TEST(Utf8, MendingFollowsMaximalSubparts)
 {
     const struct {
