@@ -42,9 +42,9 @@ constexpr std::string_view kReleaseAfter[] = {
     "款", "版", "型号", "上市", "发布", "一代", "批", "到货", "系列", "配色", "花色", "包装",
     "批次", "生产", "日期"};
 
-// ---- Spec limits: 最大承重, 最高支持1TB -------------------------------------
+// ---- Rated limits: 最大承重, 最高支持1TB -------------------------------------
 constexpr std::string_view kLimits[] = {"最大", "最高", "最低", "精确"};
-constexpr std::string_view kSpecAfter[] = {
+constexpr std::string_view kRatedAfter[] = {
     "承重", "载重", "负重", "承载", "负载", "温度", "耐温", "水温", "功率", "功耗", "容量",
     "转速", "速度", "风速", "时速", "电流", "电压", "输出", "输入", "分辨率", "刷新率", "亮度",
     "风量", "扬程", "压力", "耐压", "水压", "续航", "存储", "内存", "扩展", "尺寸", "宽度", "高度",
@@ -100,7 +100,7 @@ constexpr Rule kRules[] = {
     {"advice", "建议语气\"%s\"，非比较用语", Test::Follows, kBest, kAdviceAfter},
     {"usage_tip", "使用或保存提示\"%s\"", Test::Follows, kOptimal, kUsageAfter},
     {"dated", "注明了时间的\"%s\"", Test::DatedRelease, kNewest, kReleaseAfter},
-    {"spec", "规格参数\"%s\"", Test::Spec, kLimits, kSpecAfter},
+    {"rated_limit", "规格参数\"%s\"", Test::RatedLimit, kLimits, kRatedAfter},
     {"composition", "成分标注\"%s\"", Test::Composition, kPercent, {}},
     {"negation", "否定用法\"%s\"", Test::Negated, kSubstances, kNegations},
     {"notice", "规定的提示语\"%s\"", Test::Precedes, kDrug, kNoticeBefore},
@@ -131,7 +131,7 @@ constexpr std::string_view kUnits[] = {
     "p", "fps", "帧", "英寸", "寸", "分钟", "小时", "h", "秒", "s", "dB", "分贝", "lm", "流明",
     "N", "牛", "MPa", "kPa", "Pa", "bar", "psi", "人", "座", "层", "档", "挡", "级"};
 
-constexpr std::string_view kSpecConnectors[] = {
+constexpr std::string_view kLimitConnectors[] = {
     "支持", "可达", "达到", "达", "可", "至", "到", "为", "：", ":", "约", "是", " "};
 
 constexpr std::string_view kSeasons[] = {
@@ -156,9 +156,9 @@ std::span<const std::string_view> Units()
 {
     return kUnits;
 }
-std::span<const std::string_view> SpecConnectors()
+std::span<const std::string_view> LimitConnectors()
 {
-    return kSpecConnectors;
+    return kLimitConnectors;
 }
 std::span<const std::string_view> Seasons()
 {

@@ -12,7 +12,7 @@ enum class Test {
     Follows,       // the word is followed at once by one of the texts
     Precedes,      // the word is preceded at once by one of the texts
     DatedRelease,  // followed by one of the texts (款, 版...), a date or season stated nearby
-    Spec,          // followed by one of the texts (承重, 功率...) or by a number with a unit
+    RatedLimit,    // followed by one of the texts (承重, 功率...) or by a number with a unit
     Composition,   // a material follows (100%棉) or precedes (棉100%) the word
     Negated,       // a negation (one of the texts) comes before it, perhaps through a list "A、B、"
     Boundary,      // the word's first and last characters belong to two different words
@@ -35,10 +35,10 @@ std::span<const Rule> Rules();
 
 // Materials for Test::Composition.
 std::span<const std::string_view> Materials();
-// Units of measure for Test::Spec, longest first where one starts another.
+// Units of measure for Test::RatedLimit, longest first where one starts another.
 std::span<const std::string_view> Units();
-// What may stand between a word and its number in Test::Spec ("可达", "：").
-std::span<const std::string_view> SpecConnectors();
+// What may stand between a word and its number in Test::RatedLimit ("可达", "：").
+std::span<const std::string_view> LimitConnectors();
 // Seasons and similar words that state a time for Test::DatedRelease.
 std::span<const std::string_view> Seasons();
 // What may separate the items of a list in Test::Negated.

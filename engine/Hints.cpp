@@ -141,7 +141,7 @@ std::size_t NumberWithUnit(std::string_view text)
 {
     std::size_t at = 0;
     for (int i = 0; i < 2; ++i) {
-        const std::string_view connector = LongestPrefix(hints::SpecConnectors(), text.substr(at));
+        const std::string_view connector = LongestPrefix(hints::LimitConnectors(), text.substr(at));
         if (connector.empty()) break;
         at += connector.size();
     }
@@ -228,7 +228,7 @@ std::optional<std::string_view> HintFinder::State::Match(const Rule& rule, std::
         if (!StatesTime(span(from, to))) return std::nullopt;
         return span(begin, end + next.size());
     }
-    case Test::Spec: {
+    case Test::RatedLimit: {
         const std::string_view next = LongestPrefix(rule.context, after);
         if (!next.empty()) return span(begin, end + next.size());
         const std::size_t length = NumberWithUnit(after);
