@@ -1,6 +1,7 @@
 #include "Readers.h"
 
 #include "Decode.h"
+#include "Document.h"
 #include "Html.h"
 #include "ScanError.h"
 #include "Utf8.h"
@@ -239,32 +240,6 @@ std::string ReadHead(ByteSource& source, std::size_t n)
     return head;
 }
 
-// head's bytes, then the rest of source.
-class HeadThenRest final : public ByteSource {
-public:
-    HeadThenRest(std::string head, ByteSource& rest)
-        : head_(std::move(head))
-        , rest_(rest)
-    {
-    }
-    ReadResult Read(char* buf, std::size_t n) override
-    {
-        if (at_ < head_.size()) {
-            const std::size_t k = std::min(n, head_.size() - at_);
-            std::memcpy(buf, head_.data() + at_, k);
-            at_ += k;
-            return {k, false, {}};
-        }
-        return rest_.Read(buf, n);
-    }
-    std::uint64_t Size() const override { return rest_.Size(); }
-
-private:
-    std::string head_;
-    std::size_t at_ = 0;
-    ByteSource& rest_;
-};
-
 // The encoding of a table or page: a byte-order mark, else UTF-8 when the
 // bytes are valid UTF-8, else codePage.
 std::string ChooseEncoding(std::string_view head, std::size_t& mark,
@@ -290,9 +265,9 @@ void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>
     std::string head = ReadHead(source, 4);
     std::size_t mark = 0;
     const std::string encoding = ChooseEncoding(head, mark, reopen, codePage);
-    HeadThenRest all(std::move(head), source);
+    const std::unique_ptr<ByteSource> all = ReplaySource(std::move(head), source);
     CsvParser parser(units, tabByDefault);
-    DecodeStream(all, name, encoding, mark, [&](std::string_view piece) { parser.Feed(piece); });
+    DecodeStream(*all, name, encoding, mark, [&](std::string_view piece) { parser.Feed(piece); });
     parser.Finish();
 }
 
