@@ -35,6 +35,9 @@ struct Timed {
     std::vector<double> times;
     long rssKb = 0;
     std::string problem;  // not found, or failed
+    // The highest exit status that is not a failure: verbalint-scan says
+    // "found something" with 1, the tools that only extract text never do.
+    int worstGoodExit = 1;
 
     double seconds() const
     {
@@ -84,7 +87,7 @@ void RunOnce(Timed& c, const std::string& outPath, bool timed)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::close(fd);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > c.worstGoodExit) {
         c.problem = "FAILED: exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         return;
     }
@@ -239,11 +242,17 @@ std::uint64_t MakeXlsx(const std::string& path, const std::vector<std::string>& 
               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
               "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"http://schemas."
               "openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-              "</Relationships>");
+              "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
     zip.Entry("[Content_Types].xml",
               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-              "spreadsheetml.sheet.main+xml\"/></Types>");
+              "spreadsheetml.sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
+              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+              "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd."
+              "openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override PartName=\"/xl/"
+              "sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              "spreadsheetml.sharedStrings+xml\"/></Types>");
     // One shared string per row, each a review made unique by its row.
     std::uint64_t sharedText = 0;
     zip.Begin("xl/sharedStrings.xml");
@@ -368,7 +377,7 @@ int main(int argc, char** argv)
         const std::string xlsx = work + "/catalogue-100mb.xlsx";
         const std::string csv = work + "/shop-export-utf16le.csv";
         const std::string plain = work + "/reviews-utf16le.txt";
-        const std::string stamp = work + "/formats-2.stamp";  // the recipe's version
+        const std::string stamp = work + "/formats-3.stamp";  // the recipe's version
         const std::size_t rows = 650000;
         std::uint64_t sharedText = 0;
         if (FileSize(stamp) == 0) {
@@ -385,6 +394,7 @@ int main(int argc, char** argv)
         bool ok = true;
         const auto need = [](Timed t, const char* tool) {
             if (!Found(tool)) t.problem = std::string(tool) + " not found";
+            t.worstGoodExit = 0;
             return t;
         };
         std::printf("Documents: commands take turns; seconds are the median of the timed runs.\n");
