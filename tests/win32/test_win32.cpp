@@ -31,12 +31,17 @@ using verbalint::MakeResultLine;
 using verbalint::win32::Narrow;
 using verbalint::win32::Widen;
 
-// A scratch folder with a Chinese name, removed with everything in it.
+// A scratch folder with a Chinese name, removed with everything in it. Each
+// one has a name of its own: a child process's files may still be held for
+// a moment after it has ended, so a folder whose removal failed must not be
+// in the way of the next test.
 class ScratchDir {
 public:
     ScratchDir()
     {
-        path_ = fs::temp_directory_path() / fs::path(L"verbalint-测试-" + std::to_wstring(GetCurrentProcessId()));
+        static int made = 0;
+        path_ = fs::temp_directory_path() / fs::path(L"verbalint-测试-" + std::to_wstring(GetCurrentProcessId()) +
+                                                     L"-" + std::to_wstring(++made));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
