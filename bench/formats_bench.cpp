@@ -4,6 +4,8 @@
 // holds), and a shop's UTF-16LE CSV export against a plain UTF-16LE text
 // file of the same size. The inputs are made from the review corpus and kept
 // in the work folder.
+#include "Corpus.h"
+
 #include <zip.h>
 
 #include <fcntl.h>
@@ -122,27 +124,6 @@ void Print(const std::vector<Timed>& commands)
         }
     }
     std::fflush(stdout);
-}
-
-std::vector<std::string> Reviews(const std::string& corpus)
-{
-    std::vector<std::string> reviews;
-    for (const char* name : {"waimai_10k.csv", "ChnSentiCorp_htl_all.csv"}) {
-        std::ifstream in(corpus + "/" + name, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + corpus + "/" + name);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const auto comma = line.find(',');
-            if (comma == std::string::npos) continue;
-            std::string review;
-            for (char c : line.substr(comma + 1)) {
-                if (c != '"' && c != '\r' && c != '\t') review += c;
-            }
-            if (!review.empty()) reviews.push_back(review);
-        }
-    }
-    return reviews;
 }
 
 std::string Escape(const std::string& s)
@@ -372,7 +353,7 @@ int main(int argc, char** argv)
         ::mkdir(work.c_str(), 0755);
         const std::string scan = VERBALINT_SCAN_BINARY;
         const std::string out = work + "/formats-output.txt";
-        const std::vector<std::string> reviews = Reviews(VERBALINT_CORPUS_DIR);
+        const std::vector<std::string> reviews = bench::Reviews(VERBALINT_CORPUS_DIR, "\"\r\t");
         const std::string docx = work + "/listing-20mb.docx";
         const std::string xlsx = work + "/catalogue-100mb.xlsx";
         const std::string csv = work + "/shop-export-utf16le.csv";

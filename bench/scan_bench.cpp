@@ -21,6 +21,8 @@
 //                        [--long-mb MB[,MB...]] [--no-memory]
 #include "WordList.h"
 
+#include "Corpus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -143,27 +145,6 @@ std::string HelpText(const std::string& scan, const std::string& work)
     const std::string out = work + "/help.txt";
     RunAll({{{scan, "--help"}, {}}}, out);
     return ReadWhole(out);
-}
-
-std::vector<std::string> Reviews(const std::string& corpus)
-{
-    std::vector<std::string> reviews;
-    for (const char* name : {"waimai_10k.csv", "ChnSentiCorp_htl_all.csv"}) {
-        std::ifstream in(corpus + "/" + name, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + corpus + "/" + name);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const auto comma = line.find(',');
-            if (comma == std::string::npos) continue;
-            std::string review;
-            for (char c : line.substr(comma + 1)) {
-                if (c != '"' && c != '\r') review += c;
-            }
-            if (!review.empty()) reviews.push_back(review);
-        }
-    }
-    return reviews;
 }
 
 std::string ToGbk(const std::string& utf8)
@@ -444,7 +425,7 @@ void MakeSmallFiles(const std::string& work, const std::vector<std::string>& nam
     InChild([&] {
         std::fprintf(stderr, "writing small files to %s ...\n", work.c_str());
         std::vector<std::string> pool;
-        for (auto& r : Reviews(VERBALINT_CORPUS_DIR)) {
+        for (auto& r : bench::Reviews(VERBALINT_CORPUS_DIR, "\"\r")) {
             if (r.size() <= kSmallLineMax) pool.push_back(std::move(r));
         }
         Shuffle(pool);
@@ -485,7 +466,7 @@ LongFiles MakeLongFiles(const std::string& work, std::size_t mb)
         std::vector<std::string> lowerWords;
         for (const auto& w : words) lowerWords.push_back(LowerAscii(w));
         std::vector<std::string> clean;
-        for (auto& r : Reviews(VERBALINT_CORPUS_DIR)) {
+        for (auto& r : bench::Reviews(VERBALINT_CORPUS_DIR, "\"\r")) {
             const std::string lower = LowerAscii(r);
             const bool holdsWord = std::any_of(lowerWords.begin(), lowerWords.end(), [&](const std::string& w) {
                 return !w.empty() && lower.find(w) != std::string::npos;
@@ -602,7 +583,7 @@ int Main(int argc, char** argv)
     if (!Exists(u8, bytes) || !Exists(gbk, bytes * 6 / 10)) {
         InChild([&] {
             std::string block;
-            for (const auto& r : Reviews(VERBALINT_CORPUS_DIR)) block += r + "\n";
+            for (const auto& r : bench::Reviews(VERBALINT_CORPUS_DIR, "\"\r")) block += r + "\n";
             std::fprintf(stderr, "writing %zu MB test files to %s ...\n", sizeMb, work.c_str());
             WriteRepeated(u8, block, bytes);
             const std::string gbkBlock = ToGbk(block);
