@@ -14,7 +14,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "win32/ScanProcess.h"
 #else
 #include <sys/wait.h>
 #endif
@@ -111,45 +111,13 @@ struct Outcome {
     std::string err;
 };
 
-#ifdef _WIN32
-fs::path ProgramFolder()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path();
-}
-#endif
-
 // Runs verbalint-scan in folder with the arguments (plain names only).
 Outcome Scan(const std::string& folder, const std::string& args)
 {
     const std::string out = folder + "/../stdout-" + std::to_string(std::rand());
     const std::string err = out + ".err";
 #ifdef _WIN32
-    const fs::path exe = ProgramFolder() / "verbalint-scan.exe";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE o = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE e = CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = o;
-    si.hStdError = e;
-    std::wstring line = L"\"" + exe.wstring() + L"\" " + fs::path(args).wstring();
-    PROCESS_INFORMATION pi{};
-    DWORD code = 9999;
-    const std::wstring dir = fs::path(folder).wstring();
-    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, dir.c_str(), &si,
-                       &pi)) {
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(o);
-    CloseHandle(e);
-    const int status = static_cast<int>(code);
+    const int status = static_cast<int>(test::RunScanProcess(fs::path(args).wstring(), folder, out, err));
 #else
     const std::string cmd = "cd '" + folder + "' && LC_ALL=C.UTF-8 '" VERBALINT_SCAN_BINARY "' " + args + " >'" +
                             out + "' 2>'" + err + "'";

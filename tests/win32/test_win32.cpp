@@ -10,6 +10,7 @@
 #include "WinText.h"
 #include "WordList.h"
 #include "platform/WordBreaks.h"
+#include "ScanProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -290,46 +291,16 @@ struct ScanRun {
     std::string err;
 };
 
-fs::path ProgramFolder()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path();
-}
-
-// Runs verbalint-scan.exe with the command line's arguments as written (so
-// quotes and wildcards reach it as a shell would leave them) in folder. Its
-// output goes to files in outputs, a new pair each run.
+// Runs verbalint-scan.exe with the command line's arguments as written in
+// folder. Its output goes to files in outputs, a new pair each run.
 ScanRun RunScan(const std::wstring& arguments, const fs::path& folder, const fs::path& outputs)
 {
     static int runs = 0;
     ++runs;
-    const fs::path exe = ProgramFolder() / "verbalint-scan.exe";
     const fs::path outFile = outputs / ("stdout-" + std::to_string(runs) + ".bin");
     const fs::path errFile = outputs / ("stderr-" + std::to_string(runs) + ".bin");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    std::wstring line = L"\"" + exe.wstring() + L"\" " + arguments;
-    PROCESS_INFORMATION pi{};
     ScanRun run;
-    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.c_str(), &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &run.status);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        run.status = 9999;
-    }
-    CloseHandle(out);
-    CloseHandle(err);
+    run.status = verbalint::test::RunScanProcess(arguments, folder, outFile, errFile);
     auto slurp = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -391,7 +362,7 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
 // verbalint.exe's resources: the version record, the manifest and the icon.
 TEST(Resources, VersionRecordManifestAndIcon)
 {
-    const std::wstring exe = (ProgramFolder() / "verbalint.exe").wstring();
+    const std::wstring exe = (verbalint::test::ProgramFolder() / "verbalint.exe").wstring();
     const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
     ASSERT_NE(size, 0u);
     std::vector<BYTE> record(size);
