@@ -10,6 +10,7 @@
 #include "TextScan.h"
 #include "Unit1.h"
 #include "WinText.h"
+#include "WindowBenchInputs.h"
 #include "WordList.h"
 
 #include <windows.h>
@@ -39,32 +40,11 @@ struct Figures {
     long long rows = 0;
 };
 
-const std::string kFiller = "这款连衣裙面料柔软舒适，做工精细，颜色和图片一样，尺码标准，物流很快，包装完好。";
-
-std::string MakeFile(const std::string& dir, int results)
-{
-    const std::string path = dir + "\\window-" + std::to_string(results) + ".txt";
-    std::ofstream out(std::filesystem::path(verbalint::win32::Widen(path)), std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < results; ++i) out << "第" << i << "行，商品质量首选，送货很快\n";
-    return path;
-}
-
-std::string MakeLongLines(const std::string& dir, const std::string& name, int lineCount, std::size_t lineBytes,
-                          int words)
+// Writes text to the file name in dir and returns its path.
+std::string WriteInput(const std::string& dir, const std::string& name, const std::string& text)
 {
     const std::string path = dir + "\\" + name;
-    std::ofstream out(std::filesystem::path(verbalint::win32::Widen(path)), std::ios::binary | std::ios::trunc);
-    const auto& entries = verbalint::BuiltInEntries();
-    for (int l = 0; l < lineCount; ++l) {
-        std::string line;
-        const std::size_t step = lineBytes / static_cast<std::size_t>(words + 1);
-        for (int w = 0; w < words; ++w) {
-            while (line.size() < step * static_cast<std::size_t>(w + 1)) line += kFiller;
-            line += verbalint::WordOfEntry(entries[static_cast<std::size_t>(w * 5 + l) % entries.size()]);
-        }
-        while (line.size() < lineBytes) line += kFiller;
-        out << line << '\n';
-    }
+    std::ofstream(std::filesystem::path(verbalint::win32::Widen(path)), std::ios::binary | std::ios::trunc) << text;
     return path;
 }
 
@@ -196,28 +176,16 @@ int wmain(int argc, wchar_t** argv)
     std::printf("The Win32 window\n");
 
     long long count = 0;
-    const std::string small = MakeFile(work, 100000);
+    const std::string small = WriteInput(work, "window-100000.txt", bench::ResultLinesText(100000));
     const double smallBaseline = EditSeconds(ExpectedText(small, count));
     Print("100,000 result lines", RunWindow(small, count), smallBaseline);
     if (quick) return 0;
-    const std::string large = MakeFile(work, 1000000);
+    const std::string large = WriteInput(work, "window-1000000.txt", bench::ResultLinesText(1000000));
     ExpectedText(large, count);
     Print("1,000,000 result lines", RunWindow(large, count), 0);
 
-    const struct {
-        const char* title;
-        const char* name;
-        int lines;
-        std::size_t bytes;
-        int words;
-    } longCases[] = {
-        {"one line of 282 KB", "window-line-282k.txt", 1, 282u << 10, 20},
-        {"one line of 2 MB, 48 words", "window-line-2m.txt", 1, 2u << 20, 48},
-        {"one line of 3.8 MB", "window-line-3800k.txt", 1, 3800u << 10, 5},
-        {"100 lines of 100 KB", "window-lines-100x100k.txt", 100, 100u << 10, 3},
-    };
-    for (const auto& c : longCases) {
-        const std::string path = MakeLongLines(work, c.name, c.lines, c.bytes, c.words);
+    for (const auto& c : bench::kLongLineCases) {
+        const std::string path = WriteInput(work, c.name, bench::LongLinesText(c.lines, c.bytes, c.words));
         const double baseline = EditSeconds(ExpectedText(path, count));
         const std::string title = std::string(c.title) + " (" + std::to_string(count) + " results)";
         Print(title.c_str(), RunWindow(path, count), baseline);
