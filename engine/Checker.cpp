@@ -53,6 +53,11 @@ Checker::Checker(std::vector<std::string> entries, std::string codePage, std::si
 {
 }
 
+Checker::Checker(CheckSetup setup, std::size_t readSize)
+    : Checker(std::make_shared<const Compiled>(std::move(setup)), readSize)
+{
+}
+
 Checker::Checker(std::shared_ptr<const Compiled> compiled, std::size_t readSize)
     : compiled_(std::move(compiled))
     , buffers_(std::make_unique<Buffers>())
@@ -99,7 +104,7 @@ void Checker::CheckFile(ByteSource& source, const std::string& path, const Recor
         std::shared_ptr<const Compiled> utf8 = compiled_;
         if (check.page.kind != CodePageKind::kUtf8) {
             std::call_once(check.utf8Once, [&] {
-                check.utf8 = std::make_shared<const Compiled>(check.entries, "UTF-8");
+                check.utf8 = std::make_shared<const Compiled>(check.SetupFor("UTF-8"));
             });
             utf8 = check.utf8;
         }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CheckOptions.h"
+#include "CheckSetup.h"
 #include "ScanError.h"
 #include "ScanResult.h"
 
@@ -33,6 +34,8 @@ public:
     // asked of the system per read; small values are for tests.
     explicit Checker(std::vector<std::string> entries, std::string codePage = {},
                      std::size_t readSize = kDefaultReadSize);
+    // Compiles everything in setup; throws as above.
+    explicit Checker(CheckSetup setup, std::size_t readSize = kDefaultReadSize);
     ~Checker();
     Checker(Checker&&) noexcept;
     Checker& operator=(Checker&&) noexcept;

@@ -24,9 +24,24 @@ CodePageInfo Resolve(const std::string& codePage)
 }  // namespace
 
 CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, const std::string& codePage)
-    : entries(std::move(entriesIn))
-    , page(Resolve(codePage))
+    : CompiledCheck(CheckSetup{std::move(entriesIn), {}, {}, false, codePage})
 {
+}
+
+CheckSetup CompiledCheck::SetupFor(std::string codePage) const
+{
+    return CheckSetup{entries, entryLists, allowed, variants, std::move(codePage)};
+}
+
+CompiledCheck::CompiledCheck(CheckSetup setup)
+    : entries(std::move(setup.entries))
+    , entryLists(std::move(setup.entryLists))
+    , allowed(std::move(setup.allowed))
+    , variants(setup.variants)
+    , page(Resolve(setup.codePage))
+{
+    if (!entryLists.empty() && entryLists.size() != entries.size())
+        throw std::invalid_argument("CheckSetup: entryLists must be empty or one per entry");
     // Entries that share a word are reported each; the matcher sees each word
     // once.
     std::unordered_map<std::string_view, std::uint32_t> wordIndex;

@@ -2,6 +2,7 @@
 // reads: shared by every clone of a Checker, on any thread.
 #pragma once
 
+#include "CheckSetup.h"
 #include "CodePage.h"
 #include "WordMatcher.h"
 
@@ -18,8 +19,17 @@ struct CompiledCheck {
     // Throws ScanError::UnknownCodePage for an unknown code page; an empty
     // one means SystemCodePage().
     CompiledCheck(std::vector<std::string> entries, const std::string& codePage);
+    explicit CompiledCheck(CheckSetup setup);
+
+    // The setup this was compiled from, for another code page.
+    CheckSetup SetupFor(std::string codePage) const;
 
     std::vector<std::string> entries;
+    // As in CheckSetup: per entry its list's name (empty, or one per entry),
+    // the allowed phrases, and whether written variants match.
+    std::vector<std::string> entryLists;
+    std::vector<std::string> allowed;
+    bool variants = false;
     CodePageInfo page;
     // Per entry: its word and category, views into entries.
     std::vector<std::string_view> words;

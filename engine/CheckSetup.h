@@ -1,0 +1,29 @@
+// Everything a check is compiled from: the entries and where they come from,
+// the phrases that make an occurrence harmless, how loosely words match, and
+// the code page of the inputs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace verbalint {
+
+struct CheckSetup {
+    // Entries "word=category", in list order: the built-in list first when it
+    // is used, then each of the user's own lists in the order given.
+    std::vector<std::string> entries;
+    // Per entry, the name of the list it comes from (a file name, say); empty
+    // for the built-in list. Either empty, meaning every entry is built in,
+    // or as long as entries.
+    std::vector<std::string> entryLists;
+    // Phrases inside which an occurrence of an entry's word does not count.
+    std::vector<std::string> allowed;
+    // Also match words as they are written to dodge a plain search: folded
+    // forms (width, case, traditional characters) and characters that carry
+    // no text between a word's characters.
+    bool variants = false;
+    // The code page inputs are decoded in; empty means SystemCodePage().
+    std::string codePage;
+};
+
+}  // namespace verbalint
