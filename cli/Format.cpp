@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,6 +152,29 @@ void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
     }
 }
 
+// Appends text as a JSON string, quotes included. Text whose only special
+// bytes are quotes and backslashes, as in the hints' reasons, is escaped here;
+// anything else goes the general way.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    out += '"';
+    for (const char c : text) {
+        if (IsControl(static_cast<unsigned char>(c))) {
+            out.resize(start);
+            out += Dump(std::string(text));
+            return;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    if (!IsValidUtf8(text)) {
+        out.resize(start);
+        out += Dump(std::string(text));
+    }
+}
+
 // What -n puts in front of a result: the line number, or in a document
 // where the line lies there (a cell, a paragraph...), and its line within
 // that when it is not the first.
@@ -291,20 +315,34 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
 
 void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint)
 {
-    const Advice advice = AdviceFor(result.entry);
-    out += "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
-    out += advice.basis;
-    out += "\xEF\xBC\x9B\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";  // ；处罚：
-    out += advice.penalty;
-    out += "\n    \xE9\xA3\x8E\xE9\x99\xA9\xEF\xBC\x9A";  // 风险：
-    out += SeverityLabel(advice.severity);
-    out += "\n    \xE5\xBB\xBA\xE8\xAE\xAE\xEF\xBC\x9A";  // 建议：
-    out += advice.suggestion;
-    if (!advice.allowedWhen.empty()) {
-        out += "\xEF\xBC\x9B\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";  // ；可用：
-        out += advice.allowedWhen;
+    // What an entry's explanation says is the same for each of its results:
+    // made once per entry and thread.
+    struct Known {
+        std::string entry;
+        std::string text;
+    };
+    thread_local std::vector<Known> known;
+    if (result.entryIndex >= known.size()) known.resize(result.entryIndex + 1);
+    Known& mine = known[result.entryIndex];
+    if (mine.text.empty() || mine.entry != result.entry) {
+        const Advice advice = AdviceFor(result.entry);
+        std::string& text = mine.text;
+        text = "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
+        text += advice.basis;
+        text += "\xEF\xBC\x9B\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";  // ；处罚：
+        text += advice.penalty;
+        text += "\n    \xE9\xA3\x8E\xE9\x99\xA9\xEF\xBC\x9A";  // 风险：
+        text += SeverityLabel(advice.severity);
+        text += "\n    \xE5\xBB\xBA\xE8\xAE\xAE\xEF\xBC\x9A";  // 建议：
+        text += advice.suggestion;
+        if (!advice.allowedWhen.empty()) {
+            text += "\xEF\xBC\x9B\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";  // ；可用：
+            text += advice.allowedWhen;
+        }
+        text += '\n';
+        mine.entry.assign(result.entry);
     }
-    out += '\n';
+    out += mine.text;
     if (hint) {
         out += "    \xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A";  // 提示：
         out += hint->reason;
@@ -346,11 +384,27 @@ JsonName MakeJsonName(std::string_view name)
 void JsonResults::Append(std::string& out, const JsonName& name, const ScanResult& result,
                          const std::optional<Hint>& hint)
 {
+    AppendHead(out, name, result, hint);
     StringOut sink(out);
-    Write(sink, name, result, hint);
+    WriteJsonStringBody(sink, result.line, true);
+    out += "\"}\n";
 }
 
 void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& result, const std::optional<Hint>& hint)
+{
+    head_.clear();
+    AppendHead(head_, name, result, hint);
+    out.Put(head_);
+    WriteJsonStringBody(out, result.line, true);
+    out.Put("\"}\n");
+}
+
+// Everything of a result's record up to the text of its line: the fields are
+// written one by one so that the keys keep a fixed, readable order. This runs
+// once per result, so what is the same for every result of an entry is made
+// once, and numbers are written without a string of their own.
+void JsonResults::AppendHead(std::string& head, const JsonName& name, const ScanResult& result,
+                             const std::optional<Hint>& hint)
 {
     if (result.entryIndex >= entryFields_.size()) entryFields_.resize(result.entryIndex + 1);
     std::string& fields = entryFields_[result.entryIndex];
@@ -363,34 +417,35 @@ void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& re
                  ",\"penalty\":" + Dump(std::string(advice.penalty)) +
                  ",\"suggestion\":" + Dump(std::string(advice.suggestion));
     }
-    // Written field by field so that the keys keep a fixed, readable order.
-    std::string head = "{\"type\":\"result\",";
+    const auto number = [&head](std::uint64_t value) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value);
+        head.append(digits, written.ptr);
+    };
+    head += "{\"type\":\"result\",";
     head += name.fields;
     head += ",\"line_number\":";
-    head += std::to_string(result.lineNumber);
+    number(result.lineNumber);
     head += ",\"line_offset\":";
-    head += std::to_string(result.lineOffset);
+    number(result.lineOffset);
     head += ",\"columns\":[";
     for (std::size_t i = 0; i < result.columns.size(); ++i) {
         if (i > 0) head += ',';
-        head += std::to_string(result.columns[i]);
+        number(result.columns[i]);
     }
     head += ']';
     if (result.location != nullptr) AppendLocationFields(head, *result.location);
     head += fields;
     if (hint) {
         head += ",\"hint\":{\"rule\":";
-        head += Dump(std::string(hint->rule));
+        AppendJsonString(head, hint->rule);
         head += ",\"reason\":";
-        head += Dump(hint->reason);
+        AppendJsonString(head, hint->reason);
         head += '}';
     } else {
         head += ",\"hint\":null";
     }
     head += ",\"line\":\"";
-    out.Put(head);
-    WriteJsonStringBody(out, result.line, true);
-    out.Put("\"}\n");
 }
 
 std::string MakeJsonSummary(const Totals& totals)

@@ -75,7 +75,11 @@ public:
     void Write(TextOut& out, const JsonName& name, const ScanResult& result, const std::optional<Hint>& hint);
 
 private:
+    void AppendHead(std::string& head, const JsonName& name, const ScanResult& result,
+                    const std::optional<Hint>& hint);
+
     std::vector<std::string> entryFields_;  // by entry index; empty until used
+    std::string head_;                      // reused by Write
 };
 
 struct Totals {

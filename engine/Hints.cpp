@@ -7,6 +7,8 @@
 #include "platform/WordBreaks.h"
 
 #include <algorithm>
+#include <cstring>
+#include <charconv>
 #include <unordered_map>
 #include <cctype>
 #include <vector>
@@ -69,8 +71,14 @@ bool Holds(std::span<const std::string_view> list, std::string_view text)
 std::string_view LongestPrefix(std::span<const std::string_view> list, std::string_view text)
 {
     std::string_view best;
+    if (text.empty()) return best;
+    // Most items differ from the text in their first byte: looking at it
+    // first keeps the whole comparison for the few that may fit.
+    const char first = text.front();
     for (std::string_view item : list) {
-        if (item.size() > best.size() && text.starts_with(item)) best = item;
+        if (item.size() > best.size() && !item.empty() && item.front() == first && text.starts_with(item)) {
+            best = item;
+        }
     }
     return best;
 }
@@ -78,8 +86,12 @@ std::string_view LongestPrefix(std::span<const std::string_view> list, std::stri
 std::string_view LongestSuffix(std::span<const std::string_view> list, std::string_view text)
 {
     std::string_view best;
+    if (text.empty()) return best;
+    const char last = text.back();
     for (std::string_view item : list) {
-        if (item.size() > best.size() && text.ends_with(item)) best = item;
+        if (item.size() > best.size() && !item.empty() && item.back() == last && text.ends_with(item)) {
+            best = item;
+        }
     }
     return best;
 }
@@ -179,17 +191,69 @@ std::string FormatReason(std::string_view pattern, std::string_view matched, std
     return out;
 }
 
+// Finds the byte offsets of characters of a line by their index, for
+// indexes that never go backwards. Counts eight bytes at a time: a byte
+// starts a character unless it is 10xxxxxx.
+class CharacterSeeker {
+public:
+    explicit CharacterSeeker(std::string_view line)
+        : line_(line)
+    {
+    }
+
+    // The offset of the character with index from 0, or the line's size.
+    std::size_t ByteOf(std::size_t index)
+    {
+        std::size_t remaining = index - passed_;
+        while (remaining >= 8 && line_.size() - at_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, line_.data() + at_, 8);
+            const std::uint64_t continuation = (v & ~(v << 1) & 0x8080808080808080ULL) >> 7;
+            // The sum of the eight 0-or-1 bytes ends up in the top byte.
+            const auto starts = static_cast<std::size_t>(8 - ((continuation * 0x0101010101010101ULL) >> 56));
+            if (starts > remaining) break;
+            remaining -= starts;
+            at_ += 8;
+        }
+        for (; at_ < line_.size(); ++at_) {
+            if (IsContinuation(line_[at_])) continue;
+            if (remaining == 0) break;
+            --remaining;
+        }
+        passed_ = index;
+        return at_;
+    }
+
+private:
+    std::string_view line_;
+    std::size_t at_ = 0;      // at or before the next character asked for
+    std::size_t passed_ = 0;  // characters that start before at_
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 }  // namespace
 
 struct HintFinder::State {
     std::unique_ptr<platform::WordBreaks> breaks;  // opened when first needed
     std::vector<std::size_t> boundaries;
-    // The rules that can apply to an entry, by its text: most entries have
-    // none, and their results are then settled without reading the line.
-    std::unordered_map<std::string, std::vector<const Rule*>> rulesFor;
+    // The rules that can apply to an entry, by its index in the list, with
+    // the entry they were worked out for: most entries have none, and their
+    // results are then settled without reading the line.
+    struct EntryRules {
+        std::string entry;
+        bool known = false;
+        std::vector<const Rule*> rules;
+    };
+    std::vector<EntryRules> rulesFor;
     // What the segmenter said about a word in its surroundings (the text
     // around it and where it starts there): the words it straddles, if any.
-    std::unordered_map<std::string, std::optional<std::pair<std::size_t, std::size_t>>> segmented;
+    std::unordered_map<std::string, std::optional<std::pair<std::size_t, std::size_t>>, TextHash, std::equal_to<>>
+        segmented;
+    std::string key;  // reused for each look-up in segmented
 
     const std::vector<const Rule*>& RulesFor(const ScanResult& result);
 
@@ -272,10 +336,12 @@ std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_v
     const std::size_t stop = end - from;
     // Listings repeat their boilerplate: the same text around the same word
     // is segmented once.
-    std::string key(line.substr(from, to - from));
+    key.assign(line.substr(from, to - from));
     key += '\0';
-    key += std::to_string(start);
-    if (const auto known = segmented.find(key); known != segmented.end()) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, start);
+    key.append(digits, written.ptr);
+    if (const auto known = segmented.find(std::string_view(key)); known != segmented.end()) {
         if (!known->second) return std::nullopt;
         return line.substr(from + known->second->first, known->second->second - known->second->first);
     }
@@ -302,8 +368,9 @@ std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_v
 
 const std::vector<const Rule*>& HintFinder::State::RulesFor(const ScanResult& result)
 {
-    const auto found = rulesFor.find(std::string(result.entry));
-    if (found != rulesFor.end()) return found->second;
+    if (result.entryIndex >= rulesFor.size()) rulesFor.resize(result.entryIndex + 1);
+    EntryRules& known = rulesFor[result.entryIndex];
+    if (known.known && known.entry == result.entry) return known.rules;
     std::vector<const Rule*> rules;
     for (const Rule& rule : hints::Rules()) {
         if (!rule.words.empty() && !Holds(rule.words, result.word)) continue;
@@ -311,7 +378,10 @@ const std::vector<const Rule*>& HintFinder::State::RulesFor(const ScanResult& re
         if (rule.test == Test::Boundary && !IsWideWord(result.word)) continue;
         rules.push_back(&rule);
     }
-    return rulesFor.emplace(std::string(result.entry), std::move(rules)).first->second;
+    known.entry.assign(result.entry);
+    known.known = true;
+    known.rules = std::move(rules);
+    return known.rules;
 }
 
 HintFinder::HintFinder()
@@ -333,16 +403,30 @@ std::optional<Hint> HintFinder::Find(const ScanResult& result)
     if (rules.empty()) return std::nullopt;
     std::optional<Hint> hint;
     // Every occurrence, overlapping ones included, must fit some rule.
-    for (std::size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
-        bool fits = false;
+    const auto fitsAt = [&](std::size_t at) {
         for (const Rule* rule : rules) {
             const std::optional<std::string_view> matched = state_->Match(*rule, line, at, at + word.size());
             if (!matched) continue;
             if (!hint) hint = Hint{rule->id, FormatReason(rule->reason, *matched, word)};
-            fits = true;
-            break;
+            return true;
         }
-        if (!fits) return std::nullopt;
+        return false;
+    };
+    if (result.columns.empty()) {
+        for (std::size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
+            if (!fitsAt(at)) return std::nullopt;
+        }
+        return hint;
+    }
+    // The result says where its occurrences are, in characters: counting the
+    // line's characters up to them is cheaper than searching it again.
+    CharacterSeeker seeker(line);
+    for (const std::uint32_t column : result.columns) {
+        const std::size_t at = seeker.ByteOf(column - 1);
+        // An occurrence written otherwise than the word is not one these
+        // rules know how to read.
+        if (!line.substr(at).starts_with(word)) return std::nullopt;
+        if (!fitsAt(at)) return std::nullopt;
     }
     return hint;
 }
