@@ -157,22 +157,22 @@ void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
 // anything else goes the general way.
 void AppendJsonString(std::string& out, std::string_view text)
 {
-    const std::size_t start = out.size();
-    out += '"';
-    for (const char c : text) {
-        if (IsControl(static_cast<unsigned char>(c))) {
-            out.resize(start);
-            out += Dump(std::string(text));
-            return;
-        }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-    if (!IsValidUtf8(text)) {
-        out.resize(start);
+    const bool special = HoldsJsonSpecial(text);
+    if ((special && std::any_of(text.begin(), text.end(), [](char c) { return IsControl(c); })) ||
+        !IsValidUtf8(text)) {
         out += Dump(std::string(text));
+        return;
     }
+    out += '"';
+    if (!special) {
+        out += text;
+    } else {
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 // What -n puts in front of a result: the line number, or in a document
@@ -417,18 +417,19 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
                  ",\"penalty\":" + Dump(std::string(advice.penalty)) +
                  ",\"suggestion\":" + Dump(std::string(advice.suggestion));
     }
+    using namespace std::string_view_literals;
     const auto number = [&head](std::uint64_t value) {
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, value);
         head.append(digits, written.ptr);
     };
-    head += "{\"type\":\"result\",";
+    head += "{\"type\":\"result\","sv;
     head += name.fields;
-    head += ",\"line_number\":";
+    head += ",\"line_number\":"sv;
     number(result.lineNumber);
-    head += ",\"line_offset\":";
+    head += ",\"line_offset\":"sv;
     number(result.lineOffset);
-    head += ",\"columns\":[";
+    head += ",\"columns\":["sv;
     for (std::size_t i = 0; i < result.columns.size(); ++i) {
         if (i > 0) head += ',';
         number(result.columns[i]);
@@ -437,15 +438,15 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
     if (result.location != nullptr) AppendLocationFields(head, *result.location);
     head += fields;
     if (hint) {
-        head += ",\"hint\":{\"rule\":";
+        head += ",\"hint\":{\"rule\":"sv;
         AppendJsonString(head, hint->rule);
-        head += ",\"reason\":";
+        head += ",\"reason\":"sv;
         AppendJsonString(head, hint->reason);
         head += '}';
     } else {
-        head += ",\"hint\":null";
+        head += ",\"hint\":null"sv;
     }
-    head += ",\"line\":\"";
+    head += ",\"line\":\""sv;
 }
 
 std::string MakeJsonSummary(const Totals& totals)
