@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VERBALINT_UTF8_SSSE3 1
+#endif
 
 namespace verbalint {
 namespace {
@@ -96,7 +100,10 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-const char* FindIllFormedUtf8(const char* begin, const char* end)
+// One character at a time, with a fast step over runs of three-byte
+// characters: where a block check has found a fault, and on processors
+// without SSSE3.
+const char* FindIllFormedUtf8Stepwise(const char* begin, const char* end)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(begin);
     const auto* e = reinterpret_cast<const unsigned char*>(end);
@@ -143,6 +150,115 @@ const char* FindIllFormedUtf8(const char* begin, const char* end)
         }
     }
     return reinterpret_cast<const char*>(u);
+}
+#if defined(VERBALINT_UTF8_SSSE3)
+// Checks sixteen bytes a step with three table look-ups on their nibbles,
+// the method of Keiser and Lemire ("Validating UTF-8 in less than one
+// instruction per byte", 2021). Each look-up gives, per byte, the faults its
+// pair of bytes could show; a fault is a bit set in all three. A block with
+// a fault hands over to the stepwise check from the start of the character
+// it may lie in, which finds the exact place.
+namespace {
+
+constexpr std::uint8_t kTooShort = 1 << 0;
+constexpr std::uint8_t kTooLong = 1 << 1;
+constexpr std::uint8_t kOverlong3 = 1 << 2;
+constexpr std::uint8_t kTooLarge = 1 << 3;
+constexpr std::uint8_t kSurrogate = 1 << 4;
+constexpr std::uint8_t kOverlong2 = 1 << 5;
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6;
+constexpr std::uint8_t kTwoConts = 1 << 7;
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i Table(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2,
+                                                        std::uint8_t t3, std::uint8_t t4, std::uint8_t t5,
+                                                        std::uint8_t t6, std::uint8_t t7, std::uint8_t t8,
+                                                        std::uint8_t t9, std::uint8_t t10, std::uint8_t t11,
+                                                        std::uint8_t t12, std::uint8_t t13, std::uint8_t t14,
+                                                        std::uint8_t t15)
+{
+    return _mm_setr_epi8(static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2),
+                         static_cast<char>(t3), static_cast<char>(t4), static_cast<char>(t5),
+                         static_cast<char>(t6), static_cast<char>(t7), static_cast<char>(t8),
+                         static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
+                         static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14),
+                         static_cast<char>(t15));
+}
+
+__attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i v)
+{
+    return _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+}
+
+// The faults of a block, given the block before it: zero when the bytes
+// so far are well-formed, except perhaps for a character the block's end
+// cuts off.
+__attribute__((target("ssse3"))) inline __m128i BlockFaults(__m128i input, __m128i previous)
+{
+    const __m128i byte1High = Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+                                    kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                                    kTooShort | kOverlong3 | kSurrogate,
+                                    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m128i byte1Low = Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
+                                   kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                                   kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge);
+    constexpr std::uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+    const __m128i byte2High = Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                                    kTooShort, kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+                                    kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+                                    kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
+
+    const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
+                                    _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
+                      _mm_shuffle_epi8(byte2High, HighNibbles(input)));
+    // The third and fourth bytes of a character: continuations that the
+    // pair look-up above flags as two in a row, rightly here.
+    const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+    const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    return _mm_xor_si128(must, special);
+}
+
+__attribute__((target("ssse3"))) const char* FindIllFormedUtf8Blocks(const char* begin, const char* end)
+{
+    const char* p = begin;
+    __m128i previous = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i faults = BlockFaults(input, previous);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) != 0xFFFF) break;
+        previous = input;
+        p += 16;
+    }
+    // Everything before p is well-formed but for a character that the last
+    // block may cut off: the rest, or the block with a fault, goes the
+    // stepwise way from that character's lead, if there is one.
+    const char* from = p;
+    for (std::ptrdiff_t back = 1; back <= 3 && back <= p - begin; ++back) {
+        const auto b = static_cast<unsigned char>(p[-back]);
+        if (IsContinuation(b)) continue;
+        if (b >= 0xC0) from = p - back;
+        break;
+    }
+    return FindIllFormedUtf8Stepwise(from, end);
+}
+
+}  // namespace
+#endif
+
+const char* FindIllFormedUtf8(const char* begin, const char* end)
+{
+#if defined(VERBALINT_UTF8_SSSE3)
+    static const bool haveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    if (haveSsse3) return FindIllFormedUtf8Blocks(begin, end);
+#endif
+    return FindIllFormedUtf8Stepwise(begin, end);
 }
 
 std::size_t SanitizedUtf8Size(const char* begin, const char* end)

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace verbalint {
@@ -554,5 +555,43 @@ TEST(Utf8, MendingFollowsMaximalSubparts)
     }
 }
 
+
+// The quick search for the first ill-formed byte looks at sixteen bytes at a
+// time: a fault must be found at its exact place wherever it falls against
+// those blocks, including in a character that a block boundary cuts.
+TEST(Utf8, FirstIllFormedByteMatchesACharacterByCharacterWalk)
+{
+    const auto reference = [](const std::string& s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const auto* end = p + s.size();
+        while (p < end) {
+            const std::size_t n = Utf8SequenceAt(p, end, nullptr);
+            if (n == 0) break;
+            p += n;
+        }
+        return static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(s.data()));
+    };
+    // Pieces that text is made of, well-formed and not, of every length.
+    const std::vector<std::string> pieces = {
+        "a", " ", "\xC3\xA9", "\xE6\x9C\x80", "\xE5\xA5\xBD", "\xEF\xBC\x81", "\xF0\x9F\x98\x80",
+        "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF", "\xEE\x80\x80",
+        // ill-formed
+        "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xFF", "\xE6\x9C", "\xF0\x9F\x98", "\xC3",
+    };
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s;
+        const int count = static_cast<int>(random() % 40);
+        // Mostly well-formed text with now and then a fault.
+        for (int i = 0; i < count; ++i) {
+            const bool bad = random() % 16 == 0;
+            s += pieces[bad ? 11 + random() % (pieces.size() - 11) : random() % 11];
+        }
+        const std::size_t at = FindIllFormedUtf8(s.data(), s.data() + s.size()) - s.data();
+        ASSERT_EQ(at, reference(s)) << "in a text of " << s.size() << " bytes, round " << round;
+        ASSERT_EQ(IsValidUtf8(s), reference(s) == s.size());
+    }
+}
 }  // namespace
 }  // namespace verbalint
