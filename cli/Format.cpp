@@ -412,7 +412,9 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         const Advice advice = AdviceFor(result.entry);
         fields = ",\"entry_index\":" + std::to_string(result.entryIndex) + ",\"entry\":" +
                  Dump(std::string(result.entry)) + ",\"word\":" + Dump(std::string(result.word)) +
-                 ",\"category\":" + Dump(std::string(result.category)) + ",\"severity\":\"" +
+                 ",\"category\":" + Dump(std::string(result.category)) +
+                 (result.list.empty() ? std::string() : ",\"list\":" + Dump(std::string(result.list))) +
+                 ",\"severity\":\"" +
                  std::string(SeverityName(advice.severity)) + "\",\"basis\":" + Dump(std::string(advice.basis)) +
                  ",\"penalty\":" + Dump(std::string(advice.penalty)) +
                  ",\"suggestion\":" + Dump(std::string(advice.suggestion));
@@ -461,6 +463,11 @@ std::string MakeJsonSummary(const Totals& totals)
     nlohmann::ordered_json perCategory = nlohmann::ordered_json::object();
     for (const auto& [category, n] : totals.perCategory) perCategory[category] = n;
     summary["results_per_category"] = perCategory;
+    if (totals.allowed) {
+        nlohmann::ordered_json allowed = nlohmann::ordered_json::object();
+        for (const auto& [phrase, count] : *totals.allowed) allowed[phrase] = count;
+        summary["allowed"] = allowed;
+    }
     summary["errors"] = totals.errors;
     return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

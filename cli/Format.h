@@ -90,6 +90,9 @@ struct Totals {
     std::uint64_t hiddenHinted = 0;  // hinted results left out (--hide-hinted)
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> perCategory;
+    // With allowed phrases: each phrase, in list order, and the occurrences
+    // of words it allowed.
+    std::optional<std::vector<std::pair<std::string, std::uint64_t>>> allowed;
 };
 
 // The closing JSON Lines record, with its line break.

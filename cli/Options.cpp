@@ -6,7 +6,8 @@ namespace verbalint::cli {
 namespace {
 
 enum class Id {
-    Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted
+    Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
+    Words, Allow, NoBuiltIn
 };
 
 enum class Value { None, Required, Optional };
@@ -31,6 +32,9 @@ constexpr LongOption kLong[] = {
     {"include", Id::Include, Value::Required},
     {"explain", Id::Explain, Value::None},
     {"hide-hinted", Id::HideHinted, Value::None},
+    {"words", Id::Words, Value::Required},
+    {"allow", Id::Allow, Value::Required},
+    {"no-builtin", Id::NoBuiltIn, Value::None},
 };
 
 struct ShortOption {
@@ -61,6 +65,15 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::HideHinted: o.hideHinted = true; break;
     case Id::Count: o.count = true; break;
     case Id::FilesWithMatches: o.filesWithMatches = true; break;
+    case Id::Words:
+        if (value->empty()) return "the --words file name is empty";
+        o.wordLists.push_back(*value);
+        break;
+    case Id::Allow:
+        if (value->empty()) return "the --allow file name is empty";
+        o.allowLists.push_back(*value);
+        break;
+    case Id::NoBuiltIn: o.noBuiltIn = true; break;
     case Id::Include:
         if (value->empty()) return "the --include pattern is empty";
         o.includes.push_back(*value);

@@ -22,6 +22,9 @@ struct Options {
     bool filesWithMatches = false;
     ColourWhen colour = ColourWhen::Never;
     std::vector<std::string> includes;  // globs for the files of a walk
+    std::vector<std::string> wordLists;   // --words: the user's own entries
+    std::vector<std::string> allowLists;  // --allow: allowed phrases
+    bool noBuiltIn = false;               // leave the built-in list out
     std::vector<std::string> files;     // FILE and FOLDER arguments, "-" for standard input
 };
 

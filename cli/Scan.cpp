@@ -8,6 +8,7 @@
 #include "Knowledge.h"
 #include "Options.h"
 #include "TextScan.h"
+#include "UserLists.h"
 #include "Walk.h"
 #include "WordList.h"
 
@@ -74,6 +75,18 @@ const char kUsage[] =
     "                       ordinal in \xE7\xAC\xAC\xE4\xB8\x80\xE6\xAC\xA1); how many goes to standard\n"
     "                       error, or into the JSON summary; they do not count\n"
     "                       for -c, -l or the exit status\n"
+    "      --words FILE     also check the entries of FILE, one a line, each\n"
+    "                       word=category as --list prints them (a new category\n"
+    "                       is fine), after the built-in ones; a line starting\n"
+    "                       with # is a comment; UTF-8 unless -e names the code\n"
+    "                       page; may be given several times. A word is at most\n"
+    "                       64 characters; a bad line is an error, a word already\n"
+    "                       listed a warning\n"
+    "      --no-builtin     leave the built-in list out (with --words)\n"
+    "      --allow FILE     phrases, one a line, inside which a word does not\n"
+    "                       count (such as \xE7\xAC\xAC\xE4\xB8\x80\xE6\xAC\xA1 for \xE7\xAC\xAC\xE4\xB8\x80); a line is reported\n"
+    "                       only for the occurrences outside them; may be given\n"
+    "                       several times\n"
     "      --color[=WHEN], --colour[=WHEN]\n"
     "                       mark the entry and the word in colour: never (the\n"
     "                       default), always, or auto (only on a terminal, and\n"
@@ -96,10 +109,14 @@ const char kUsage[] =
     "never changes or removes a result). path is \"-\"\n"
     "for standard input. A file name that is not valid UTF-8 has U+FFFD in\n"
     "path, and path_bytes holds the name's exact bytes as an array of numbers.\n"
+    "The entries of --words lists go on from the built-in list's entry_index,\n"
+    "and their results have a \"list\" field after category: the FILE given.\n"
     "Last comes one object:\n"
     "  {\"type\":\"summary\",\"files_checked\":...,\"files_with_results\":...,\n"
     "   \"results\":...,\"hinted\":...,\"hidden_hinted\":...,\n"
     "   \"results_per_category\":{...},\"errors\":...}\n"
+    "With --allow it has \"allowed\":{...} before errors: each allowed phrase\n"
+    "and the occurrences of words inside it that did not count.\n"
     "--json cannot be combined with --count or --files-with-matches, nor\n"
     "--explain with any of the three. --list --json prints one\n"
     "{\"type\":\"category\",...} object per category (severity, basis, penalty,\n"
@@ -172,6 +189,8 @@ struct Settings {
     bool explain = false;     // advice lines under each result
     bool hideHinted = false;  // leave out results that carry a hint
     Colours colours;
+    // With allowed phrases: what each allowed, added to by every worker.
+    std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
 };
 
 // Thrown from a sink to end a file's check early.
@@ -522,6 +541,7 @@ private:
         };
         CheckOptions options;
         options.cancel = &cancelled_;
+        options.allowedCounts = settings_.allowedCounts;
         try {
             if (standardInput) {
                 const std::unique_ptr<ByteSource> source = StandardInputSource();
@@ -693,6 +713,39 @@ int WriteFailure(Console& console, const Output& out)
     return kExitTrouble;
 }
 
+// Reads the lists of --words and --allow into lists. Writes every error and
+// warning to standard error; returns false after an error.
+bool ReadLists(const Options& o, ListSetup& lists, Console& console)
+{
+    // A list is in UTF-8 unless an encoding is given.
+    const std::string codePage = o.encoding ? *o.encoding : std::string();
+    const auto read = [&](const std::vector<std::string>& paths, bool words) {
+        for (const std::string& path : paths) {
+            try {
+                const std::string text = ReadListFile(path, codePage);
+                if (words) {
+                    lists.AddWords(text, path);
+                } else {
+                    lists.AddAllowed(text, path);
+                }
+            } catch (const ScanError& e) {
+                console.WriteError(std::string(kProgram) + ": " + ShownName(path) + ": " + console.FromUtf8(e.reason()) +
+                                   "\n");
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!read(o.wordLists, true) || !read(o.allowLists, false)) return false;
+    const auto write = [&](const ListProblem& problem, const char* kind) {
+        console.WriteError(std::string(kProgram) + ": " + kind + ShownName(problem.list) + ":" +
+                           std::to_string(problem.line) + ": " + console.FromUtf8(problem.what) + "\n");
+    };
+    for (const ListProblem& warning : lists.warnings()) write(warning, "warning: ");
+    for (const ListProblem& error : lists.errors()) write(error, "");
+    return lists.errors().empty();
+}
+
 bool NoColourRequested()
 {
     const char* value = std::getenv("NO_COLOR");
@@ -734,6 +787,11 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
     if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
+    if (o.noBuiltIn && o.wordLists.empty()) return UsageError(console, "--no-builtin leaves no words: give --words FILE");
+    ListSetup lists(!o.noBuiltIn);
+    if (!ReadLists(o, lists, console)) return kExitTrouble;
+    CheckSetup setup = lists.Setup(codePage);
+    std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
     Settings settings;
     settings.mode = o.json               ? Mode::Json
@@ -743,6 +801,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.lineNumbers = o.lineNumbers;
     settings.explain = o.explain;
     settings.hideHinted = o.hideHinted;
+    settings.allowedCounts = &allowedCounts;
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
@@ -750,11 +809,16 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.prefixed = !oneFile;
 
     try {
-        const Checker checker(BuiltInEntries(), codePage);
+        const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         OrderedRun run(checker, walk, settings, console, out);
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
-        const Totals totals = run.Run(workers);
+        Totals totals = run.Run(workers);
+        if (!o.allowLists.empty()) {
+            const std::vector<std::string>& phrases = lists.Setup().allowed;
+            totals.allowed.emplace();
+            for (std::size_t p = 0; p < phrases.size(); ++p) totals.allowed->emplace_back(phrases[p], allowedCounts[p].load());
+        }
         if (settings.mode == Mode::Json && !out.failed()) out.Append(MakeJsonSummary(totals));
         if (!out.Flush()) return WriteFailure(console, out);
         if (settings.mode != Mode::Json && totals.hiddenHinted > 0) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace verbalint {
 
@@ -22,6 +23,10 @@ struct CheckOptions {
     std::function<void(std::uint64_t bytesRead, std::uint64_t size)> progress;
     // When set and true, the check stops after the read under way, quietly.
     const std::atomic<bool>* cancel = nullptr;
+    // When set, the occurrences that allowed phrases made not count are
+    // added here, per phrase in the order of CheckSetup::allowed (which it
+    // must be as long as); checks on several threads may share it.
+    std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
 };
 
 }  // namespace verbalint

@@ -127,7 +127,7 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
     Buffers& buffers = *buffers_;
     TrimOnExit trim(buffers, 8 * readSize_ + (std::size_t{1} << 20));
     InputReader reader(source, options, readSize_);
-    ResultReporter reporter(check, sink);
+    ResultReporter reporter(check, sink, options.allowedCounts);
     if (check.inPieces) {
         if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
         PieceScan(check, buffers, reader, reporter).Run();

@@ -69,6 +69,25 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
         entriesOfWord[it->second].push_back(static_cast<std::uint32_t>(e));
         wordOfEntry.push_back(it->second);
     }
+    // Allowed phrases are searched with the words, so that one pass over the
+    // text finds both; a phrase that is also a word shares its index.
+    if (!allowed.empty()) {
+        phraseOfWord.assign(matcherWords.size(), kNoWord);
+        for (std::size_t p = 0; p < allowed.size(); ++p) {
+            const std::string_view phrase = allowed[p];
+            if (phrase.empty() || phrase.find_first_of("\r\n") != std::string_view::npos) continue;
+            auto [it, added] = wordIndex.emplace(phrase, static_cast<std::uint32_t>(matcherWords.size()));
+            if (added) {
+                matcherWords.push_back(phrase);
+                entriesOfWord.emplace_back();
+                phraseOfWord.push_back(kNoWord);
+                longestWord = std::max(longestWord, phrase.size());
+                wordsPlain =
+                    wordsPlain && IsValidUtf8(phrase) && phrase.find(kReplacementUtf8) == std::string_view::npos;
+            }
+            if (phraseOfWord[it->second] == kNoWord) phraseOfWord[it->second] = static_cast<std::uint32_t>(p);
+        }
+    }
     matcher = std::make_unique<WordMatcher>(matcherWords);
 
     // UTF-8 input is searched as read: a well-formed word only matches whole

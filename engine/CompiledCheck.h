@@ -40,6 +40,10 @@ struct CompiledCheck {
     std::vector<std::uint32_t> wordOfEntry;
     // Per matcher word: the entries that have it, in list order.
     std::vector<std::vector<std::uint32_t>> entriesOfWord;
+    // Per matcher word: the allowed phrase it is, or kNoWord. Empty when no
+    // phrase is allowed; the matcher's words past the entries' are phrases
+    // only, with no entries.
+    std::vector<std::uint32_t> phraseOfWord;
     std::unique_ptr<WordMatcher> matcher;
     // The longest word in bytes.
     std::size_t longestWord = 0;

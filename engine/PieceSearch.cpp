@@ -128,12 +128,16 @@ private:
         const std::size_t known = line.begin == 0 ? std::min(piece_.wellFormedPrefix, line.end) : 0;
         line.wellFormed = !check_.searchAsRead || FindIllFormedUtf8(lineStart + known, lineEnd) == lineEnd;
 
+        const bool allowing = !check_.phraseOfWord.empty();
+        if (allowing) MarkCounted(line.firstMatch, end);
+
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;
         keys.clear();
         std::uint64_t column = 1;
         const char* p = lineStart;
         for (std::size_t i = line.firstMatch; i < end; ++i) {
+            if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
             const char* at = text + m.offset;
             if (line.wellFormed) {
@@ -158,9 +162,54 @@ private:
             }
         }
         line.firstMatch = static_cast<std::uint32_t>(out_.matchWords.size() - keys.size());
+        line.matchCount = static_cast<std::uint32_t>(keys.size());
         const auto first = out_.hits.begin() + line.firstHit;
         std::sort(first, out_.hits.end());
         line.hitCount = static_cast<std::uint32_t>(out_.hits.end() - first);
+        // A line whose every occurrence was allowed is not reported.
+        if (line.hitCount == 0) out_.lines.pop_back();
+    }
+
+    // Marks which matches in [first, end) of a line count: not those of
+    // allowed phrases alone, nor those of words that lie wholly inside an
+    // occurrence of an allowed phrase, which are counted for the phrase
+    // reaching furthest.
+    void MarkCounted(std::size_t first, std::size_t end)
+    {
+        const auto& matches = out_.matches;
+        auto& counted = out_.counted;
+        counted.assign(end - first, 1);
+        auto& spans = out_.phraseSpans;
+        spans.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            const WordMatcher::Match& m = matches[i];
+            const std::uint32_t phrase = check_.phraseOfWord[m.word];
+            if (phrase != CompiledCheck::kNoWord) {
+                spans.push_back({m.offset, m.offset + check_.allowed[phrase].size(), phrase});
+            }
+        }
+        std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+        std::size_t next = 0;
+        std::size_t reach = 0;
+        std::uint32_t reachPhrase = CompiledCheck::kNoWord;
+        for (std::size_t i = first; i < end; ++i) {
+            const WordMatcher::Match& m = matches[i];
+            const auto& owners = check_.entriesOfWord[m.word];
+            if (owners.empty()) {
+                counted[i - first] = 0;
+                continue;
+            }
+            for (; next < spans.size() && spans[next].begin <= m.offset; ++next) {
+                if (spans[next].end > reach) {
+                    reach = spans[next].end;
+                    reachPhrase = spans[next].phrase;
+                }
+            }
+            if (reachPhrase != CompiledCheck::kNoWord && m.offset + check_.words[owners.front()].size() <= reach) {
+                counted[i - first] = 0;
+                out_.allowed[reachPhrase] += owners.size();
+            }
+        }
     }
 
     const CompiledCheck& check_;
@@ -183,6 +232,7 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     out.matchColumns.clear();
     out.matches.clear();
     out.breaks = 0;
+    if (!check.phraseOfWord.empty()) out.allowed.assign(check.allowed.size(), 0);
     if (decoder != nullptr) {
         std::size_t start = 0;
         if (piece.decodedStart != nullptr) {

@@ -39,11 +39,21 @@ struct PieceHits {
     std::vector<std::uint32_t> matchWords;    // per match of a line, by word and then column
     std::vector<std::uint32_t> matchColumns;  // the same matches' columns, from 1
     std::uint64_t breaks = 0;                 // breaks that begin in the piece
+    // Per allowed phrase: the occurrences of entries' words in the piece that
+    // did not count because they lie inside one of its occurrences, once for
+    // each entry of the word. Empty when no phrase is allowed.
+    std::vector<std::uint64_t> allowed;
 
     // Scratch, kept for its memory.
     ByteBuffer decoded;
     std::vector<WordMatcher::Match> matches;
     std::vector<std::uint64_t> sortKeys;
+    std::vector<std::uint8_t> counted;  // per match of a line: not allowed away
+    struct Span {
+        std::size_t begin, end;
+        std::uint32_t phrase;
+    };
+    std::vector<Span> phraseSpans;
 };
 
 struct PieceInput {

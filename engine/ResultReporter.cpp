@@ -30,6 +30,7 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
         result.entry = check_.entries[entry];
         result.word = check_.words[entry];
         result.category = check_.categories[entry];
+        if (!check_.entryLists.empty()) result.list = check_.entryLists[entry];
         result.columns = std::span<const std::uint32_t>(
             hits.matchColumns.data() + (from - hits.matchWords.begin()), static_cast<std::size_t>(to - from));
         sink_(result);

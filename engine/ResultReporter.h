@@ -7,6 +7,7 @@
 #include "CompiledCheck.h"
 #include "PieceSearch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,9 +16,11 @@ namespace verbalint {
 
 class ResultReporter {
 public:
-    ResultReporter(const CompiledCheck& check, const RecordSink& sink)
+    ResultReporter(const CompiledCheck& check, const RecordSink& sink,
+                   std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr)
         : check_(check)
         , sink_(sink)
+        , allowedCounts_(allowedCounts)
     {
     }
 
@@ -31,6 +34,11 @@ public:
             ReportLine(hits, line, inputOffset(line));
         }
         linesBefore_ += hits.breaks;
+        if (allowedCounts_ != nullptr) {
+            for (std::size_t p = 0; p < hits.allowed.size() && p < allowedCounts_->size(); ++p) {
+                if (hits.allowed[p] != 0) (*allowedCounts_)[p].fetch_add(hits.allowed[p], std::memory_order_relaxed);
+            }
+        }
     }
 
     // Lines that began before the piece being searched now.
@@ -43,6 +51,7 @@ private:
 
     const CompiledCheck& check_;
     const RecordSink& sink_;
+    std::vector<std::atomic<std::uint64_t>>* allowedCounts_;
     std::uint64_t linesBefore_ = 0;
     ByteBuffer mended_;
 };

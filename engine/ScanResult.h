@@ -29,6 +29,7 @@ struct ScanResult {
     std::string_view entry;        // the whole entry, "word=category"
     std::string_view word;         // the text before its first "="
     std::string_view category;     // the text after it; empty when there is none
+    std::string_view list;         // the user's list it comes from; empty for the built-in list
     std::uint64_t lineNumber = 0;  // from 1; CR LF, CR and LF each end one line
     std::uint64_t lineOffset = 0;  // byte offset of the line's first byte in the input
     // Where the word occurs in the line, each counted in characters of the

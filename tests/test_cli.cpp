@@ -389,6 +389,93 @@ TEST_F(Cli, JsonLinesParseBack)
               nlohmann::json({{"绝对化用语", 1}, {"虚假或无法判断真伪的夸张性表述词语", 1}}));
 }
 
+TEST_F(Cli, OwnWordsAreCheckedAfterTheBuiltInList)
+{
+    Write("a.txt", "# 平台的词\n天花板=平台禁用词\nyyds=平台禁用词\n");
+    Write("b.txt", "\xEF\xBB\xBF第一=客户禁用词\n");
+    Write("gbk.txt", test::ToGbk("遥遥领先=平台禁用词\n"));
+    Write("in.txt", "行业第一，天花板级别 yyds\n");
+    const Outcome text = Scan("--words a.txt --words b.txt in.txt");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, test::Result(4, "行业第一，天花板级别 yyds") + "\n【天花板=平台禁用词】  行业第一，天花板级别 yyds\n"
+                        "【yyds=平台禁用词】  行业第一，天花板级别 yyds\n【第一=客户禁用词】  行业第一，天花板级别 yyds\n");
+    // The message's Chinese follows the locale's code set, here ASCII.
+    EXPECT_EQ(text.err, "verbalint-scan: warning: b.txt:1: the word \"??\" is also in the built-in list as "
+                        "\"?\?=????????\"\n");
+
+    struct Case {
+        std::string args;
+        std::vector<std::pair<int, std::string>> indexAndList;  // "" for the built-in list
+    };
+    const Case cases[] = {
+        {"--words a.txt", {{3, ""}, {312, "a.txt"}, {313, "a.txt"}}},
+        {"--no-builtin --words a.txt --words b.txt", {{0, "a.txt"}, {1, "a.txt"}, {2, "b.txt"}}},
+        {"--no-builtin --words a.txt -e GBK --words gbk.txt", {{0, "a.txt"}, {1, "a.txt"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // With -e GBK every list is read as GBK.
+        const bool gbk = c.args.find("GBK") != std::string::npos;
+        if (gbk) Write("a.txt", test::ToGbk("# 平台的词\n天花板=平台禁用词\nyyds=平台禁用词\n"));
+        Write("in.txt", gbk ? test::ToGbk("行业第一，天花板级别 yyds\n遥遥领先") : "行业第一，天花板级别 yyds\n");
+        const Outcome run = Scan("--json " + c.args + " in.txt");
+        EXPECT_EQ(run.status, 1) << run.err;
+        std::vector<std::pair<int, std::string>> got;
+        for (const std::string& line : SplitLines(run.out)) {
+            const nlohmann::json record = nlohmann::json::parse(line);
+            if (record.at("type") != "result") continue;
+            got.emplace_back(record.at("entry_index"), record.value("list", ""));
+        }
+        std::vector<std::pair<int, std::string>> want = c.indexAndList;
+        if (gbk) want.emplace_back(2, "gbk.txt");
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST_F(Cli, BadListLinesStopTheCheckWithFileAndLine)
+{
+    Write("in.txt", "最新\n");
+    struct Case {
+        std::string list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"天花板=x\n天花板\n", "w.txt:2: no \"=\": write an entry as word=category"},
+        {"\n=x\n", "w.txt:2: the word before \"=\" is empty"},
+        {std::string(65, 'a') + "=x\n", "w.txt:1: the word is 65 characters long; at most 64 are allowed"},
+    };
+    for (const Case& c : cases) {
+        Write("w.txt", c.list);
+        const Outcome run = Scan("--words w.txt in.txt");
+        EXPECT_EQ(run.status, 2) << c.list;
+        EXPECT_EQ(run.out, "") << c.list;
+        EXPECT_EQ(run.err, "verbalint-scan: " + c.error + "\n");
+    }
+    EXPECT_EQ(Scan("--words missing.txt in.txt").err,
+              "verbalint-scan: missing.txt: " + std::string(std::strerror(ENOENT)) + "\n");
+    const Outcome none = Scan("--no-builtin in.txt");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--no-builtin leaves no words"), std::string::npos);
+}
+
+TEST_F(Cli, AllowedPhrasesAndTheirCounts)
+{
+    Write("allow.txt", "第一次\n三黄片\n");
+    Write("in.txt", "第一次使用，行业第一\n第一次来\n");
+    const Outcome text = Scan("--allow allow.txt in.txt");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, test::Result(4, "第一次使用，行业第一") + "\n");
+    const Outcome json = Scan("--json --allow allow.txt in.txt");
+    const std::vector<std::string> lines = SplitLines(json.out);
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).at("columns"), nlohmann::json::array({9}));
+    EXPECT_NE(lines[1].find(R"("allowed":{"第一次":2,"三黄片":0},"errors":0})"), std::string::npos) << lines[1];
+    // Without --allow the summary is as it always was.
+    EXPECT_FALSE(nlohmann::json::parse(SplitLines(Scan("--json in.txt").out).back()).contains("allowed"));
+    Write("in2.txt", "第一次\n");
+    EXPECT_EQ(Scan("--allow allow.txt in2.txt").status, 0);
+}
+
 TEST_F(Cli, ExplainWritesTheAdviceUnderEachResult)
 {
     Write("a.txt", "第一次使用请先充电\n全网销量第一\n");
@@ -594,7 +681,8 @@ TEST_F(Cli, HelpAndManualPageAgree)
           "--count", "-c,", "--files-with-matches", "-l,", "--json", "--color", "--colour", "NO_COLOR", "GBK", "GB18030",
           "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
           "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
-          "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when"}) {
+          "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
+          "--no-builtin"}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
@@ -610,7 +698,7 @@ TEST_F(Cli, WrongUseIsStatusTwoWithUsage)
     for (const char* args : {"", "--bogus a.txt", "--encoding", "--encoding NO-SUCH a.txt", "--list a.txt",
                              "--encoding '' a.txt", "-e '' a.txt", "--encoding= a.txt", "--json -c a.txt",
                              "--json -l a.txt", "--color=sometimes a.txt", "--include a.txt", "--li a.txt",
-                             "--co a.txt", "-x a.txt", "--json=yes a.txt"}) {
+                             "--co a.txt", "-x a.txt", "--json=yes a.txt", "--words", "--words= a.txt", "--allow '' a.txt"}) {
         const Outcome run = Scan(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.err.find("Usage:"), std::string::npos) << args;

@@ -55,6 +55,7 @@ void UnitChecker::Flush()
     if (batch_.empty()) return;
     CheckOptions options;
     options.cancel = options_.cancel;
+    options.allowedCounts = options_.allowedCounts;
     checker_.CheckBytes(batch_, name_, [&](const ScanResult& result) {
         const auto next = std::upper_bound(starts_.begin(), starts_.end(), result.lineOffset);
         const std::size_t unit = static_cast<std::size_t>(next - starts_.begin()) - 1;

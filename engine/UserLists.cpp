@@ -1,0 +1,180 @@
+#include "UserLists.h"
+
+#include "ByteSource.h"
+#include "CodePage.h"
+#include "ScanError.h"
+#include "Utf8.h"
+#include "WordList.h"
+#include "formats/Decode.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace verbalint {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::size_t CharCount(std::string_view utf8)
+{
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Calls line(number, text) for each line of text that is neither blank nor a
+// comment, text without its blanks at either end.
+template <typename Line>
+void ForEachListLine(std::string_view text, Line&& line)
+{
+    std::uint64_t number = 0;
+    for (const std::string& raw : SplitLines(text)) {
+        ++number;
+        const std::string_view trimmed = ListLineText(raw);
+        if (!trimmed.empty()) line(number, trimmed);
+    }
+}
+
+// What is wrong with a word or phrase as a list holds it, or "".
+std::string WordProblem(std::string_view word, const char* what)
+{
+    if (!IsValidUtf8(word)) return std::string(what) + " is not valid UTF-8 (give the list's encoding)";
+    const std::size_t chars = CharCount(word);
+    if (chars > kMaxListWordChars) {
+        return std::string(what) + " is " + std::to_string(chars) + " characters long; at most " +
+               std::to_string(kMaxListWordChars) + " are allowed";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ListProblem::Text() const
+{
+    return list + ":" + std::to_string(line) + ": " + what;
+}
+
+std::string_view ListLineText(std::string_view line)
+{
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == '#') return {};
+    return trimmed;
+}
+
+std::string ReadListFile(const std::string& path, const std::string& codePage)
+{
+    const std::unique_ptr<ByteSource> source = OpenFileSource(path);
+    if (source->Size() > kMaxListFileBytes) {
+        throw ScanError(ScanError::Kind::Open, path,
+                        "a list may be at most " + std::to_string(kMaxListFileBytes >> 20) + " MiB");
+    }
+    std::string bytes;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + (std::size_t{64} << 10));
+        const ByteSource::ReadResult r = source->Read(bytes.data() + at, bytes.size() - at);
+        if (r.failed) throw ScanError(ScanError::Kind::Read, path, "read failed: " + r.error);
+        bytes.resize(at + r.bytes);
+        if (r.bytes == 0) break;
+        if (bytes.size() > kMaxListFileBytes) {
+            throw ScanError(ScanError::Kind::Open, path,
+                            "a list may be at most " + std::to_string(kMaxListFileBytes >> 20) + " MiB");
+        }
+    }
+    std::size_t mark = 0;
+    std::string encoding = formats::EncodingOfMark(bytes, mark);
+    if (encoding.empty()) encoding = codePage.empty() ? "UTF-8" : codePage;
+    if (IsUtf8Name(encoding)) return bytes.substr(mark);
+    if (!IsKnownCodePage(encoding)) throw ScanError::UnknownCodePage(encoding).WithPath(path);
+    std::string text;
+    const std::unique_ptr<ByteSource> memory = MemorySource(bytes);
+    formats::DecodeStream(*memory, path, encoding, mark, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+ListSetup::ListSetup(bool builtIn)
+{
+    if (!builtIn) return;
+    setup_.entries = BuiltInEntries();
+    for (std::size_t e = 0; e < setup_.entries.size(); ++e) {
+        firstOfWord_.emplace(std::string(WordOfEntry(setup_.entries[e])), e);
+        entries_.emplace(setup_.entries[e], e);
+    }
+}
+
+void ListSetup::AddWords(std::string_view text, const std::string& name)
+{
+    if (!anyList_) {
+        setup_.entryLists.assign(setup_.entries.size(), std::string());
+        anyList_ = true;
+    }
+    ForEachListLine(text, [&](std::uint64_t number, std::string_view line) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            errors_.push_back({name, number, "no \"=\": write an entry as word=category"});
+            return;
+        }
+        const std::string_view word = TrimBlanks(line.substr(0, eq));
+        const std::string_view category = TrimBlanks(line.substr(eq + 1));
+        if (word.empty()) {
+            errors_.push_back({name, number, "the word before \"=\" is empty"});
+            return;
+        }
+        std::string problem = WordProblem(word, "the word");
+        if (problem.empty() && !IsValidUtf8(category)) {
+            problem = "the category is not valid UTF-8 (give the list's encoding)";
+        }
+        if (!problem.empty()) {
+            errors_.push_back({name, number, problem});
+            return;
+        }
+        std::string entry(word);
+        entry += '=';
+        entry += category;
+        const auto where = [this](std::size_t e) {
+            const std::string& list = setup_.entryLists[e];
+            return list.empty() ? std::string("the built-in list") : list;
+        };
+        if (const auto same = entries_.find(entry); same != entries_.end()) {
+            warnings_.push_back({name, number, "\"" + entry + "\" is already in " + where(same->second) + "; left out"});
+            return;
+        }
+        const auto [known, added] = firstOfWord_.emplace(std::string(word), setup_.entries.size());
+        if (!added) {
+            const std::size_t e = known->second;
+            warnings_.push_back({name, number, "the word \"" + std::string(word) + "\" is also in " + where(e) +
+                                                   " as \"" + setup_.entries[e] + "\""});
+        }
+        entries_.emplace(entry, setup_.entries.size());
+        setup_.entries.push_back(std::move(entry));
+        setup_.entryLists.push_back(name);
+    });
+}
+
+void ListSetup::AddAllowed(std::string_view text, const std::string& name)
+{
+    ForEachListLine(text, [&](std::uint64_t number, std::string_view phrase) {
+        const std::string problem = WordProblem(phrase, "the phrase");
+        if (!problem.empty()) {
+            errors_.push_back({name, number, problem});
+            return;
+        }
+        if (std::find(setup_.allowed.begin(), setup_.allowed.end(), phrase) == setup_.allowed.end()) {
+            setup_.allowed.emplace_back(phrase);
+        }
+    });
+}
+
+CheckSetup ListSetup::Setup(std::string codePage) const
+{
+    CheckSetup setup = setup_;
+    setup.codePage = std::move(codePage);
+    return setup;
+}
+
+}  // namespace verbalint

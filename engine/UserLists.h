@@ -1,0 +1,81 @@
+// A user's own lists: words to check besides the built-in ones ("word=category"
+// a line, as in the built-in list) and phrases inside which a word does not
+// count (one a line). Both the command line and the windows read them here,
+// so a list means the same wherever it is used.
+//
+// In either list a line whose first character other than blanks is "#" is a
+// comment, and blank lines are skipped. Blanks (spaces and tabs) at either
+// end of a line, and around the "=" of an entry, are not part of the word.
+#pragma once
+
+#include "CheckSetup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace verbalint {
+
+// The longest word or phrase a list may hold, in characters.
+inline constexpr std::size_t kMaxListWordChars = 64;
+
+// Something wrong, or worth knowing, about one line of a list.
+struct ListProblem {
+    std::string list;        // the list's name, as given (a file name, say)
+    std::uint64_t line = 0;  // from 1
+    std::string what;        // in English, starting in lower case
+
+    // "list:line: what".
+    std::string Text() const;
+};
+
+// Reads a list file as UTF-8 text. A byte-order mark names the encoding
+// (and is dropped); otherwise the file is in codePage, or UTF-8 when that is
+// empty. Bytes of UTF-8 text are kept as they are, so that bad ones can be
+// told by line. Throws ScanError when the file cannot be opened or read, is
+// larger than kMaxListFileBytes, or codePage is unknown.
+std::string ReadListFile(const std::string& path, const std::string& codePage = {});
+inline constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{16} << 20;
+
+// Builds the entries and allowed phrases of a check from the built-in list
+// and any number of the user's lists, in the order they are added.
+class ListSetup {
+public:
+    // builtIn: start from the built-in list.
+    explicit ListSetup(bool builtIn = true);
+
+    // Adds the entries of a words list's text (UTF-8), named name. A bad
+    // line (no "=", an empty word, a word longer than kMaxListWordChars, bad
+    // UTF-8) is an error and is left out. A word that an earlier entry
+    // already has gets a warning; an entry that repeats an earlier one whole
+    // is left out, one with another category is kept.
+    void AddWords(std::string_view text, const std::string& name);
+
+    // Adds the phrases of an allowed list's text (UTF-8), named name. A
+    // phrase longer than kMaxListWordChars, or with bad UTF-8, is an error
+    // and is left out; a repeated one is taken once.
+    void AddAllowed(std::string_view text, const std::string& name);
+
+    const std::vector<ListProblem>& errors() const { return errors_; }
+    const std::vector<ListProblem>& warnings() const { return warnings_; }
+
+    // The setup so far, for inputs in codePage (empty: the system's).
+    CheckSetup Setup(std::string codePage = {}) const;
+
+private:
+    CheckSetup setup_;
+    bool anyList_ = false;
+    std::unordered_map<std::string, std::size_t> firstOfWord_;  // a word's first entry
+    std::unordered_map<std::string, std::size_t> entries_;      // an entry's place
+    std::vector<ListProblem> errors_;
+    std::vector<ListProblem> warnings_;
+};
+
+// One line of a list, without its blanks at either end; empty for a blank
+// line or a comment.
+std::string_view ListLineText(std::string_view line);
+
+}  // namespace verbalint
