@@ -162,12 +162,30 @@ private:
         if (!field_.empty()) {
             location_.row = row_ + 1;
             location_.column = column;
-            location_.columnName = column <= names_.size() ? names_[column - 1] : std::string();
-            location_.text = "第 " + std::to_string(location_.row) + " 行，" +
-                             (location_.columnName.empty() ? "第 " + std::to_string(column) + " 列"
-                                                           : location_.columnName);
+            // Assigned in place, keeping the strings' room: a table has a
+            // great many cells.
+            if (column <= names_.size()) {
+                location_.columnName.assign(names_[column - 1]);
+            } else {
+                location_.columnName.clear();
+            }
+            location_.text.assign("第 ");
+            location_.text += std::to_string(location_.row);
+            location_.text += " 行，";
+            if (location_.columnName.empty()) {
+                location_.text += "第 ";
+                location_.text += std::to_string(column);
+                location_.text += " 列";
+            } else {
+                location_.text += location_.columnName;
+            }
             if (LooksLikeHtml(field_)) {
-                units_.Add(HtmlToText(field_), location_);
+                html_.clear();
+                ForEachHtmlBlock(field_, [this](std::string_view b) {
+                    if (!html_.empty()) html_ += '\n';
+                    html_ += b;
+                });
+                units_.Add(html_, location_);
             } else {
                 units_.Add(field_, location_);
             }
@@ -217,6 +235,7 @@ private:
     std::string head_;
     State state_ = State::Unquoted;
     std::string field_;
+    std::string html_;  // a cell's HTML as text
     bool fieldQuoted_ = false;
     std::uint64_t fieldsInRecord_ = 0;
     std::uint64_t row_ = 0;  // records ended so far

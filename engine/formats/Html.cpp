@@ -27,15 +27,16 @@ bool IsSpace(char c)
 // (span, b, a, font, em...) run on inside their block.
 bool IsBlockElement(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 52> kBlocks = {
-        "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "details",
+    // Sorted, for a binary search: this is asked for every tag of a page.
+    static constexpr std::array<std::string_view, 58> kBlocks = {
+        "address", "article", "aside", "blockquote", "body", "button", "caption", "center", "dd", "details",
         "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
         "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html",
-        "iframe", "legend", "li", "main", "menu", "nav", "ol", "optgroup", "option", "p", "pre",
-        "section", "summary", "table", "tbody", "td", "tfoot", "th", "thead", "title", "tr"};
-    return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end() || name == "ul" ||
-           name == "textarea" || name == "select" || name == "button" || name == "label" ||
-           name == "noscript";
+        "iframe", "label", "legend", "li", "main", "menu", "nav", "noscript", "ol", "optgroup", "option", "p",
+        "pre", "section", "select", "summary", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
+        "title", "tr", "ul"};
+    static_assert(std::is_sorted(kBlocks.begin(), kBlocks.end()));
+    return std::binary_search(kBlocks.begin(), kBlocks.end(), name);
 }
 
 // Elements whose content is not text a reader sees.
@@ -148,24 +149,10 @@ public:
     {
     }
 
-    void AddText(std::string_view raw)
-    {
-        for (std::size_t i = 0; i < raw.size();) {
-            const char c = raw[i];
-            if (IsSpace(c)) {
-                pendingSpace_ = true;
-                ++i;
-                continue;
-            }
-            FlushSpace();
-            if (c == '&') {
-                i = DecodeReference(raw, i, text_);
-            } else {
-                text_ += c;
-                ++i;
-            }
-        }
-    }
+    void AddText(std::string_view raw) { Add(raw, true); }
+
+    // Text whose references are already decoded, such as an attribute's.
+    void AddDecoded(std::string_view text) { Add(text, false); }
 
     // <br>: the block goes on in a new line.
     void LineBreak()
@@ -183,6 +170,29 @@ public:
     }
 
 private:
+    // Copies runs of ordinary bytes whole: most of a block's text is
+    // Chinese, with no blank or reference in it.
+    void Add(std::string_view raw, bool references)
+    {
+        for (std::size_t i = 0; i < raw.size();) {
+            const char c = raw[i];
+            if (IsSpace(c)) {
+                pendingSpace_ = true;
+                ++i;
+                continue;
+            }
+            FlushSpace();
+            if (c == '&' && references) {
+                i = DecodeReference(raw, i, text_);
+                continue;
+            }
+            std::size_t run = i + 1;
+            while (run < raw.size() && !IsSpace(raw[run]) && !(raw[run] == '&' && references)) ++run;
+            text_.append(raw, i, run - i);
+            i = run;
+        }
+    }
+
     void FlushSpace()
     {
         if (pendingSpace_ && !text_.empty() && text_.back() != '\n') text_ += ' ';
@@ -261,13 +271,7 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
 void EmitAttributeText(const std::string& text, const std::function<void(std::string_view)>& block)
 {
     BlockText one(block);
-    // Already decoded: add it as plain text, escaping nothing again.
-    std::string escaped;
-    for (char c : text) {
-        if (c == '&') escaped += "&amp;";
-        else escaped += c;
-    }
-    one.AddText(escaped);
+    one.AddDecoded(text);
     one.End();
 }
 

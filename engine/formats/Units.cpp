@@ -40,7 +40,14 @@ void UnitChecker::Add(std::string_view text, const DocumentLocation& location)
     ++units_;
     if (!batch_.empty()) batch_ += '\n';
     starts_.push_back(batch_.size());
-    locations_.push_back(location);
+    // Locations are assigned over those of the last batch, whose strings
+    // keep their room: most units have no result, and a table has many.
+    if (locationCount_ < locations_.size()) {
+        locations_[locationCount_] = location;
+    } else {
+        locations_.push_back(location);
+    }
+    ++locationCount_;
     batch_ += text;
     if (batch_.size() >= kBatch) Flush();
 }
@@ -70,7 +77,7 @@ void UnitChecker::Flush()
     }, options);
     batch_.clear();
     starts_.clear();
-    locations_.clear();
+    locationCount_ = 0;
     if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) throw CheckCancelled{};
 }
 

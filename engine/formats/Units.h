@@ -42,7 +42,8 @@ private:
     const CheckOptions& options_;
     std::string batch_;
     std::vector<std::uint64_t> starts_;
-    std::vector<DocumentLocation> locations_;
+    std::vector<DocumentLocation> locations_;  // the first locationCount_ are this batch's
+    std::size_t locationCount_ = 0;
     std::uint64_t units_ = 0;
 };
 
