@@ -295,5 +295,28 @@ TEST(Documents, TextFilesAreReadAsBefore)
     EXPECT_EQ(Scan(dir / "in", "--encoding UTF-8 -n p.txt").out, R("1", "首选", kAbsolute, "PK 首选"));
 }
 
+
+// A table of more than one batch is read while the batch before is checked:
+// results still come in the table's order, each with its own cell, and -c
+// and -l see the same.
+TEST(Documents, ALargeTableKeepsItsOrderAndLocations)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "in");
+    std::string csv = "标题,描述\n";
+    std::string expected;
+    const int rows = 300000;  // over 16 MB: several batches
+    for (int row = 1; row <= rows; ++row) {
+        const bool hit = row == 1 || row % 97003 == 0 || row == rows;
+        const std::string cell =
+            hit ? "行" + std::to_string(row) + "首选" : "普通的描述文字，没有问题" + std::to_string(row);
+        csv += "商品" + std::to_string(row) + "," + cell + "\n";
+        if (hit) expected += R("第 " + std::to_string(row + 1) + " 行，描述", "首选", kAbsolute, cell);
+    }
+    test::WriteFile(dir / "in/big.csv", csv);
+    EXPECT_EQ(Scan(dir / "in", "-n big.csv").out, expected);
+    EXPECT_EQ(Scan(dir / "in", "-c big.csv").out, "5\n");
+    EXPECT_EQ(Scan(dir / "in", "-l big.csv").out, "big.csv\n");
+}
 }  // namespace
 }  // namespace verbalint

@@ -134,9 +134,11 @@ std::string DecodeText(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '&') {
             i = DecodeReference(text, i, out);
-        } else {
-            out += text[i++];
+            continue;
         }
+        const std::size_t amp = std::min(text.find('&', i), text.size());
+        out.append(text, i, amp - i);
+        i = amp;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "Units.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace verbalint::formats {
 namespace {
@@ -32,53 +33,136 @@ UnitChecker::UnitChecker(Checker& checker, std::string name, const RecordSink& s
 {
 }
 
+UnitChecker::~UnitChecker()
+{
+    if (!checking_) return;
+    try {
+        checker2_->Wait();
+    } catch (...) {
+        // Already on the way out with another error.
+    }
+}
+
 void UnitChecker::Add(std::string_view text, const DocumentLocation& location)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return;
-    if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) throw CheckCancelled{};
+    ThrowIfStopped();
     ++units_;
-    if (!batch_.empty()) batch_ += '\n';
-    starts_.push_back(batch_.size());
-    // Locations are assigned over those of the last batch, whose strings
-    // keep their room: most units have no result, and a table has many.
-    if (locationCount_ < locations_.size()) {
-        locations_[locationCount_] = location;
-    } else {
-        locations_.push_back(location);
-    }
-    ++locationCount_;
-    batch_ += text;
-    if (batch_.size() >= kBatch) Flush();
+    Batch& batch = batches_[filling_];
+    if (!batch.text.empty()) batch.text += '\n';
+    batch.starts.push_back(batch.text.size());
+    Place place;
+    place.text = Keep(batch.names, location.text);
+    place.sheet = Keep(batch.names, location.sheet);
+    place.cell = Keep(batch.names, location.cell);
+    place.columnName = Keep(batch.names, location.columnName);
+    place.hiddenSheet = location.hiddenSheet;
+    place.paragraph = location.paragraph;
+    place.table = location.table;
+    place.row = location.row;
+    place.column = location.column;
+    place.block = location.block;
+    batch.places.push_back(place);
+    batch.text += text;
+    if (batch.text.size() >= kBatch) Flush();
 }
 
 void UnitChecker::Finish()
 {
-    Flush();
+    WaitForCheck();
+    // The last batch, or the only one of a small document, on this thread.
+    Check(batches_[filling_]);
+    ThrowIfStopped();
 }
 
 void UnitChecker::Flush()
 {
-    if (batch_.empty()) return;
+    WaitForCheck();
+    if (!checker2_) {
+        try {
+            checker2_ = std::make_unique<HelperThread>();
+        } catch (const std::system_error&) {
+            // No second thread to be had: the batch is checked here.
+            Check(batches_[filling_]);
+            ThrowIfStopped();
+            return;
+        }
+    }
+    Batch& full = batches_[filling_];
+    checker2_->Start([this, &full] { Check(full); });
+    checking_ = true;
+    filling_ = 1 - filling_;
+}
+
+void UnitChecker::WaitForCheck()
+{
+    if (!checking_) return;
+    checking_ = false;
+    checker2_->Wait();
+    ThrowIfStopped();
+}
+
+void UnitChecker::ThrowIfStopped() const
+{
+    if (stopped_.load(std::memory_order_relaxed) ||
+        (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))) {
+        throw CheckCancelled{};
+    }
+}
+
+UnitChecker::Place::Span UnitChecker::Keep(std::string& names, const std::string& text)
+{
+    Place::Span span{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(text.size())};
+    names += text;
+    return span;
+}
+
+void UnitChecker::Restore(const Batch& batch, const Place& place, DocumentLocation& location)
+{
+    const auto text = [&](Place::Span span) { return std::string_view(batch.names).substr(span.at, span.size); };
+    location.text.assign(text(place.text));
+    location.sheet.assign(text(place.sheet));
+    location.cell.assign(text(place.cell));
+    location.columnName.assign(text(place.columnName));
+    location.hiddenSheet = place.hiddenSheet;
+    location.paragraph = place.paragraph;
+    location.table = place.table;
+    location.row = place.row;
+    location.column = place.column;
+    location.block = place.block;
+}
+
+// Checks a batch and empties it; on the second thread for all but the last.
+void UnitChecker::Check(Batch& batch)
+{
+    if (batch.text.empty()) return;
     CheckOptions options;
     options.cancel = options_.cancel;
-    options.allowedCounts = options_.allowedCounts;
-    checker_.CheckBytes(batch_, name_, [&](const ScanResult& result) {
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), result.lineOffset);
-        const std::size_t unit = static_cast<std::size_t>(next - starts_.begin()) - 1;
-        const std::uint64_t start = starts_[unit];
-        const std::uint64_t end = unit + 1 < starts_.size() ? starts_[unit + 1] - 1 : batch_.size();
-        const std::string_view text(batch_.data() + start, end - start);
+    const std::vector<std::uint64_t>& starts = batch.starts;
+    DocumentLocation location;
+    std::size_t restored = batch.places.size();  // the unit location holds
+    checker_.CheckBytes(batch.text, name_, [&](const ScanResult& result) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), result.lineOffset);
+        const std::size_t unit = static_cast<std::size_t>(next - starts.begin()) - 1;
+        const std::uint64_t start = starts[unit];
+        const std::uint64_t end = unit + 1 < starts.size() ? starts[unit + 1] - 1 : batch.text.size();
+        const std::string_view text(batch.text.data() + start, end - start);
         ScanResult within = result;
         within.lineOffset = result.lineOffset - start;
         within.lineNumber = LineAt(text, within.lineOffset);
-        within.location = &locations_[unit];
+        if (unit != restored) {
+            Restore(batch, batch.places[unit], location);
+            restored = unit;
+        }
+        within.location = &location;
         sink_(within);
     }, options);
-    batch_.clear();
-    starts_.clear();
-    locationCount_ = 0;
-    if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) throw CheckCancelled{};
+    batch.text.clear();
+    batch.starts.clear();
+    batch.places.clear();
+    batch.names.clear();
+    if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) stopped_ = true;
 }
 
 }  // namespace verbalint::formats

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "Checker.h"
+#include "HelperThread.h"
 #include "ScanResult.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +22,20 @@ struct CheckCancelled {};
 // within the unit. Units are gathered into batches of some MiB, one line
 // break between two, and each batch is checked at once: a workbook's
 // hundreds of thousands of cells cost one check per batch, not per cell.
+//
+// A document of more than one batch is read and checked at once: while a
+// second thread checks one batch and hands on its results, in order, the
+// reader fills the next. The sink is then called on that thread, one
+// result after another as always, never at the same time as another call.
 class UnitChecker {
 public:
     // checker must read UTF-8.
     UnitChecker(Checker& checker, std::string name, const RecordSink& sink, const CheckOptions& options);
+    // When reading fails part way, the batch being checked still hands on
+    // its results before the failure is passed on.
+    ~UnitChecker();
+    UnitChecker(const UnitChecker&) = delete;
+    UnitChecker& operator=(const UnitChecker&) = delete;
 
     // Adds a unit of UTF-8 text; empty ones and trailing line breaks are left
     // out. Throws CheckCancelled once the check is cancelled.
@@ -34,17 +47,45 @@ public:
     std::uint64_t units() const { return units_; }
 
 private:
+    // A unit's location, its strings kept in the batch's one string of
+    // names: a table has a great many units, few of them with a result, and
+    // only those are given a DocumentLocation of their own.
+    struct Place {
+        struct Span {
+            std::uint32_t at = 0;
+            std::uint32_t size = 0;
+        };
+        Span text, sheet, cell, columnName;
+        bool hiddenSheet = false;
+        std::uint64_t paragraph = 0, table = 0, row = 0, column = 0, block = 0;
+    };
+
+    struct Batch {
+        std::string text;
+        std::vector<std::uint64_t> starts;
+        std::vector<Place> places;  // one per unit
+        std::string names;          // the strings of the places
+    };
+
     void Flush();
+    void Check(Batch& batch);
+    // Waits for the batch being checked, if any, and passes on what it threw.
+    void WaitForCheck();
+    void ThrowIfStopped() const;
+    static Place::Span Keep(std::string& names, const std::string& text);
+    static void Restore(const Batch& batch, const Place& place, DocumentLocation& location);
 
     Checker& checker_;
     std::string name_;
     const RecordSink& sink_;
     const CheckOptions& options_;
-    std::string batch_;
-    std::vector<std::uint64_t> starts_;
-    std::vector<DocumentLocation> locations_;  // the first locationCount_ are this batch's
-    std::size_t locationCount_ = 0;
+    Batch batches_[2];
+    int filling_ = 0;
     std::uint64_t units_ = 0;
+    std::atomic<bool> stopped_{false};  // the check was cancelled while a batch was checked
+    bool checking_ = false;              // batches_[1 - filling_] is being checked
+    // Last, so that it is gone, its batch done, before the batches are.
+    std::unique_ptr<HelperThread> checker2_;
 };
 
 }  // namespace verbalint::formats
