@@ -6,16 +6,51 @@
 #include "ScanResult.h"
 
 #include <atomic>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace verbalint {
 
+// What a sink tells the check after a result: go on, or stop this input
+// here, quietly, as if it ended (one result is all `-l` needs, say).
+enum class SinkAction { Continue, Stop };
+
 // Receives each result as soon as it is found, in file order and then in
 // list order. The record and everything it points to are valid only during
-// the call.
-using RecordSink = std::function<void(const ScanResult& result)>;
+// the call. A sink returns whether the check goes on; one that returns
+// nothing always goes on.
+class RecordSink {
+public:
+    template <typename F>
+        requires std::invocable<F&, const ScanResult&> && (!std::same_as<std::remove_cvref_t<F>, RecordSink>)
+    RecordSink(F f)  // NOLINT(google-explicit-constructor): any callable is a sink
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, const ScanResult&>>) {
+            call_ = [f = std::move(f)](const ScanResult& result) mutable {
+                f(result);
+                return SinkAction::Continue;
+            };
+        } else {
+            call_ = std::move(f);
+        }
+    }
+
+    SinkAction operator()(const ScanResult& result) const { return call_(result); }
+
+private:
+    std::function<SinkAction(const ScanResult&)> call_;
+};
+
+// A piece of input of at least this many bytes is searched on two threads:
+// the caller's and the check's helper, each taking part of it. Reads are of
+// Checker::kDefaultReadSize, so any input this large gets the helper, in the
+// code pages whose line breaks can be found in the raw bytes.
+inline constexpr std::size_t kTwoThreadPieceMin = std::size_t{64} << 10;
 
 struct CheckOptions {
     // Called after each read with the bytes read so far and the size of the

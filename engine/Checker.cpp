@@ -84,6 +84,11 @@ const std::string& Checker::codePage() const
     return compiled_->page.name;
 }
 
+bool Checker::UsesHelperThread(std::uint64_t inputSize) const
+{
+    return compiled_->inPieces && inputSize >= kTwoThreadPieceMin;
+}
+
 void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
 {
     const std::unique_ptr<ByteSource> source = OpenFileSource(path);
@@ -127,15 +132,16 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
     Buffers& buffers = *buffers_;
     TrimOnExit trim(buffers, 8 * readSize_ + (std::size_t{1} << 20));
     InputReader reader(source, options, readSize_);
-    ResultReporter reporter(check, sink, options.allowedCounts);
+    ResultReporter reporter(check, sink, reader, options.allowedCounts);
     if (check.inPieces) {
         if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
         PieceScan(check, buffers, reader, reporter).Run();
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();
     }
-    // Everything read before a failed read has been reported by now.
-    if (reader.failed()) {
+    // Everything read before a failed read has been reported by now, unless
+    // the sink wanted no more.
+    if (reader.failed() && !reader.stopped()) {
         throw ScanError(ScanError::Kind::Read, name, "read failed: " + reader.error());
     }
 }

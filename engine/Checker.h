@@ -46,7 +46,8 @@ public:
     // Checks the file at path. Throws ScanError of kind Open before any
     // result when it cannot be opened for reading or is not a regular file,
     // and of kind Read after the results of everything read before a read
-    // failed. Errors thrown by the sink pass through; the file is closed on
+    // failed. A sink that returns SinkAction::Stop ends the check there,
+    // quietly. Errors thrown by the sink pass through; the file is closed on
     // every way out.
     void CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options = {});
 
@@ -68,6 +69,12 @@ public:
     const std::vector<std::string>& entries() const;
     // The code page inputs are decoded in, as resolved at construction.
     const std::string& codePage() const;
+
+    // True when the check of a text input of inputSize bytes runs on a
+    // second thread besides the caller's (its helper, see
+    // kTwoThreadPieceMin), which a caller running several checks at once
+    // counts as a processor taken.
+    bool UsesHelperThread(std::uint64_t inputSize) const;
 
     static constexpr std::size_t kDefaultReadSize = std::size_t{256} << 10;
 

@@ -7,6 +7,7 @@ namespace verbalint {
 void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
 {
     buf.Reserve(len + readSize_ + WordMatcher::kPadding);
+    if (stopped_) return;
     ByteSource::ReadResult got = source_.Read(buf.data() + len, readSize_);
     if (got.failed) {
         atEnd_ = true;

@@ -35,8 +35,13 @@ public:
 
     bool Cancelled() const
     {
-        return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
+        return stopped_ || (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed));
     }
+
+    // Ends the input here: the sink wants no more of it. Nothing more is
+    // read, and the check stops as it does when cancelled.
+    void Stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
 
 private:
     ByteSource& source_;
@@ -46,6 +51,7 @@ private:
     std::uint64_t bytesRead_ = 0;
     bool atEnd_ = false;
     bool failed_ = false;
+    bool stopped_ = false;
     std::string error_;
 };
 

@@ -11,7 +11,7 @@ namespace verbalint {
 namespace {
 
 // Minimum size of a piece worth handing half of to a second thread.
-constexpr std::size_t kParallelMin = std::size_t{64} << 10;
+constexpr std::size_t kParallelMin = kTwoThreadPieceMin;
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 

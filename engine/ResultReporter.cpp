@@ -33,7 +33,10 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
         if (!check_.entryLists.empty()) result.list = check_.entryLists[entry];
         result.columns = std::span<const std::uint32_t>(
             hits.matchColumns.data() + (from - hits.matchWords.begin()), static_cast<std::size_t>(to - from));
-        sink_(result);
+        if (sink_(result) == SinkAction::Stop) {
+            reader_.Stop();
+            return;
+        }
     }
 }
 

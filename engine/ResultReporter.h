@@ -5,6 +5,7 @@
 #include "ByteBuffer.h"
 #include "CheckOptions.h"
 #include "CompiledCheck.h"
+#include "InputReader.h"
 #include "PieceSearch.h"
 
 #include <atomic>
@@ -16,10 +17,12 @@ namespace verbalint {
 
 class ResultReporter {
 public:
-    ResultReporter(const CompiledCheck& check, const RecordSink& sink,
+    // When the sink says stop, nothing more is reported and reader stops.
+    ResultReporter(const CompiledCheck& check, const RecordSink& sink, InputReader& reader,
                    std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr)
         : check_(check)
         , sink_(sink)
+        , reader_(reader)
         , allowedCounts_(allowedCounts)
     {
     }
@@ -31,6 +34,7 @@ public:
     void Report(const PieceHits& hits, const InputOffset& inputOffset)
     {
         for (const PieceHits::Line& line : hits.lines) {
+            if (reader_.stopped()) break;
             ReportLine(hits, line, inputOffset(line));
         }
         linesBefore_ += hits.breaks;
@@ -51,6 +55,7 @@ private:
 
     const CompiledCheck& check_;
     const RecordSink& sink_;
+    InputReader& reader_;
     std::vector<std::atomic<std::uint64_t>>* allowedCounts_;
     std::uint64_t linesBefore_ = 0;
     ByteBuffer mended_;

@@ -156,7 +156,8 @@ void UnitChecker::Check(Batch& batch)
             restored = unit;
         }
         within.location = &location;
-        sink_(within);
+        if (sink_(within) == SinkAction::Stop) stopped_ = true;
+        return stopped_ ? SinkAction::Stop : SinkAction::Continue;
     }, options);
     batch.text.clear();
     batch.starts.clear();

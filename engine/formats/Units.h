@@ -14,7 +14,8 @@
 
 namespace verbalint::formats {
 
-// Thrown to stop reading a document once its check has been cancelled.
+// Thrown to stop reading a document once its check has been cancelled, or
+// its sink wants no more.
 struct CheckCancelled {};
 
 // Checks text units, each split into lines as a text file is, and hands on
@@ -38,7 +39,8 @@ public:
     UnitChecker& operator=(const UnitChecker&) = delete;
 
     // Adds a unit of UTF-8 text; empty ones and trailing line breaks are left
-    // out. Throws CheckCancelled once the check is cancelled.
+    // out. Throws CheckCancelled once the check is cancelled or the sink
+    // has said stop.
     void Add(std::string_view text, const DocumentLocation& location);
 
     // Checks the units not yet checked.
@@ -82,7 +84,8 @@ private:
     Batch batches_[2];
     int filling_ = 0;
     std::uint64_t units_ = 0;
-    std::atomic<bool> stopped_{false};  // the check was cancelled while a batch was checked
+    // The check was cancelled, or the sink said stop, while a batch was checked.
+    std::atomic<bool> stopped_{false};
     bool checking_ = false;              // batches_[1 - filling_] is being checked
     // Last, so that it is gone, its batch done, before the batches are.
     std::unique_ptr<HelperThread> checker2_;
