@@ -1,0 +1,161 @@
+#include "Printers.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace verbalint::cli {
+namespace {
+
+// A result of a line at least this long is not copied: the writer writes it
+// in pieces from the engine's own line once its file's turn comes.
+constexpr std::size_t kDirectLine = std::size_t{256} << 10;
+
+SinkAction GoOnIf(bool ok)
+{
+    return ok ? SinkAction::Continue : SinkAction::Stop;
+}
+
+// Each result as its text line, with --explain's lines under it.
+class LinesPrinter final : public Printer {
+public:
+    explicit LinesPrinter(const Settings& settings)
+        : settings_(settings)
+    {
+    }
+
+    void Begin(FileOutput&, const PrintedFile& file) override
+    {
+        prefix_ = settings_.prefixed ? MakePrefix(ShownName(file.path), settings_.colours) : "";
+    }
+
+    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
+    {
+        if (result.line.size() >= kDirectLine) {
+            return GoOnIf(out.WriteInTurn([&](TextOut& text) {
+                WriteTextResult(text, prefix_, result, settings_.lineNumbers, settings_.colours);
+                if (settings_.explain) {
+                    std::string explanation;
+                    AppendExplanation(explanation, result, hint);
+                    text.Put(explanation);
+                }
+            }));
+        }
+        AppendTextResult(out.text(), prefix_, result, settings_.lineNumbers, settings_.colours);
+        if (settings_.explain) AppendExplanation(out.text(), result, hint);
+        return GoOnIf(out.Flow());
+    }
+
+private:
+    const Settings& settings_;
+    std::string prefix_;
+};
+
+// -c: the number of results of each file.
+class CountPrinter final : public Printer {
+public:
+    explicit CountPrinter(const Settings& settings)
+        : settings_(settings)
+    {
+    }
+
+    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    {
+        return SinkAction::Continue;
+    }
+
+    void Finish(FileOutput& out, const PrintedFile& file, bool checked, std::uint64_t results) override
+    {
+        if (!checked && results == 0) return;
+        if (settings_.prefixed) out.text() += MakePrefix(ShownName(file.path), settings_.colours);
+        out.text() += std::to_string(results);
+        out.text() += '\n';
+    }
+
+private:
+    const Settings& settings_;
+};
+
+// -l: the names of the files with results.
+class FilesWithMatchesPrinter final : public Printer {
+public:
+    explicit FilesWithMatchesPrinter(const Settings& settings)
+        : settings_(settings)
+    {
+    }
+
+    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    {
+        return SinkAction::Stop;  // one result is enough
+    }
+
+    void Finish(FileOutput& out, const PrintedFile& file, bool, std::uint64_t results) override
+    {
+        if (results == 0) return;
+        out.text() += settings_.colours.fileName();
+        out.text() += ShownName(file.path);
+        out.text() += settings_.colours.end();
+        out.text() += '\n';
+    }
+
+private:
+    const Settings& settings_;
+};
+
+// --json: one record per result; the run's summary counts results per
+// category from what each worker counted per entry.
+class JsonPrinter final : public Printer {
+public:
+    explicit JsonPrinter(const std::vector<std::string>& entries)
+        : entries_(entries)
+        , perEntry_(entries.size(), 0)
+    {
+    }
+
+    void Begin(FileOutput&, const PrintedFile& file) override
+    {
+        name_ = MakeJsonName(file.standardInput ? "-" : file.path);
+    }
+
+    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
+    {
+        ++perEntry_[result.entryIndex];
+        if (result.line.size() >= kDirectLine) {
+            return GoOnIf(out.WriteInTurn([&](TextOut& text) { json_.Write(text, name_, result, hint); }));
+        }
+        json_.Append(out.text(), name_, result, hint);
+        return GoOnIf(out.Flow());
+    }
+
+    void AddTo(Totals& totals) const override
+    {
+        for (std::size_t i = 0; i < perEntry_.size(); ++i) {
+            if (perEntry_[i] == 0) continue;
+            const std::string_view entry = entries_[i];
+            const std::size_t eq = entry.find('=');
+            const std::string category(eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1));
+            totals.perCategory[category] += perEntry_[i];
+        }
+    }
+
+private:
+    const std::vector<std::string>& entries_;
+    std::vector<std::uint64_t> perEntry_;  // results by entry index
+    JsonResults json_;
+    JsonName name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector<std::string>& entries)
+{
+    switch (settings.mode) {
+    case Mode::Json: return std::make_unique<JsonPrinter>(entries);
+    case Mode::Count: return std::make_unique<CountPrinter>(settings);
+    case Mode::FilesWithMatches: return std::make_unique<FilesWithMatchesPrinter>(settings);
+    case Mode::Results: break;
+    }
+    return std::make_unique<LinesPrinter>(settings);
+}
+
+}  // namespace verbalint::cli

@@ -1,0 +1,72 @@
+// How each output mode of verbalint-scan writes a file's results: one
+// printer per mode, told when a file begins, of each result, and when the
+// file is finished.
+#pragma once
+
+#include "CheckOptions.h"
+#include "Format.h"
+#include "Knowledge.h"
+#include "OrderedOutput.h"
+#include "ScanResult.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verbalint::cli {
+
+enum class Mode { Results, Json, Count, FilesWithMatches };
+
+struct Settings {
+    Mode mode = Mode::Results;
+    bool prefixed = false;
+    bool lineNumbers = false;
+    bool explain = false;     // advice lines under each result
+    bool hideHinted = false;  // leave out results that carry a hint
+    Colours colours;
+    // With allowed phrases: what each allowed, added to by every worker.
+    std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
+};
+
+// A file as the output names it.
+struct PrintedFile {
+    std::string path;  // as given, or "(standard input)"
+    bool standardInput = false;
+};
+
+// Writes one worker's files, one at a time. A printer is used by one thread.
+class Printer {
+public:
+    virtual ~Printer() = default;
+
+    virtual void Begin(FileOutput& /*out*/, const PrintedFile& /*file*/) {}
+
+    // One result that is to be shown; returns whether the file's check is to
+    // go on.
+    virtual SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) = 0;
+
+    // The file is done: checked when it was read to the end (or as far as
+    // was needed), with results results shown.
+    virtual void Finish(FileOutput& /*out*/, const PrintedFile& /*file*/, bool /*checked*/,
+                        std::uint64_t /*results*/)
+    {
+    }
+
+    // Adds what the printer counted over its files to the run's totals.
+    virtual void AddTo(Totals& /*totals*/) const {}
+
+    // True when the mode shows hints or has them decide what is shown.
+    static bool NeedsHints(const Settings& settings)
+    {
+        return settings.mode == Mode::Json || settings.explain || settings.hideHinted;
+    }
+};
+
+// A printer for settings' mode, for one worker; entries are the checked
+// list's, which results index.
+std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector<std::string>& entries);
+
+}  // namespace verbalint::cli
