@@ -88,6 +88,27 @@ constexpr std::string_view kTitleAfter[] = {
 constexpr std::string_view kTimeHonoured[] = {"老字号"};
 constexpr std::string_view kTitleBefore[] = {"中华"};
 
+// ---- Safety equipment and warnings: 安全座椅, 防止烫伤 ------------------------
+constexpr std::string_view kSafe[] = {"安全"};
+constexpr std::string_view kSafetyAfter[] = {
+    "座椅", "带", "帽", "锁", "阀", "扣", "栓", "出口", "通道", "须知", "提示", "注意事项", "距离",
+    "气囊", "围栏", "护栏", "锤", "门", "标志", "警示", "绳", "网", "鞋", "裤", "别针", "套", "插座",
+    "开关", "感", "起见", "问题", "隐患", "意识", "检查", "员"};
+constexpr std::string_view kSafetyBefore[] = {
+    "注意", "行车", "交通", "用电", "消防", "出行", "人身", "财产", "信息", "网络", "数据", "账号",
+    "账户", "支付", "隐私"};
+constexpr std::string_view kInjuries[] = {"烫伤", "烧伤", "冻伤", "刀伤"};
+constexpr std::string_view kWarningBefore[] = {
+    "防止", "小心", "谨防", "以免", "避免", "当心", "注意", "以防", "防", "造成", "导致",
+    "防止被", "小心被", "谨防被", "以免被", "避免被", "当心被", "以防被"};
+
+// ---- Devices and accounts: 激活码 ----------------------------------------------
+constexpr std::string_view kActivate[] = {"激活"};
+constexpr std::string_view kActivationAfter[] = {
+    "码", "卡", "账号", "账户", "方式", "流程", "步骤", "教程", "期限", "日期", "链接", "按钮", "键"};
+constexpr std::string_view kActivationBefore[] = {
+    "账号", "账户", "设备", "系统", "会员", "软件", "电池", "手机", "电脑", "注册并", "扫码", "联网"};
+
 // ---- Words that straddle two words: 护身 in 保护身体 ----------------------------
 // Only names of effects, ailments and charms are looked up in the segmenter:
 // they are the words that ordinary text runs across by accident, and asking
@@ -109,6 +130,11 @@ constexpr Rule kRules[] = {
     {"trademark", "商标或产品名\"%s\"", Test::Follows, {}, kMarkAfter},
     {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Follows, kNational, kTitleAfter},
     {"title", "经认定的称号\"%s\"，需保留认定文件", Test::Precedes, kTimeHonoured, kTitleBefore},
+    {"safety", "安全设施或安全提示\"%s\"", Test::Follows, kSafe, kSafetyAfter},
+    {"safety", "安全设施或安全提示\"%s\"", Test::Precedes, kSafe, kSafetyBefore},
+    {"safety", "安全设施或安全提示\"%s\"", Test::Precedes, kInjuries, kWarningBefore},
+    {"device", "设备或账号用语\"%s\"，与功效无关", Test::Follows, kActivate, kActivationAfter},
+    {"device", "设备或账号用语\"%s\"，与功效无关", Test::Precedes, kActivate, kActivationBefore},
     {"word_boundary", "词语跨词边界：\"%s\"中的\"%w\"不成词", Test::Boundary, {}, {}, kContentCategories},
 };
 
