@@ -98,9 +98,13 @@ std::string ReadListFile(const std::string& path, const std::string& codePage)
 }
 
 ListSetup::ListSetup(bool builtIn)
+    : ListSetup(builtIn ? BuiltInEntries() : std::vector<std::string>())
 {
-    if (!builtIn) return;
-    setup_.entries = BuiltInEntries();
+}
+
+ListSetup::ListSetup(std::vector<std::string> entries)
+{
+    setup_.entries = std::move(entries);
     for (std::size_t e = 0; e < setup_.entries.size(); ++e) {
         firstOfWord_.emplace(std::string(WordOfEntry(setup_.entries[e])), e);
         entries_.emplace(setup_.entries[e], e);

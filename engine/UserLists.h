@@ -46,6 +46,8 @@ class ListSetup {
 public:
     // builtIn: start from the built-in list.
     explicit ListSetup(bool builtIn = true);
+    // Starts from entries instead (a window's own copy of the built-in list).
+    explicit ListSetup(std::vector<std::string> entries);
 
     // Adds the entries of a words list's text (UTF-8), named name. A bad
     // line (no "=", an empty word, a word longer than kMaxListWordChars, bad

@@ -116,6 +116,8 @@ class Window : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The user's settings come from a folder of the test's own.
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         form_ = std::make_unique<TForm1>();
         form_->SetCodePage("UTF-8");
         form_->show();
@@ -142,6 +144,7 @@ protected:
     }
 
     verbalint::test::TempDir dir_;
+    verbalint::test::TempDir config_;
     std::unique_ptr<TForm1> form_;
 };
 
@@ -966,6 +969,53 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
     EXPECT_TRUE(shown);
+}
+
+// The settings page: the variant switch and the user's two lists are saved
+// in the user's folder, read again by the next window, reported line by line
+// when bad, and used by the window's checks.
+TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
+{
+    TForm1& f = *form_;
+    EXPECT_EQ(f.PageControl1->Tabs()->count(), 3);
+    EXPECT_EQ(f.PageControl1->PageCaption(f.TabSheet3), QStringLiteral("设置"));
+    EXPECT_EQ(f.Memo3->toPlainText(), QString());
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+
+    f.PageControl1->SetActivePage(f.TabSheet3);
+    f.Memo3->setPlainText(QStringLiteral("天花板=平台禁用词\n坏行\n"));
+    f.Memo4->setPlainText(QStringLiteral("第一次"));
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);  // saves as it changes
+    EXPECT_TRUE(f.CheckBox1->isChecked());
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    const std::string folder = config_ / "verbalint";
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "天花板=平台禁用词\n坏行\n");
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/allowed.txt"), "第一次\n");
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\n");
+    // Nothing but the three files is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
+    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("words.txt:2: no \"=\"")));
+    EXPECT_TRUE(f.Settings().Setup(verbalint::BuiltInEntries(), "UTF-8").variants);
+
+    f.PageControl1->SetActivePage(f.TabSheet1);
+    Start(Write("a.txt", "第一次使用，行业第一\n第一次\n天花板\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), ToQt({Result(4, "第一次使用，行业第一"), "【天花板=平台禁用词】  天花板"}));
+
+    // Export and import go through text files.
+    f.ExportList(f.Memo4, Q(dir_ / "phrases.txt"));
+    EXPECT_EQ(verbalint::test::ReadFile(dir_ / "phrases.txt"), "第一次\n");
+    f.ImportList(f.Memo3, Q(Write("client.txt", "\xEF\xBB\xBF遥遥领先=客户禁用词\r\n")));
+    EXPECT_EQ(f.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "遥遥领先=客户禁用词\n");
+    EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("已保存到 ")));
+
+    // The next window starts with what was saved.
+    form_.reset();
+    TForm1 again;
+    EXPECT_TRUE(again.CheckBox1->isChecked());
+    EXPECT_EQ(again.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
+    EXPECT_EQ(again.Memo4->toPlainText(), QStringLiteral("第一次\n"));
 }
 
 TEST(Style, LunaIsBuiltIn)

@@ -61,11 +61,9 @@ struct CheckSession::State {
         std::string reason;  // why it failed; empty when it did not
     };
 
-    // A compiled check kept for the checks that follow with the same code
-    // page and entries.
+    // A compiled check kept for the checks that follow with the same setup.
     struct Compiled {
-        std::string codePage;
-        std::vector<std::string> entries;
+        CheckSetup setup;
         Checker checker;
     };
 
@@ -85,17 +83,21 @@ struct CheckSession::State {
     std::vector<Compiled> compiled;
 
     // A checker of its own for one check: a clone of the one compiled for
-    // this code page and these entries, compiled first if there is none.
-    // Throws ScanError when the code page is unknown.
-    Checker CheckerFor(const std::vector<std::string>& entries, const std::string& codePage)
+    // this setup, compiled first if there is none. Throws ScanError when the
+    // code page is unknown.
+    Checker CheckerFor(const CheckSetup& setup)
     {
         std::lock_guard<std::mutex> lock(compileMutex);
         for (const Compiled& c : compiled) {
-            if (c.codePage == codePage && c.entries == entries) return c.checker.Clone();
+            if (c.setup.codePage == setup.codePage && c.setup.variants == setup.variants &&
+                c.setup.entries == setup.entries && c.setup.entryLists == setup.entryLists &&
+                c.setup.allowed == setup.allowed) {
+                return c.checker.Clone();
+            }
         }
-        Checker checker(entries, codePage);
+        Checker checker(setup);
         Checker clone = checker.Clone();
-        compiled.push_back({codePage, entries, std::move(checker)});
+        compiled.push_back({setup, std::move(checker)});
         return clone;
     }
 
@@ -156,6 +158,12 @@ std::size_t CheckSession::QueuedBytes() const
 int CheckSession::Start(std::string path, std::vector<std::string> entries, std::string codePage,
                         std::string shownPath)
 {
+    return Start(std::move(path), CheckSetup{std::move(entries), {}, {}, false, std::move(codePage)},
+                 std::move(shownPath));
+}
+
+int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPath)
+{
     const int check = ++lastCheck_;
     if (shownPath.empty()) shownPath = path;
     {
@@ -165,8 +173,9 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
     // Kept here too: if the thread cannot be made, the work below and what
     // it holds are gone.
     const std::string failurePath = shownPath;
-    auto work = [state = state_, check, path = std::move(path), entries = std::move(entries),
-                 codePage = std::move(codePage), shownPath = std::move(shownPath)]() {
+    auto work = [state = state_, check, path = std::move(path), setup = std::move(setup),
+                 shownPath = std::move(shownPath)]() {
+        const std::vector<std::string>& entries = setup.entries;
         using Update = State::Update;
         std::vector<ResultRecord> batch;
         std::size_t batchWeight = 0;
@@ -192,7 +201,7 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
         // The engine's reasons are UTF-8 already.
         std::string reason;
         try {
-            Checker checker = state->CheckerFor(entries, codePage);
+            Checker checker = state->CheckerFor(setup);
             // What is known about each entry is looked up once, and the
             // hints worked out here, off the window's thread.
             std::vector<Severity> severities;

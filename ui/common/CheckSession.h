@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CheckSetup.h"
 #include "ResultRecord.h"
 
 namespace verbalint::window {
@@ -77,6 +78,9 @@ public:
     // session is destroyed first.
     int Start(std::string path, std::vector<std::string> entries, std::string codePage = {},
               std::string shownPath = {});
+    // The same with everything a check is compiled from: the entries, the
+    // user's lists, the allowed phrases, variants and the code page.
+    int Start(std::string path, CheckSetup setup, std::string shownPath = {});
 
     // Hands waiting updates to the callbacks; called on the window's thread
     // when a post arrives.

@@ -324,6 +324,11 @@ std::string WindowPresenter::Link(std::string_view host, std::string_view appCod
 bool WindowPresenter::Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
                             std::string codePage)
 {
+    return Start(field, std::move(enginePath), CheckSetup{std::move(entries), {}, {}, false, std::move(codePage)});
+}
+
+bool WindowPresenter::Start(const std::string& field, std::string enginePath, CheckSetup setup)
+{
     // Only an empty field is refused: blanks or a missing file are a path
     // like any other, and the check says what is wrong with it.
     if (field.empty()) {
@@ -333,7 +338,7 @@ bool WindowPresenter::Start(const std::string& field, std::string enginePath, st
     if (!session_) return false;
     view_.SetStatus(kChecking, kChecking);
     view_.SetInfo({});
-    latestCheck_ = session_->Start(std::move(enginePath), std::move(entries), std::move(codePage), field);
+    latestCheck_ = session_->Start(std::move(enginePath), std::move(setup), field);
     counts_[latestCheck_];
     ++running_;
     view_.SetProgress(0);

@@ -167,6 +167,8 @@ public:
     // engine opens it (bytes on Linux, UTF-8 on Windows).
     bool Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
                std::string codePage);
+    // The same with a whole setup (the user's lists and settings too).
+    bool Start(const std::string& field, std::string enginePath, CheckSetup setup);
     // Called on the window's thread when the session's post arrives.
     void Deliver();
     // The result box was emptied.

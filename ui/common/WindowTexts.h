@@ -27,6 +27,20 @@ inline constexpr char kClearCaption[] = "清空";                 // Button5
 inline constexpr char kResultsCaption[] = "检测结果";           // GroupBox2
 inline constexpr char kAboutCaption[] = "关于";                 // TabSheet2
 inline constexpr char kToolsCaption[] = "在线文本工具";         // Button6
+// The settings page, after 关于.
+inline constexpr char kSettingsCaption[] = "设置";               // TabSheet3
+inline constexpr char kVariantsCaption[] = "也查变体写法（繁体、全角、大小写、字间夹符号）";  // CheckBox1
+inline constexpr char kWordsLabel[] = "自有词语（每行一条：词语=类别）";  // Label2, Memo3
+inline constexpr char kAllowedLabelCaption[] = "放行短语（每行一条，其中的词语不计）";  // Label3, Memo4
+inline constexpr char kSaveCaption[] = "保存";                   // Button7
+inline constexpr char kImportWordsCaption[] = "导入词语";        // Button8
+inline constexpr char kExportWordsCaption[] = "导出词语";        // Button9
+inline constexpr char kImportAllowedCaption[] = "导入短语";      // Button10
+inline constexpr char kExportAllowedCaption[] = "导出短语";      // Button11
+inline constexpr char kSaved[] = "已保存到 ";                    // Label4, then the folder
+inline constexpr char kListProblems[] = "以下各行有误，检测时不用：";  // Label4, then the lines
+inline constexpr char kSaveFailed[] = "保存失败：";
+inline constexpr char kNoSettingsFolder[] = "找不到保存设置的文件夹";
 // The open dialog's filters: text files first, then the documents read
 // besides them.
 inline constexpr char kOpenFilterName[] = "txt(*.txt)";

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "SettingsFiles.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -12,6 +13,7 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 using verbalint::window::WindowPresenter;
@@ -72,6 +74,12 @@ TForm1::TForm1(QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::Button7Click);
 
     // Checks hand their updates to this window's thread as queued calls.
     // Qt drops a queued call whose receiver is gone, so none is delivered
@@ -172,13 +180,15 @@ void TForm1::CreateControls()
 
     Button6 = MakeButton(this, "Button6", Text(texts::kToolsCaption), 304, 458, 99, 25);
 
+    CreateSettingsPage();
+
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
     // Keyboard order: Exit, update, the pages, the first page's controls in
-    // their order, then the tools link.
+    // their order, the settings page's, then the tools link.
     QWidget* order[] = {Button1, Button2, PageControl1->Tabs(), Button3, Button4, LabeledEdit1, Button5, Memo1,
-                        Button6};
+                        CheckBox1, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     for (QWidget* w : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Memo2)}) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -186,8 +196,61 @@ void TForm1::CreateControls()
     PageControl1->SetActivePage(TabSheet1);
 }
 
+void TForm1::CreateSettingsPage()
+{
+    TabSheet3 = PageControl1->AddPage(Text(texts::kSettingsCaption), QStringLiteral("TabSheet3"));
+
+    CheckBox1 = new QCheckBox(Text(texts::kVariantsCaption), TabSheet3);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(16, 12, 576, 20);
+
+    const auto list = [this](const char* labelName, QLabel*& label, std::string_view caption, const char* memoName,
+                             QPlainTextEdit*& memo, int left) {
+        label = new QLabel(Text(caption), TabSheet3);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setGeometry(left, 40, 280, 16);
+        memo = new QPlainTextEdit(TabSheet3);
+        memo->setObjectName(QString::fromLatin1(memoName));
+        memo->setGeometry(left, 58, 280, 240);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setTabChangesFocus(true);
+        memo->setAcceptDrops(false);
+        memo->setAccessibleName(Text(caption));
+        label->setBuddy(memo);
+    };
+    list("Label2", Label2, texts::kWordsLabel, "Memo3", Memo3, 16);
+    list("Label3", Label3, texts::kAllowedLabelCaption, "Memo4", Memo4, 312);
+
+    Button8 = MakeButton(TabSheet3, "Button8", Text(texts::kImportWordsCaption), 16, 304, 75, 25);
+    Button9 = MakeButton(TabSheet3, "Button9", Text(texts::kExportWordsCaption), 97, 304, 75, 25);
+    Button10 = MakeButton(TabSheet3, "Button10", Text(texts::kImportAllowedCaption), 312, 304, 75, 25);
+    Button11 = MakeButton(TabSheet3, "Button11", Text(texts::kExportAllowedCaption), 393, 304, 75, 25);
+    Button7 = MakeButton(TabSheet3, "Button7", Text(texts::kSaveCaption), 517, 304, 75, 25);
+
+    Label4 = new QLabel(TabSheet3);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(16, 336, 576, 84);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4->setWordWrap(true);
+    Label4->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void TForm1::ShowSettings()
+{
+    const verbalint::window::UserSettings& s = settings_->settings();
+    const QSignalBlocker block(CheckBox1);
+    CheckBox1->setChecked(s.variants);
+    Memo3->setPlainText(QString::fromStdString(s.words));
+    Memo4->setPlainText(QString::fromStdString(s.allowed));
+}
+
 void TForm1::FormCreate()
 {
+    settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
+    const std::string problem = settings_->Load();
+    ShowSettings();
+    Label4->setText(Text(problem.empty() ? settings_->Summary() : problem));
+
     AppCode = Text(texts::kAppCode);
     AppName = Text(texts::kAppName);
     setWindowTitle(Text(WindowPresenter::Title(AppName.toStdString(), Edit_SoftVer->text().toStdString())));
@@ -238,7 +301,66 @@ void TForm1::Button4Click()
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
     presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
-                      verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_);
+                      settings_->Setup(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_));
+}
+
+void TForm1::Button7Click()
+{
+    const std::string error = settings_->Save(
+        {CheckBox1->isChecked(), Memo3->toPlainText().toStdString(), Memo4->toPlainText().toStdString()});
+    Label4->setText(Text(error.empty() ? settings_->Summary() : texts::kSaveFailed + error));
+}
+
+QString TForm1::AskListPath(bool save)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ListDialog"));
+    dialog.setNameFilters({Text(texts::kOpenFilterName)});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+void TForm1::ImportList(QPlainTextEdit* memo, const QString& path)
+{
+    std::string text;
+    const std::string error =
+        verbalint::window::SettingsPage::ImportList(QFile::encodeName(path).toStdString(), text);
+    if (!error.empty()) {
+        Label4->setText(Text(error));
+        return;
+    }
+    memo->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    Button7Click();
+}
+
+void TForm1::ExportList(const QPlainTextEdit* memo, const QString& path)
+{
+    const std::string error =
+        verbalint::window::SettingsPage::ExportList(QFile::encodeName(path).toStdString(), memo->toPlainText().toStdString());
+    if (!error.empty()) Label4->setText(Text(texts::kSaveFailed + error));
+}
+
+void TForm1::Button8Click()
+{
+    if (const QString path = AskListPath(false); !path.isEmpty()) ImportList(Memo3, path);
+}
+
+void TForm1::Button9Click()
+{
+    if (const QString path = AskListPath(true); !path.isEmpty()) ExportList(Memo3, path);
+}
+
+void TForm1::Button10Click()
+{
+    if (const QString path = AskListPath(false); !path.isEmpty()) ImportList(Memo4, path);
+}
+
+void TForm1::Button11Click()
+{
+    if (const QString path = AskListPath(true); !path.isEmpty()) ExportList(Memo4, path);
 }
 
 void TForm1::Button5Click()

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "Controls.h"
+#include "UserSettings.h"
 #include "WindowPresenter.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,7 +67,27 @@ public:
     QLabel* Label1;
     QPlainTextEdit* Memo2;
     QPushButton* Button6;
+    // The settings page.
+    QWidget* TabSheet3;
+    QCheckBox* CheckBox1;     // variants
+    QLabel* Label2;
+    QPlainTextEdit* Memo3;    // the user's own words
+    QLabel* Label3;
+    QPlainTextEdit* Memo4;    // allowed phrases
+    QPushButton* Button7;     // save
+    QPushButton* Button8;     // import words
+    QPushButton* Button9;     // export words
+    QPushButton* Button10;    // import allowed phrases
+    QPushButton* Button11;    // export allowed phrases
+    QLabel* Label4;           // where the settings are saved, or the bad lines
     QFileDialog* OpenDialog1;
+
+    // The settings as saved, which checks use.
+    const verbalint::window::SettingsPage& Settings() const { return *settings_; }
+    // The import and export buttons after their dialogs: the list of memo
+    // from or to the file at path.
+    void ImportList(QPlainTextEdit* memo, const QString& path);
+    void ExportList(const QPlainTextEdit* memo, const QString& path);
 
 public slots:
     void FormCreate();
@@ -75,6 +97,11 @@ public slots:
     void Button4Click();  // Start
     void Button5Click();  // Clear
     void Button6Click();  // online text tools page
+    void Button7Click();  // save the settings (also when the check box changes)
+    void Button8Click();  // import words
+    void Button9Click();  // export words
+    void Button10Click(); // import allowed phrases
+    void Button11Click(); // export allowed phrases
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +110,10 @@ protected:
 
 private:
     void CreateControls();
+    void CreateSettingsPage();
+    void ShowSettings();
+    // A list file's path from a dialog, or empty.
+    QString AskListPath(bool save);
 
     // WindowView
     void ShowMessage(const std::string& text) override;
@@ -97,4 +128,5 @@ private:
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     bool placed_ = false;
     std::string codePage_;
+    std::unique_ptr<verbalint::window::SettingsPage> settings_;
 };
