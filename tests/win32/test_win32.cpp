@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +67,12 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
 }
 
 std::string Utf8Path(const fs::path& path) { return Narrow(path.wstring()); }
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::vector<std::string> Scan(const std::string& path, const std::string& codePage = {})
 {
@@ -489,6 +497,62 @@ TEST(Window, AFailureKeepsItsReasonWholeAndTheWholeTextAsATip)
     EXPECT_NE(status.find("…"), std::string::npos) << status;
     EXPECT_EQ(status.substr(status.size() - reason.size()), reason);
     EXPECT_TRUE(form.InfoText().empty());
+}
+
+std::wstring EditText(HWND edit)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The settings page: the lists and the switch are saved under %APPDATA%,
+// read again by the next window, and used by its checks.
+TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
+{
+    ScratchDir dir;
+    const wchar_t* before = _wgetenv(L"APPDATA");
+    const std::wstring saved = before != nullptr ? before : L"";
+    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
+    struct Restore {
+        std::wstring value;
+        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
+    } restore{saved};
+
+    const fs::path folder = dir.path() / L"Verbalint";
+    {
+        TForm1 form(GetModuleHandleW(nullptr));
+        form.SetCodePage("UTF-8");
+        EXPECT_EQ(SendMessageW(form.PageControl1, TCM_GETITEMCOUNT, 0, 0), 3);
+        SetWindowTextW(form.Memo3, Widen("天花板=平台禁用词\r\n坏行\r\n").c_str());
+        SetWindowTextW(form.Memo4, Widen("第一次").c_str());
+        SendMessageW(form.CheckBox1, BM_CLICK, 0, 0);  // saves as it changes
+        form.Button7Click();
+        EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
+        EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
+        EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\n");
+        EXPECT_NE(Narrow(EditText(form.Label4)).find("words.txt:2: no \"=\""), std::string::npos);
+
+        const fs::path file = dir.path() / L"文案.txt";
+        WriteBytes(file, "第一次使用，行业第一\r\n第一次\r\n天花板\r\n");
+        SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+        form.Button4Click();
+        ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == Widen("检测完成..."); }));
+        const auto& rows = form.Presenter().Rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.Entry(0), Entry("第一"));
+        EXPECT_EQ(rows.Entry(1), "天花板=平台禁用词");
+
+        form.ExportList(form.Memo4, Utf8Path(dir.path() / L"短语.txt"));
+        EXPECT_EQ(ReadBytes(dir.path() / L"短语.txt"), "第一次\n");
+        WriteBytes(dir.path() / L"客户.txt", "\xEF\xBB\xBF遥遥领先=客户禁用词\r\n");
+        form.ImportList(form.Memo3, Utf8Path(dir.path() / L"客户.txt"));
+        EXPECT_EQ(ReadBytes(folder / L"words.txt"), "遥遥领先=客户禁用词\n");
+    }
+    TForm1 again(GetModuleHandleW(nullptr));
+    EXPECT_EQ(SendMessageW(again.CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Narrow(EditText(again.Memo3)), "遥遥领先=客户禁用词\r\n");
+    EXPECT_EQ(Narrow(EditText(again.Memo4)), "第一次\r\n");
 }
 
 TEST(Text, Utf16AtTheSystemUtf8Inside)

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "SettingsFiles.h"
 #include "WinText.h"
 #include "WindowTexts.h"
 #include "WordList.h"
@@ -205,6 +206,9 @@ void TForm1::CreateControls()
     SendMessageW(PageControl1, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
     tab.pszText = second.data();
     SendMessageW(PageControl1, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+    std::wstring third = W(texts::kSettingsCaption);
+    tab.pszText = third.data();
+    SendMessageW(PageControl1, TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&tab));
     // The page area below the row of tabs.
     RECT area{0, 0, 616, 452};
     SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
@@ -267,6 +271,8 @@ void TForm1::CreateControls()
     Memo2 = MakeChild(L"EDIT", ToEditLines(list), WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
                       TabSheet2, 112, 232, 313, 153, kMemo2, WS_EX_CLIENTEDGE);
 
+    CreateSettingsPage(pageLeft, pageTop, pageWidth, pageHeight);
+
     Button6 = MakeChild(L"BUTTON", W(texts::kToolsCaption), kButton, Form1, 304, 458, 99, 25, kButton6);
 
     // The dialog keeps its file name between uses, so it offers the last
@@ -279,12 +285,113 @@ void TForm1::CreateControls()
 
     // Keyboard order: Exit, update, the pages, the first page's controls in
     // their order, then the tools link. Hidden controls are passed over.
-    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4, LabeledEdit1, Button5, Memo1, Button6};
+    tabOrder_ = {Button1, Button2, PageControl1, Button3,  Button4,  LabeledEdit1, Button5, Memo1, CheckBox1,
+                 Memo3,   Memo4,   Button8,      Button9, Button10, Button11, Button7,      Button6};
     DragAcceptFiles(Form1, TRUE);
+}
+
+void TForm1::CreateSettingsPage(int left, int top, int width, int height)
+{
+    TabSheet3 = MakeChild(kPageClass, L"", WS_CLIPSIBLINGS, PageControl1, left, top, width, height, 0,
+                          WS_EX_CONTROLPARENT);
+    SetWindowLongPtrW(TabSheet3, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    CheckBox1 = MakeChild(L"BUTTON", W(texts::kVariantsCaption), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                          TabSheet3, 16, 12, 576, 20, kCheckBox1);
+    const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    const DWORD memo = WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
+                       ES_AUTOVSCROLL | ES_WANTRETURN;
+    Label2 = MakeChild(L"STATIC", W(texts::kWordsLabel), label, TabSheet3, 16, 40, 280, 16);
+    Memo3 = MakeChild(L"EDIT", L"", memo, TabSheet3, 16, 58, 280, 240, kMemo3, WS_EX_CLIENTEDGE);
+    Label3 = MakeChild(L"STATIC", W(texts::kAllowedLabelCaption), label, TabSheet3, 312, 40, 280, 16);
+    Memo4 = MakeChild(L"EDIT", L"", memo, TabSheet3, 312, 58, 280, 240, kMemo4, WS_EX_CLIENTEDGE);
+    for (HWND edit : {Memo3, Memo4}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    Button8 = MakeChild(L"BUTTON", W(texts::kImportWordsCaption), button, TabSheet3, 16, 304, 75, 25, kButton8);
+    Button9 = MakeChild(L"BUTTON", W(texts::kExportWordsCaption), button, TabSheet3, 97, 304, 75, 25, kButton9);
+    Button10 = MakeChild(L"BUTTON", W(texts::kImportAllowedCaption), button, TabSheet3, 312, 304, 75, 25, kButton10);
+    Button11 = MakeChild(L"BUTTON", W(texts::kExportAllowedCaption), button, TabSheet3, 393, 304, 75, 25, kButton11);
+    Button7 = MakeChild(L"BUTTON", W(texts::kSaveCaption), button, TabSheet3, 517, 304, 75, 25, kButton7);
+    Label4 = MakeChild(L"STATIC", L"", label, TabSheet3, 16, 336, 576, 84, kLabel4);
+}
+
+void TForm1::ShowSettings()
+{
+    const verbalint::window::UserSettings& s = settings_->settings();
+    SendMessageW(CheckBox1, BM_SETCHECK, s.variants ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetWindowTextW(Memo3, ToEditLines(s.words).c_str());
+    SetWindowTextW(Memo4, ToEditLines(s.allowed).c_str());
+}
+
+void TForm1::Button7Click()
+{
+    const std::string error =
+        settings_->Save({SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED, Narrow(WindowText(Memo3)),
+                         Narrow(WindowText(Memo4))});
+    SetWindowTextW(Label4, ToEditLines(error.empty() ? settings_->Summary() : texts::kSaveFailed + error).c_str());
+}
+
+std::string TForm1::AskListPath(bool save)
+{
+    std::wstring name(32768, L'\0');
+    const std::wstring filter = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' + L'\0';
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Form1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrDefExt = L"txt";
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
+                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    if (!(save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog))) return {};
+    return Narrow(dialog.lpstrFile);
+}
+
+void TForm1::ImportList(HWND memo, const std::string& path)
+{
+    std::string text;
+    const std::string error = verbalint::window::SettingsPage::ImportList(path, text);
+    if (!error.empty()) {
+        SetWindowTextW(Label4, Widen(error).c_str());
+        return;
+    }
+    SetWindowTextW(memo, ToEditLines(text).c_str());
+    Button7Click();
+}
+
+void TForm1::ExportList(HWND memo, const std::string& path)
+{
+    const std::string error = verbalint::window::SettingsPage::ExportList(path, Narrow(WindowText(memo)));
+    if (!error.empty()) SetWindowTextW(Label4, Widen(texts::kSaveFailed + error).c_str());
+}
+
+void TForm1::Button8Click()
+{
+    if (const std::string path = AskListPath(false); !path.empty()) ImportList(Memo3, path);
+}
+
+void TForm1::Button9Click()
+{
+    if (const std::string path = AskListPath(true); !path.empty()) ExportList(Memo3, path);
+}
+
+void TForm1::Button10Click()
+{
+    if (const std::string path = AskListPath(false); !path.empty()) ImportList(Memo4, path);
+}
+
+void TForm1::Button11Click()
+{
+    if (const std::string path = AskListPath(true); !path.empty()) ExportList(Memo4, path);
 }
 
 void TForm1::FormCreate()
 {
+    settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
+    const std::string problem = settings_->Load();
+    ShowSettings();
+    SetWindowTextW(Label4, ToEditLines(problem.empty() ? settings_->Summary() : problem).c_str());
     AppCode = W(texts::kAppCode);
     AppName = W(texts::kAppName);
     SetWindowTextW(Form1, Widen(WindowPresenter::Title(Narrow(AppName), Narrow(WindowText(Edit_SoftVer)))).c_str());
@@ -329,6 +436,7 @@ void TForm1::ShowPage(int index)
     SendMessageW(PageControl1, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
     ShowWindow(TabSheet1, index == 0 ? SW_SHOW : SW_HIDE);
     ShowWindow(TabSheet2, index == 1 ? SW_SHOW : SW_HIDE);
+    ShowWindow(TabSheet3, index == 2 ? SW_SHOW : SW_HIDE);
 }
 
 void TForm1::Button1Click()
@@ -356,7 +464,7 @@ void TForm1::Button4Click()
     // The engine takes paths in UTF-8 and opens them by their UTF-16 name,
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
-    presenter_->Start(path, path, verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_);
+    presenter_->Start(path, path, settings_->Setup(verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_));
 }
 
 void TForm1::Button5Click()
@@ -724,6 +832,12 @@ void TForm1::Command(int id)
     case kButton4: Button4Click(); break;
     case kButton5: Button5Click(); break;
     case kButton6: Button6Click(); break;
+    case kButton7:
+    case kCheckBox1: Button7Click(); break;
+    case kButton8: Button8Click(); break;
+    case kButton9: Button9Click(); break;
+    case kButton10: Button10Click(); break;
+    case kButton11: Button11Click(); break;
     default: break;
     }
 }
@@ -797,6 +911,11 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         // Checks still running are told to stop and report nothing more.
         if (presenter_) presenter_->StopChecks();
+        // Wine's themed check box, left to go with its hidden page, ends in
+        // a call through a null pointer as the program exits; destroyed on
+        // its own first, it goes cleanly.
+        if (CheckBox1 != nullptr) DestroyWindow(CheckBox1);
+        CheckBox1 = nullptr;
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

@@ -18,6 +18,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "UserSettings.h"
 #include "WindowPresenter.h"
 
 #include <memory>
@@ -57,6 +58,15 @@ public:
         kEditSoftVer,
         kPageControl1,
         kStatusBar1,
+        kCheckBox1,
+        kMemo3,
+        kMemo4,
+        kButton7,
+        kButton8,
+        kButton9,
+        kButton10,
+        kButton11,
+        kLabel4,
     };
     static constexpr wchar_t kClassName[] = L"TForm1";
 
@@ -96,7 +106,27 @@ public:
     HWND Label1 = nullptr;
     HWND Memo2 = nullptr;
     HWND Button6 = nullptr;
+    // The settings page.
+    HWND TabSheet3 = nullptr;
+    HWND CheckBox1 = nullptr;  // variants
+    HWND Label2 = nullptr;
+    HWND Memo3 = nullptr;      // the user's own words
+    HWND Label3 = nullptr;
+    HWND Memo4 = nullptr;      // allowed phrases
+    HWND Button7 = nullptr;    // save
+    HWND Button8 = nullptr;    // import words
+    HWND Button9 = nullptr;    // export words
+    HWND Button10 = nullptr;   // import allowed phrases
+    HWND Button11 = nullptr;   // export allowed phrases
+    HWND Label4 = nullptr;     // where the settings are saved, or the bad lines
     OPENFILENAMEW OpenDialog1{};
+
+    // The settings as saved, which checks use.
+    const verbalint::window::SettingsPage& Settings() const { return *settings_; }
+    // The import and export buttons after their dialogs: the list of memo
+    // from or to the file at path (UTF-8).
+    void ImportList(HWND memo, const std::string& path);
+    void ExportList(HWND memo, const std::string& path);
 
     // Handlers, one per control event.
     void FormCreate();
@@ -106,6 +136,11 @@ public:
     void Button4Click();  // Start
     void Button5Click();  // Clear
     void Button6Click();  // online text tools page
+    void Button7Click();  // save the settings (also when the check box changes)
+    void Button8Click();  // import words
+    void Button9Click();  // export words
+    void Button10Click(); // import allowed phrases
+    void Button11Click(); // export allowed phrases
 
     // The text of the status bar's panel.
     std::wstring StatusText() const;
@@ -118,6 +153,10 @@ private:
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
+    void CreateSettingsPage(int left, int top, int width, int height);
+    void ShowSettings();
+    // A list file's path from a dialog, or empty.
+    std::string AskListPath(bool save);
     HWND MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left, int top,
                    int width, int height, int id = 0, DWORD exStyle = 0);
     void Command(int id);
@@ -163,4 +202,5 @@ private:
     std::wstring openFilter_;
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     std::string codePage_;
+    std::unique_ptr<verbalint::window::SettingsPage> settings_;
 };
