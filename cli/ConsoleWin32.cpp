@@ -2,14 +2,13 @@
 // as UTF-16 with WriteConsoleW, so Chinese shows whatever the console's code
 // page; into a file or a pipe the UTF-8 bytes go as they are.
 #include "Console.h"
+#include "Glob.h"
 
 #include "WinText.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 
 namespace verbalint::cli {
 namespace {
@@ -123,86 +122,6 @@ private:
     Stream err_{STD_ERROR_HANDLE};
 };
 
-char Fold(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-// Bytes of the UTF-8 character starting at name[i], at least 1.
-std::size_t CharLength(const std::string& s, std::size_t i)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return std::min(n, s.size() - i);
-}
-
-// Decodes the character at s[i] to a code point for ranges in brackets.
-std::uint32_t CodePoint(const std::string& s, std::size_t i, std::size_t n)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (n == 1) return static_cast<unsigned char>(Fold(static_cast<char>(b)));
-    std::uint32_t cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return cp;
-}
-
-bool Match(const std::string& glob, std::size_t g, const std::string& name, std::size_t n)
-{
-    while (g < glob.size()) {
-        const char c = glob[g];
-        if (c == '*') {
-            while (g < glob.size() && glob[g] == '*') ++g;
-            if (g == glob.size()) return true;
-            for (std::size_t at = n; at <= name.size(); at += at < name.size() ? CharLength(name, at) : 1) {
-                if (Match(glob, g, name, at)) return true;
-            }
-            return false;
-        }
-        if (n >= name.size()) return false;
-        const std::size_t len = CharLength(name, n);
-        if (c == '?') {
-            ++g;
-            n += len;
-            continue;
-        }
-        if (c == '[') {
-            // A set: [abc], [a-z], negated by ! or ^; an unclosed [ is itself.
-            std::size_t end = g + 1;
-            if (end < glob.size() && (glob[end] == '!' || glob[end] == '^')) ++end;
-            if (end < glob.size() && glob[end] == ']') ++end;
-            while (end < glob.size() && glob[end] != ']') ++end;
-            if (end < glob.size()) {
-                std::size_t p = g + 1;
-                const bool negate = glob[p] == '!' || glob[p] == '^';
-                if (negate) ++p;
-                const std::uint32_t ch = CodePoint(name, n, len);
-                bool in = false;
-                while (p < end) {
-                    const std::size_t lo = CharLength(glob, p);
-                    const std::uint32_t from = CodePoint(glob, p, lo);
-                    p += lo;
-                    std::uint32_t to = from;
-                    if (p + 1 < end && glob[p] == '-') {
-                        const std::size_t hi = CharLength(glob, p + 1);
-                        to = CodePoint(glob, p + 1, hi);
-                        p += 1 + hi;
-                    }
-                    if (ch >= from && ch <= to) in = true;
-                }
-                if (in == negate) return false;
-                g = end + 1;
-                n += len;
-                continue;
-            }
-        }
-        // Windows file names ignore the case of letters.
-        if (glob.compare(g, len, name, n, len) != 0 && !(len == 1 && Fold(c) == Fold(name[n]))) return false;
-        g += len;
-        n += len;
-    }
-    return n == name.size();
-}
-
 }  // namespace
 
 std::unique_ptr<Console> MakeSystemConsole()
@@ -226,7 +145,8 @@ unsigned ProcessorsAvailable()
 
 bool GlobMatches(const std::string& glob, const std::string& name)
 {
-    return Match(glob, 0, name, 0);
+    // Windows file names ignore the case of letters.
+    return MatchGlob(glob, name, true);
 }
 
 }  // namespace verbalint::cli

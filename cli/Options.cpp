@@ -103,7 +103,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
-            o.files.insert(o.files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            for (++i; i < args.size(); ++i) {
+                o.files.push_back(args[i]);
+                r.fileArguments.push_back(i);
+            }
             break;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -180,6 +183,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
             continue;
         }
         o.files.push_back(arg);
+        r.fileArguments.push_back(i);
     }
     return r;
 }

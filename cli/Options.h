@@ -1,6 +1,7 @@
 // The command line of verbalint-scan, taken apart.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct Options {
 struct ParseResult {
     Options options;
     std::string error;  // empty when the command line is good
+    // For each of options.files, its place in args; every other argument is
+    // an option or an option's value.
+    std::vector<std::size_t> fileArguments;
 };
 
 // Takes apart args (without the program's name) as GNU tools do: short

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "WinText.h"
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,15 +54,13 @@ fs::path PathOf(const std::string& name)
 #endif
 }
 
+#ifdef _WIN32
 std::string NameOf(const fs::path& path)
 {
-#ifdef _WIN32
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
-#else
-    return path.string();
-#endif
 }
+#endif
 
 Input MakeInput(Input::Kind kind, std::string path, std::string reason)
 {
@@ -70,6 +72,12 @@ Input MakeInput(Input::Kind kind, std::string path, std::string reason)
 }
 
 }  // namespace
+
+bool NameOrder(const std::string& a, const std::string& b)
+{
+    // std::string compares bytes as unsigned values.
+    return a < b;
+}
 
 std::uintmax_t FileSizeOf(const std::string& name)
 {
@@ -99,26 +107,54 @@ bool InputWalk::Included(const std::string& name) const
                        [&](const std::string& glob) { return GlobMatches(glob, name); });
 }
 
+#ifdef _WIN32
+namespace {
+
+// What a folder's listing says of an entry.
+enum EntryKind : unsigned char { kFile, kFolder, kLink };
+
+}  // namespace
+
 bool InputWalk::Enter(const fs::path& path, Input& input)
 {
     Folder folder;
     folder.path = path;
-    std::error_code ec;
-    fs::directory_iterator it(path, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        folder.names.push_back(NameOf(it->path().filename()));
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((path / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    DWORD err = search == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            // A symbolic link or a junction is a reparse point whose tag
+            // says it stands for another name; others (a file kept in the
+            // cloud, say) are the entry itself. Wine shows a Unix link as a
+            // reparse point without a tag.
+            const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            const bool link = reparse && (found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0));
+            const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entries.emplace_back(win32::Narrow(name), link ? kLink : isFolder ? kFolder : kFile);
+        } while (FindNextFileW(search, &found));
+        err = GetLastError();
+        FindClose(search);
+        if (err == ERROR_NO_MORE_FILES) err = ERROR_SUCCESS;
     }
-    if (ec) {
+    if (err != ERROR_SUCCESS) {
         input.kind = Input::Kind::Failed;
         input.path = NameOf(path);
-        input.reason = errorText_(ec);
+        input.reason = errorText_(std::error_code(static_cast<int>(err), std::system_category()));
         return false;
     }
-    // std::string compares bytes as unsigned values: the byte order of names.
-    std::sort(folder.names.begin(), folder.names.end());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return NameOrder(a.first, b.first); });
+    for (auto& [name, kind] : entries) {
+        folder.names.push_back(std::move(name));
+        folder.kinds.push_back(kind);
+    }
     stack_.push_back(std::move(folder));
     return true;
 }
+#endif
 
 #ifndef _WIN32
 int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText)
@@ -204,8 +240,7 @@ bool InputWalk::EnterAt(const FolderHandle* parent, const std::string& name, con
     const int err = errno;
     ::closedir(dir);
     if (err != 0) return fail(err);
-    // std::string compares bytes as unsigned values: the byte order of names.
-    std::sort(folder.names.begin(), folder.names.end());
+    std::sort(folder.names.begin(), folder.names.end(), NameOrder);
     stack_.push_back(std::move(folder));
     return true;
 }
@@ -278,17 +313,11 @@ bool InputWalk::Next(Input& input)
                 stack_.pop_back();
                 continue;
             }
+            const unsigned char kind = top.kinds[top.next];
             const std::string& name = top.names[top.next++];
             const fs::path path = top.path / PathOf(name);
-            std::error_code ec;
-            const fs::file_status status = fs::symlink_status(path, ec);
-            if (ec) {
-                // Gone since the folder was read, or not reachable: say so.
-                input = MakeInput(Input::Kind::Failed, NameOf(path), errorText_(ec));
-                return true;
-            }
-            if (fs::is_symlink(status)) continue;
-            if (fs::is_directory(status)) {
+            if (kind == kLink) continue;
+            if (kind == kFolder) {
                 if (!Enter(path, input)) return true;
                 continue;
             }

@@ -53,12 +53,17 @@ bool IsFolderArgument(const std::string& arg);
 // when it cannot be told.
 std::uintmax_t FileSizeOf(const std::string& name);
 
+// The order in which a walk takes a folder's entries, and in which Windows'
+// wildcards are expanded: the byte order of the names (UTF-8 on Windows).
+bool NameOrder(const std::string& a, const std::string& b);
+
 // Hands out the inputs one at a time, reading each folder only when the walk
 // reaches it, so a large tree costs no memory up front.
 //
 // A folder is walked depth first; the entries of each folder are taken in
 // the byte order of their names. Symbolic links inside a folder are not
-// followed (one named on the command line is). A file found by the walk is
+// followed (one named on the command line is); on Windows neither are
+// junctions nor any other reparse point that stands for another name. A file found by the walk is
 // taken only when its name matches one of the include globs, if there are
 // any; a file named on the command line is always taken. Entries that are
 // not regular files (FIFOs, devices, sockets) are told by their type, never
@@ -80,13 +85,15 @@ private:
         std::string shown;                           // POSIX: path as shown to the user
         std::shared_ptr<const FolderHandle> handle;  // POSIX: the open folder
         std::vector<std::string> names;              // sorted
+        std::vector<unsigned char> kinds;            // Windows: each name's EntryKind
         std::size_t next = 0;
     };
 
     bool Included(const std::string& name) const;
+#ifdef _WIN32
     // Reads the folder and pushes it; on failure fills input and returns false.
     bool Enter(const std::filesystem::path& path, Input& input);
-#ifndef _WIN32
+#else
     // The same for the folder name inside parent, or for the argument name
     // when there is no parent.
     bool EnterAt(const FolderHandle* parent, const std::string& name, const std::string& shown, Input& input);

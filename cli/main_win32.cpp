@@ -2,7 +2,9 @@
 // as UTF-8, and wildcards in them are expanded here, since the Windows shell
 // leaves that to each program.
 #include "Console.h"
+#include "Options.h"
 #include "Scan.h"
+#include "Walk.h"
 #include "WinText.h"
 
 #include <windows.h>
@@ -76,30 +78,28 @@ std::vector<Argument> SplitCommandLine(const wchar_t* line)
     return args;
 }
 
-// The files and folders a pattern names, in name order; the pattern itself
-// when nothing matches, so that the scan reports it as missing. Wildcards
-// work in the last part of a path, as FindFirstFileW has them.
-std::vector<std::wstring> Expand(const std::wstring& pattern)
+// The files and folders a pattern names, in the order a folder walk takes a
+// folder's entries; the pattern itself when nothing matches, so that the scan
+// reports it as missing. Wildcards work in the last part of a path, as
+// FindFirstFileW has them.
+std::vector<std::string> Expand(const std::wstring& pattern)
 {
     const std::size_t cut = pattern.find_last_of(L"\\/:");
-    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
-    std::vector<std::wstring> names;
+    const std::string folder = cut == std::wstring::npos ? std::string() : Narrow(pattern.substr(0, cut + 1));
+    std::vector<std::string> names;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            names.push_back(name);
+            names.push_back(Narrow(name));
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    if (names.empty()) return {pattern};
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                    TRUE) == CSTR_LESS_THAN;
-    });
-    for (std::wstring& name : names) name.insert(0, folder);
+    if (names.empty()) return {Narrow(pattern)};
+    std::sort(names.begin(), names.end(), verbalint::cli::NameOrder);
+    for (std::string& name : names) name.insert(0, folder);
     return names;
 }
 
@@ -113,15 +113,18 @@ int wmain(int argc, wchar_t** argv)
         split.clear();
         for (int i = 1; i < argc; ++i) split.push_back({argv[i], false});
     }
+    std::vector<std::string> given;
+    for (const Argument& arg : split) given.push_back(Narrow(arg.text));
+    // Only a FILE is expanded, never an option's value (--include *.txt), as
+    // the parser that runs on the expanded arguments tells them apart.
+    std::vector<bool> file(split.size(), false);
+    for (const std::size_t i : verbalint::cli::ParseOptions(given).fileArguments) file[i] = true;
     std::vector<std::string> args;
-    bool options = true;
-    for (const Argument& arg : split) {
-        if (options && arg.text == L"--") options = false;
-        const bool option = options && arg.text.size() > 1 && arg.text[0] == L'-';
-        if (arg.unquotedWildcard && !option) {
-            for (const std::wstring& path : Expand(arg.text)) args.push_back(Narrow(path));
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        if (split[i].unquotedWildcard && file[i]) {
+            for (std::string& path : Expand(split[i].text)) args.push_back(std::move(path));
         } else {
-            args.push_back(Narrow(arg.text));
+            args.push_back(std::move(given[i]));
         }
     }
     const auto console = verbalint::cli::MakeSystemConsole();

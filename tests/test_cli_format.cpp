@@ -1,6 +1,7 @@
 // verbalint-scan's pieces that need no process: names, options.
 #include "Console.h"
 #include "Format.h"
+#include "Glob.h"
 #include "Options.h"
 
 #include <gtest/gtest.h>
@@ -67,12 +68,57 @@ TEST(ParseOptions, GnuConventions)
     EXPECT_EQ(r.options.includes, (std::vector<std::string>{"*.txt", "b*"}));
     EXPECT_EQ(r.options.colour, ColourWhen::Always);
     EXPECT_EQ(r.options.files, (std::vector<std::string>{"a", "-l", "--json"}));
+    // Where each FILE stood: what Windows may expand, while an option's
+    // value (b*) never is.
+    EXPECT_EQ(r.fileArguments, (std::vector<std::size_t>{2, 8, 9}));
+    EXPECT_EQ(ParseOptions({"-e", "*", "*.txt", "--include", "*.log", "x*"}).fileArguments,
+              (std::vector<std::size_t>{2, 5}));
 
     EXPECT_EQ(ParseOptions({"--color", "a"}).options.colour, ColourWhen::Auto);
     EXPECT_EQ(ParseOptions({"-", "-l"}).options.files, std::vector<std::string>{"-"});
     EXPECT_TRUE(ParseOptions({"-l"}).options.filesWithMatches);
     EXPECT_TRUE(ParseOptions({"--list"}).options.list);
     EXPECT_EQ(ParseOptions({"-e", "", "a"}).error, "the encoding name is empty");
+}
+
+TEST(MatchGlob, ShellRulesAndCase)
+{
+    const struct {
+        const char* glob;
+        const char* name;
+        bool exact;   // matched with case as it is
+        bool folded;  // matched as Windows matches names
+    } cases[] = {
+        {"*.txt", "a.txt", true, true},
+        {"*.txt", "a.TXT", false, true},
+        {"*.txt", ".txt", true, true},
+        {"*.txt", "a.txt.bak", false, false},
+        {"*", "", true, true},
+        {"?", "", false, false},
+        {"?.txt", "最.txt", true, true},  // ? is a character, not a byte
+        {"??.txt", "最.txt", false, false},
+        {"内?.[st]xt", "内页.txt", true, true},
+        {"[!a-c]*", "d1", true, true},
+        {"[^a-c]*", "b1", false, false},
+        {"[A-C]x", "bx", false, true},
+        {"[]]", "]", true, true},
+        {"[一-龥].txt", "最.txt", true, true},
+        {"[a", "[a", true, true},  // an unclosed [ is itself
+        {"a\\b", "a\\b", true, true},
+        {"*a*b*c", "xaxbxc", true, true},
+        {"*a*b*c", "xaxcxb", false, false},
+        {"**x", "abx", true, true},
+        {"a*", "A", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchGlob(c.glob, c.name, false), c.exact) << c.glob << " " << c.name;
+        EXPECT_EQ(MatchGlob(c.glob, c.name, true), c.folded) << c.glob << " " << c.name;
+    }
+    // A name of 200 dashes against many stars is settled at once: trying
+    // every way to share the dashes among the stars would never end.
+    const std::string dashes(200, '-');
+    EXPECT_FALSE(MatchGlob("*-*-*-*-*-*-*-*-*-*.txt", dashes, true));
+    EXPECT_TRUE(MatchGlob("*-*-*-*-*-*-*-*-*-*.txt", dashes + ".txt", true));
 }
 
 }  // namespace

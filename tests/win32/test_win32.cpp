@@ -340,6 +340,7 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         const wchar_t* arguments;
         DWORD status;
         std::string out;
+        const char* err = "";  // what standard error holds
     };
     const Case cases[] = {
         // A Chinese name arrives whole, through UTF-16.
@@ -358,13 +359,173 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         {L"--include \"*.TXT\" 目录", 1, prefixed("目录\\内页.txt")},
         {L"--include \"内?.[st]xt\" 目录", 1, prefixed("目录\\内页.txt")},
         {L"--include \"*.log\" 目录", 0, ""},
+        // An option's value is never expanded, unquoted or not, joined to
+        // its option or not: cmd leaves wildcards alone, so people do not
+        // quote them.
+        {L"--include *.txt 目录", 1, prefixed("目录\\内页.txt")},
+        {L"--incl *.TXT 目录", 1, prefixed("目录\\内页.txt")},
+        {L"--include=*.txt 目录", 1, prefixed("目录\\内页.txt")},
+        {L"-e * b.txt", 2, "", "unknown encoding: *\n"},
+        {L"-e* b.txt", 2, "", "unknown encoding: *\n"},
+        // After --, every argument is a FILE and is expanded.
+        {L"--include *.log -- *.txt", 1, prefixed("样本.txt")},
     };
     for (const Case& c : cases) {
         const ScanRun run = RunScan(c.arguments, work, outputs);
         EXPECT_EQ(run.status, c.status) << Narrow(c.arguments) << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << Narrow(c.arguments);
         EXPECT_EQ(run.err.empty(), c.status != 2) << Narrow(c.arguments) << ": " << run.err;
+        if (*c.err != '\0') {
+            EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "verbalint-scan: " + std::string(c.err));
+        }
     }
+}
+
+// Wildcards expand in the order a folder walk takes a folder's entries: the
+// byte order of the names in UTF-8, where B comes before a, and U+FF21 (Ａ)
+// before U+1F600, which UTF-16 puts first, as a surrogate pair.
+TEST(CommandLine, WildcardsExpandInTheOrderOfTheWalk)
+{
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work);
+    for (const wchar_t* name : {L"\U0001F600.txt", L"\uFF21.txt", L"a.txt", L"B.txt"}) {
+        WriteBytes(work / name, kGbkLine + "\r\n");
+    }
+    const ScanRun walked = RunScan(L"-c .", work, outputs);
+    EXPECT_EQ(walked.out, ".\\B.txt:2\n.\\a.txt:2\n.\\\uFF21.txt:2\n.\\\U0001F600.txt:2\n");
+    const ScanRun expanded = RunScan(L"-c .\\*.txt", work, outputs);
+    EXPECT_EQ(expanded.out, walked.out);
+}
+
+// Symbolic links made for a test, removed with it. Windows lets only some
+// users make one, and wine's CreateSymbolicLinkW makes none; under wine a
+// Unix link made with ln, which wine shows as a reparse point, stands in for
+// it. Wine can neither wait for a Unix program nor give its exit status, so
+// each change is awaited in the folder's listing.
+class SymbolicLinks {
+public:
+    ~SymbolicLinks()
+    {
+        for (const auto& [link, folder] : made_) {
+            if (folder ? RemoveDirectoryW(link.c_str()) : DeleteFileW(link.c_str())) continue;
+            const std::string unix = UnixName(link);
+            if (!unix.empty() && RunUnix(L"Z:\\bin\\rm -f \"" + Widen(unix) + L"\"")) {
+                AwaitListing(link, false);
+            }
+        }
+    }
+
+    // Makes link, pointing to target; false when it could not.
+    bool Make(const fs::path& link, const std::wstring& target, bool folder)
+    {
+        if (CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+            GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            made_.emplace_back(link, folder);
+            return true;
+        }
+        const std::string unix = UnixName(link);
+        if (unix.empty()) return false;
+        std::wstring unixTarget = target;
+        for (wchar_t& c : unixTarget) c = c == L'\\' ? L'/' : c;
+        if (!RunUnix(L"Z:\\bin\\ln -s \"" + unixTarget + L"\" \"" + Widen(unix) + L"\"")) return false;
+        made_.emplace_back(link, false);
+        if (!AwaitListing(link, true)) return false;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(link.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        FindClose(search);
+        return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+
+private:
+    // The Unix name of a file under wine; empty elsewhere.
+    static std::string UnixName(const fs::path& path)
+    {
+        using Function = char*(CDECL*)(LPCWSTR);
+        const auto function = reinterpret_cast<Function>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        char* name = function != nullptr ? function(path.c_str()) : nullptr;
+        if (name == nullptr) return {};
+        std::string result = name;
+        HeapFree(GetProcessHeap(), 0, name);
+        return result;
+    }
+
+    static bool RunUnix(std::wstring line)
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                            &pi)) {
+            return false;
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return true;
+    }
+
+    // Waits up to 10 s for path to be listed in its folder, or to be gone.
+    static bool AwaitListing(const fs::path& path, bool listed)
+    {
+        for (int tries = 0; tries < 200; ++tries) {
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(path.c_str(), &found);
+            if (search != INVALID_HANDLE_VALUE) FindClose(search);
+            if ((search != INVALID_HANDLE_VALUE) == listed) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    std::vector<std::pair<fs::path, bool>> made_;
+};
+
+// Links inside a walked folder are not followed, so a link to a folder above
+// cannot make the walk go round for ever; one named as an argument is. (Wine
+// shows a Unix link to a folder as a reparse point, but one to a file as the
+// file, so links to files are left to Windows itself.)
+TEST(CommandLine, LinksInsideAWalkedFolderAreNotFollowed)
+{
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work / "one" / "sub");
+    fs::create_directories(work / "other");
+    WriteBytes(work / "one" / "a.txt", kGbkLine + "\r\n");
+    WriteBytes(work / "other" / "b.txt", kGbkLine + "\r\n");
+    SymbolicLinks links;  // removed before the scratch folder
+    ASSERT_TRUE(links.Make(work / "one" / "sub" / "up", L"..", true));
+    ASSERT_TRUE(links.Make(work / "one" / "sub" / "top", L"..\\..", true));
+    ASSERT_TRUE(links.Make(work / "one" / "other", L"..\\other", true));
+    const ScanRun walked = RunScan(L"-c one", work, outputs);
+    EXPECT_EQ(walked.status, 1u) << walked.err;
+    EXPECT_EQ(walked.out, "one\\a.txt:2\n");
+    EXPECT_EQ(walked.err, "");
+    const ScanRun named = RunScan(L"-c one\\other", work, outputs);
+    EXPECT_EQ(named.out, "one\\other\\b.txt:2\n");
+}
+
+// --include is matched in time linear in the name for each star: a long name
+// and many stars end at once rather than never.
+TEST(CommandLine, IncludeWithManyStarsOnALongName)
+{
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work / "dir");
+    WriteBytes(work / "dir" / (std::string(200, '-') + ".log"), kGbkLine + "\r\n");
+    WriteBytes(work / "dir" / (std::string(200, '-') + ".txt"), kGbkLine + "\r\n");
+    const ScanRun run = RunScan(L"-c --include=*-*-*-*-*-*-*-*-*-*-*.txt dir", work, outputs);
+    EXPECT_EQ(run.status, 1u) << run.err;
+    EXPECT_EQ(run.out, "dir\\" + std::string(200, '-') + ".txt:2\n");
 }
 
 // verbalint.exe's resources: the version record, the manifest and the icon.
