@@ -239,12 +239,16 @@ std::string ShownName(std::string_view name)
     return out;
 }
 
-std::string MakePrefix(std::string_view shownName, const Colours& colours)
+std::string MakePrefix(std::string_view shownName, const Colours& colours, bool nullAfterName)
 {
     std::string prefix;
     prefix += colours.fileName();
     prefix += shownName;
     prefix += colours.end();
+    if (nullAfterName) {
+        prefix += '\0';
+        return prefix;
+    }
     prefix += colours.separator();
     prefix += ':';
     prefix += colours.end();

@@ -55,8 +55,9 @@ void AppendTextResult(std::string& out, std::string_view prefix, const ScanResul
 void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint);
 
 // "name:" as it starts each result of a file when several are checked,
-// coloured as grep colours it.
-std::string MakePrefix(std::string_view shownName, const Colours& colours);
+// coloured as grep colours it; with nullAfterName, "name" and a NUL, which
+// no name can hold, as grep -Z writes it.
+std::string MakePrefix(std::string_view shownName, const Colours& colours, bool nullAfterName = false);
 
 // The JSON text of a file name: "path" and, when the name is not valid UTF-8,
 // "path_bytes" too.

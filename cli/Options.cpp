@@ -7,7 +7,7 @@ namespace {
 
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
-    Words, Allow, NoBuiltIn
+    Words, Allow, NoBuiltIn, WithFileName, Null
 };
 
 enum class Value { None, Required, Optional };
@@ -35,6 +35,8 @@ constexpr LongOption kLong[] = {
     {"words", Id::Words, Value::Required},
     {"allow", Id::Allow, Value::Required},
     {"no-builtin", Id::NoBuiltIn, Value::None},
+    {"with-filename", Id::WithFileName, Value::None},
+    {"null", Id::Null, Value::None},
 };
 
 struct ShortOption {
@@ -46,6 +48,7 @@ struct ShortOption {
 constexpr ShortOption kShort[] = {
     {'e', Id::Encoding, true},          {'h', Id::Help, false},  {'V', Id::Version, false},
     {'n', Id::LineNumber, false},       {'c', Id::Count, false}, {'l', Id::FilesWithMatches, false},
+    {'H', Id::WithFileName, false},     {'Z', Id::Null, false},
 };
 
 // Applies one option; returns an error text or "".
@@ -74,6 +77,8 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
         o.allowLists.push_back(*value);
         break;
     case Id::NoBuiltIn: o.noBuiltIn = true; break;
+    case Id::WithFileName: o.withFileName = true; break;
+    case Id::Null: o.nullAfterName = true; break;
     case Id::Include:
         if (value->empty()) return "the --include pattern is empty";
         o.includes.push_back(*value);

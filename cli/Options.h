@@ -21,6 +21,8 @@ struct Options {
     bool hideHinted = false;  // leave out results that carry a hint
     bool count = false;
     bool filesWithMatches = false;
+    bool withFileName = false;  // the file's name before each result, even for one file
+    bool nullAfterName = false;  // a NUL after the file's name, which is written as it is
     ColourWhen colour = ColourWhen::Never;
     std::vector<std::string> includes;  // globs for the files of a walk
     std::vector<std::string> wordLists;   // --words: the user's own entries

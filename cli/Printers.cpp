@@ -16,6 +16,18 @@ SinkAction GoOnIf(bool ok)
     return ok ? SinkAction::Continue : SinkAction::Stop;
 }
 
+// The file's name as the text output writes it: after -Z the NUL tells where
+// the name ends, whatever it holds, so it is written as it is.
+std::string OutputName(const Settings& settings, const PrintedFile& file)
+{
+    return settings.nullAfterName ? file.path : ShownName(file.path);
+}
+
+std::string Prefix(const Settings& settings, const PrintedFile& file)
+{
+    return MakePrefix(OutputName(settings, file), settings.colours, settings.nullAfterName);
+}
+
 // Each result as its text line, with --explain's lines under it.
 class LinesPrinter final : public Printer {
 public:
@@ -26,7 +38,7 @@ public:
 
     void Begin(FileOutput&, const PrintedFile& file) override
     {
-        prefix_ = settings_.prefixed ? MakePrefix(ShownName(file.path), settings_.colours) : "";
+        prefix_ = settings_.prefixed ? Prefix(settings_, file) : "";
     }
 
     SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
@@ -67,7 +79,7 @@ public:
     void Finish(FileOutput& out, const PrintedFile& file, bool checked, std::uint64_t results) override
     {
         if (!checked && results == 0) return;
-        if (settings_.prefixed) out.text() += MakePrefix(ShownName(file.path), settings_.colours);
+        if (settings_.prefixed) out.text() += Prefix(settings_, file);
         out.text() += std::to_string(results);
         out.text() += '\n';
     }
@@ -93,9 +105,9 @@ public:
     {
         if (results == 0) return;
         out.text() += settings_.colours.fileName();
-        out.text() += ShownName(file.path);
+        out.text() += OutputName(settings_, file);
         out.text() += settings_.colours.end();
-        out.text() += '\n';
+        out.text() += settings_.nullAfterName ? '\0' : '\n';
     }
 
 private:

@@ -23,6 +23,7 @@ enum class Mode { Results, Json, Count, FilesWithMatches };
 struct Settings {
     Mode mode = Mode::Results;
     bool prefixed = false;
+    bool nullAfterName = false;  // -Z: a NUL after each name, written as it is
     bool lineNumbers = false;
     bool explain = false;     // advice lines under each result
     bool hideHinted = false;  // leave out results that carry a hint

@@ -69,6 +69,12 @@ std::string Usage()
     "  -c, --count          print only the number of results of each file\n"
     "  -l, --files-with-matches\n"
     "                       print only the names of files with results\n"
+    "  -H, --with-filename  start each result with the file's name, also when\n"
+    "                       there is only one FILE\n"
+    "  -Z, --null           end each file name with a NUL byte instead of the\n"
+    "                       colon (with -l, instead of the line break), and write\n"
+    "                       the name as it is, never quoted, as the NUL already\n"
+    "                       tells where it ends\n"
     "      --json           print JSON Lines instead (see below)\n"
     "      --explain        under each result, indented lines with the legal\n"
     "                       basis and penalty (\xE4\xBE\x9D\xE6\x8D\xAE), the severity (\xE9\xA3\x8E\xE9\x99\xA9), a suggested\n"
@@ -368,7 +374,8 @@ int RunScan(const std::vector<std::string>& args, Console& console)
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
     const bool oneFile = o.files.size() == 1 && !IsFolderArgument(o.files.front());
-    settings.prefixed = !oneFile;
+    settings.prefixed = !oneFile || o.withFileName;
+    settings.nullAfterName = o.nullAfterName;
 
     try {
         const Checker checker(std::move(setup));

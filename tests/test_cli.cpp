@@ -300,6 +300,50 @@ TEST_F(Cli, LineNumbersCountsAndNames)
     }
 }
 
+// -H names the file even when it is the only one; -Z ends the name with a
+// NUL, so that a name holding ":30:" cannot pass for a name and a line number,
+// and writes it as it is, since the NUL already says where it ends.
+TEST_F(Cli, WithFileNameAndNullAfterTheName)
+{
+    Write("\xe4\xbc\x9a 10:30:00.txt", "很好\n采用最新技术\n");
+    Write("b.txt", "很好\n");
+    Write("line\nbreak.txt", "首选\n");
+    const std::string meeting = "\xe4\xbc\x9a 10:30:00.txt";
+    const std::string newest = test::Result(13, "采用最新技术") + "\n" + test::Result(43, "采用最新技术") + "\n";
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"-H b.txt", ""},
+        {"-H '\xe4\xbc\x9a 10:30:00.txt'", meeting + ":" + test::Result(13, "采用最新技术") + "\n" + meeting + ":" +
+                                               test::Result(43, "采用最新技术") + "\n"},
+        {"-HnZ '\xe4\xbc\x9a 10:30:00.txt'", meeting + nul + "2:" + test::Result(13, "采用最新技术") + "\n" + meeting +
+                                                 nul + "2:" + test::Result(43, "采用最新技术") + "\n"},
+        {"--null -n '\xe4\xbc\x9a 10:30:00.txt' b.txt",
+         meeting + nul + "2:" + test::Result(13, "采用最新技术") + "\n" + meeting + nul + "2:" +
+             test::Result(43, "采用最新技术") + "\n"},
+        // Without -H one file has no name in front, NUL or not.
+        {"-Z '\xe4\xbc\x9a 10:30:00.txt'", newest},
+        {"-cZ '\xe4\xbc\x9a 10:30:00.txt' b.txt", meeting + nul + "2\n" + "b.txt" + nul + "0\n"},
+        {"-cH b.txt", "b.txt:0\n"},
+        {"-c --with-filename b.txt", "b.txt:0\n"},
+        {"-lZ b.txt '\xe4\xbc\x9a 10:30:00.txt' 'line\nbreak.txt'",
+         meeting + nul + "line\nbreak.txt" + nul},
+        {"-l b.txt 'line\nbreak.txt'", "\"line\\nbreak.txt\"\n"},
+        {"-Z 'line\nbreak.txt' b.txt", "line\nbreak.txt" + nul + test::Result(7, "首选") + "\n"},
+        {"-H 'line\nbreak.txt'", "\"line\\nbreak.txt\":" + test::Result(7, "首选") + "\n"},
+        {"-HZ --color=always b.txt '\xe4\xbc\x9a 10:30:00.txt' -c",
+         "\x1b[35m\x1b[Kb.txt\x1b[m\x1b[K" + nul + "0\n\x1b[35m\x1b[K" + meeting + "\x1b[m\x1b[K" + nul + "2\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Scan(c.args);
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+}
+
 TEST_F(Cli, ColourMarksTheEntryAndEachOccurrence)
 {
     Write("a.txt", "x最新最新y最新\n");
@@ -678,7 +722,7 @@ TEST_F(Cli, HelpAndManualPageAgree)
     ASSERT_FALSE(manual.empty());
     for (const char* word :
          {"--encoding", "-e,", "--list", "--help", "-h,", "--version", "-V,", "--include", "--line-number", "-n,",
-          "--count", "-c,", "--files-with-matches", "-l,", "--json", "--color", "--colour", "NO_COLOR", "GBK", "GB18030",
+          "--count", "-c,", "--files-with-matches", "-l,", "--with-filename", "-H,", "--null", "-Z,", "--json", "--color", "--colour", "NO_COLOR", "GBK", "GB18030",
           "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
           "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
           "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
