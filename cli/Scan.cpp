@@ -12,6 +12,7 @@
 #include "Schedule.h"
 #include "TextScan.h"
 #include "UserLists.h"
+#include "Version.h"
 #include "Walk.h"
 #include "WordList.h"
 
@@ -26,7 +27,7 @@ namespace verbalint::cli {
 namespace {
 
 constexpr char kProgram[] = "verbalint-scan";
-constexpr char kVersion[] = "1.0.20200101";
+constexpr char kVersion[] = VERBALINT_VERSION;
 constexpr char kStandardInputName[] = "(standard input)";
 
 // The help, which states from the engine how large a file is when its check

@@ -21,7 +21,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 version=$("$root/usr/bin/verbalint-scan" --version)
-[[ "$version" == "1.0.20200101" ]] || { echo "package: installed verbalint-scan says '$version'" >&2; exit 1; }
+[[ "$version" == "$VERBALINT_VERSION" ]] || { echo "package: installed verbalint-scan says '$version'" >&2; exit 1; }
 echo "package: installed verbalint-scan --version: $version"
 desktop-file-validate "$root/usr/share/applications/org.verbalint.Verbalint.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.verbalint.Verbalint.metainfo.xml"

@@ -38,7 +38,7 @@ window_of() {
     # The window's id once it is mapped, waiting up to 20 s.
     local id=""
     for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --pid "$1" --name '^Verbalint1\.0\.20200101$' 2>/dev/null | head -1 || true)
+        id=$(xdotool search --onlyvisible --pid "$1" --name "^Verbalint${VERBALINT_VERSION//./\\.}\$" 2>/dev/null | head -1 || true)
         [[ -n "$id" ]] && break
         sleep 0.1
     done

@@ -1,6 +1,7 @@
 // The command-line scanner, run as a program.
 #include "Knowledge.h"
 #include "TestSupport.h"
+#include "Version.h"
 #include "WordList.h"
 
 #include <gtest/gtest.h>
@@ -704,7 +705,7 @@ TEST_F(Cli, ListVersionAndHelp)
     EXPECT_EQ(SplitLines(list.out), BuiltInEntries());
     const Outcome version = Scan("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "1.0.20200101\n");
+    EXPECT_EQ(version.out, VERBALINT_VERSION "\n");
     const Outcome help = Scan("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: verbalint-scan"), std::string::npos);

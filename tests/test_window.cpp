@@ -6,6 +6,7 @@
 #include "Style.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "Version.h"
 #include "WindowPresenter.h"
 #include "WindowTexts.h"
 
@@ -151,7 +152,7 @@ protected:
 TEST_F(Window, StartsEmptyOnTheFirstPageWithFocusOnExit)
 {
     TForm1& f = *form_;
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("Verbalint1.0.20200101"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Verbalint" VERBALINT_VERSION));
     EXPECT_EQ(f.StatusText(), QString());
     EXPECT_EQ(f.Memo1->toPlainText(), QString());
     EXPECT_EQ(f.LabeledEdit1->text(), QString());
@@ -180,7 +181,7 @@ TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
     } table[] = {
         {f.StatusBar1, &f, {0, 489, 616, 19}, {}, true},
         {f.Button1, &f, {519, 458, 75, 25}, QStringLiteral("退出"), true},
-        {f.Edit_SoftVer, &f, {8, 462, 121, 20}, QStringLiteral("1.0.20200101"), false},
+        {f.Edit_SoftVer, &f, {8, 462, 121, 20}, QStringLiteral(VERBALINT_VERSION), false},
         {f.Button2, &f, {429, 458, 75, 25}, QStringLiteral("软件更新"), true},
         {f.PageControl1, &f, {0, 0, 616, 452}, {}, true},
         {f.GroupBox1, f.TabSheet1, {0, 0, 608, 57}, {}, true},
@@ -398,8 +399,8 @@ TEST_F(Window, WebLinksCarryTheProductAndVersion)
     QTest::mouseClick(f.Button6, Qt::LeftButton);
     QTest::mouseClick(f.Button6, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    const QUrl update(QStringLiteral("https://update.verbalint.org/?v=zarvik1.0.20200101"));
-    const QUrl tools(QStringLiteral("https://verbalint.org/?v=zarvik1.0.20200101"));
+    const QUrl update(QStringLiteral("https://update.verbalint.org/?v=zarvik" VERBALINT_VERSION));
+    const QUrl tools(QStringLiteral("https://verbalint.org/?v=zarvik" VERBALINT_VERSION));
     EXPECT_EQ(catcher.opened, (QList<QUrl>{update, tools, tools}));
     EXPECT_EQ(f.Label1->text(), tools.host());
 }

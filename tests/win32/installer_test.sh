@@ -27,9 +27,9 @@ for f in verbalint.exe verbalint-scan.exe uninstall.exe README.txt LICENSE.txt; 
     [[ -f "$install_dir/$f" ]] || fail "$f was not installed in $install_dir"
 done
 [[ -f "$menu_dir/Verbalint.lnk" ]] || fail "no Start-menu entry in $menu_dir"
-wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q '1.0.20200101' || fail "no uninstall record"
+wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -qF "$VERBALINT_VERSION" || fail "no uninstall record"
 version=$(wine "$install_dir/verbalint-scan.exe" --version | tr -d '\r')
-[[ "$version" == 1.0.20200101 ]] || fail "the installed verbalint-scan.exe says \"$version\""
+[[ "$version" == "$VERBALINT_VERSION" ]] || fail "the installed verbalint-scan.exe says \"$version\""
 echo "installer: silent install into $install_dir, with a Start-menu entry and an uninstall record"
 
 # The uninstaller copies itself away and runs from there; wait for it.

@@ -70,7 +70,7 @@ expected=$(wine "$bin/verbalint-scan.exe" "$winpath" | tr -d '\r' || true)
 
 wine "$bin/verbalint.exe" &
 first=$!
-wait_for "Verbalint1.0.20200101" caption
+wait_for "Verbalint$VERBALINT_VERSION" caption
 echo "smoke: window open with caption $(probe caption)"
 [[ -z "$(probe text StatusBar1)" && -z "$(probe text Memo1)" ]] || fail "the window did not start empty"
 [[ "$(probe focus)" == Button1 ]] || fail "the keyboard is on $(probe focus), not on Button1 (Exit)"
@@ -167,7 +167,7 @@ echo "smoke: Exit ended the program with status 0"
 seq 1 400000 | sed 's/.*/第&行：采用最新技术/' | iconv -f UTF-8 -t GBK >"$work/large.txt"
 wine "$bin/verbalint.exe" "Z:${work}/large.txt" &
 again=$!
-wait_for "Verbalint1.0.20200101" caption
+wait_for "Verbalint$VERBALINT_VERSION" caption
 click Button4
 wait_for "正在检测请稍后..." text StatusBar1
 sleep 1

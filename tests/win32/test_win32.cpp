@@ -6,6 +6,7 @@
 #include "SystemError.h"
 #include "TestSupport.h"
 #include "TextScan.h"
+#include "Version.h"
 #include "Unit1.h"
 #include "WinText.h"
 #include "WordList.h"
@@ -539,10 +540,15 @@ TEST(Resources, VersionRecordManifestAndIcon)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);           // .0.0
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    // 1.0.20200101 as 1.0.2020.101: each number of the record is 16 bits.
+    const DWORD high = VERBALINT_VERSION_MAJOR << 16 | VERBALINT_VERSION_MINOR;
+    const DWORD low = VERBALINT_VERSION_YEAR << 16 | VERBALINT_VERSION_MONTH_DAY;
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
+    EXPECT_EQ(std::to_string(VERBALINT_VERSION_YEAR * 10000 + VERBALINT_VERSION_MONTH_DAY),
+              std::string(VERBALINT_VERSION).substr(std::string(VERBALINT_VERSION).rfind('.') + 1));
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
@@ -551,6 +557,12 @@ TEST(Resources, VersionRecordManifestAndIcon)
         wchar_t* value = nullptr;
         ASSERT_TRUE(VerQueryValueW(record.data(), key, reinterpret_cast<void**>(&value), &length)) << Narrow(key);
         EXPECT_EQ(std::wstring(value), L"Verbalint") << Narrow(key);
+    }
+    for (const wchar_t* key :
+         {L"\\StringFileInfo\\040904E4\\FileVersion", L"\\StringFileInfo\\040904E4\\ProductVersion"}) {
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(VerQueryValueW(record.data(), key, reinterpret_cast<void**>(&value), &length)) << Narrow(key);
+        EXPECT_EQ(Narrow(value), VERBALINT_VERSION) << Narrow(key);
     }
 
     HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

@@ -2,6 +2,8 @@
 // toolkit side converts them once (Qt: QString::fromUtf8; Win32: to UTF-16).
 #pragma once
 
+#include "Version.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@ namespace verbalint::window {
 // Program identity.
 inline constexpr char kAppName[] = "Verbalint";
 inline constexpr char kAppCode[] = "zarvik";
-inline constexpr char kVersion[] = "1.0.20200101";
+inline constexpr char kVersion[] = VERBALINT_VERSION;
 
 // The window's font; Linux maps the name to an installed Song-style font.
 inline constexpr char kFontName[] = "宋体";
