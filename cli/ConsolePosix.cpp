@@ -3,6 +3,7 @@
 #include "Console.h"
 
 #include "Utf8.h"
+#include "Walk.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -96,7 +97,9 @@ public:
 
     std::string ErrorText(const std::error_code& error) override
     {
-        // The C library's text already follows the locale.
+        // The C library's text already follows the locale; the program's
+        // own is in UTF-8.
+        if (error.category() == OwnMessageCategory()) return FromUtf8(error.message());
         return error.message();
     }
 

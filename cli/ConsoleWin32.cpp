@@ -3,6 +3,7 @@
 // page; into a file or a pipe the UTF-8 bytes go as they are.
 #include "Console.h"
 #include "Glob.h"
+#include "OwnMessages.h"
 
 #include "WinText.h"
 
@@ -102,6 +103,11 @@ public:
         // The system category's own message() comes in the ANSI code page.
         if (error.category() == std::system_category()) {
             return win32::SystemErrorText(static_cast<unsigned long>(error.value()));
+        }
+        // The C run-time's texts for errno values are English only.
+        if (error.category() == std::generic_category()) {
+            const std::string own = OwnErrnoText(error.value());
+            if (!own.empty()) return own;
         }
         return error.message();
     }

@@ -1,6 +1,7 @@
 #include "Walk.h"
 
 #include "Console.h"
+#include "OwnMessages.h"
 
 #include <algorithm>
 
@@ -18,7 +19,26 @@
 
 namespace verbalint::cli {
 
-const char kNotRegularFile[] = "not a regular file";
+namespace {
+
+class OwnMessages final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "verbalint"; }
+    std::string message(int value) const override { return OwnMessageText(static_cast<OwnMessage>(value)); }
+};
+
+}  // namespace
+
+const std::error_category& OwnMessageCategory()
+{
+    static const OwnMessages category;
+    return category;
+}
+
+std::error_code NotRegularFileError()
+{
+    return {static_cast<int>(OwnMessage::NotRegularFile), OwnMessageCategory()};
+}
 
 #ifndef _WIN32
 class FolderHandle {
@@ -174,7 +194,7 @@ int OpenInput(const Input& input, std::string& error, const std::function<std::s
         if (err != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             if (err != 0) return fail(err);
-            error = kNotRegularFile;
+            error = errorText(NotRegularFileError());
             return -1;
         }
     } else {
@@ -190,7 +210,7 @@ int OpenInput(const Input& input, std::string& error, const std::function<std::s
         if (fd < 0) return fail(errno);
         if (!pipe && ::isatty(fd) != 1) {
             ::close(fd);
-            error = kNotRegularFile;
+            error = errorText(NotRegularFileError());
             return -1;
         }
     }
@@ -272,7 +292,7 @@ bool InputWalk::Next(Input& input)
             }
             if (!Included(name)) continue;
             if (!S_ISREG(st.st_mode)) {
-                input = MakeInput(Input::Kind::Failed, shown, kNotRegularFile);
+                input = MakeInput(Input::Kind::Failed, shown, errorText_(NotRegularFileError()));
                 return true;
             }
             input = MakeInput(Input::Kind::File, shown, {});

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace verbalint::cli {
@@ -42,8 +43,13 @@ int OpenInput(const Input& input, std::string& error, const std::function<std::s
 // Closes what OpenInput opened.
 void CloseInput(int fd);
 
+// The errors the program words itself (see OwnMessages.h), as error codes
+// for the same ErrorText that gives the system's: message() is the text in
+// UTF-8, in the user's language.
+const std::error_category& OwnMessageCategory();
+
 // The reason given for an input that is neither a regular file nor a pipe.
-extern const char kNotRegularFile[];
+std::error_code NotRegularFileError();
 
 // True when arg names a folder (following a symbolic link), which is then
 // walked rather than checked.

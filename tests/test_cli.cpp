@@ -642,6 +642,22 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
     // English text would pass the comparison below unconverted.
     ASSERT_TRUE(utf8.find("\xE6") != std::string::npos || utf8.find("\xE7") != std::string::npos) << utf8;
     EXPECT_EQ(messageIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(utf8));
+
+    // The program's own reasons stand in the same language as the system's.
+    ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "d/pipe").c_str(), 0644), 0);
+    const auto ownIn = [&](const std::string& env) {
+        const std::string err = outDir_ / "err";
+        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
+                                "' d /dev/null >/dev/null 2>'" + err + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
+        return test::ReadFile(err);
+    };
+    const std::string own = "verbalint-scan: d/pipe: 不是普通文件\nverbalint-scan: /dev/null: 不是普通文件\n";
+    EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8"), own);
+    EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(own));
+    EXPECT_EQ(ownIn("LC_ALL=C"),
+              "verbalint-scan: d/pipe: not a regular file\nverbalint-scan: /dev/null: not a regular file\n");
 }
 
 TEST_F(Cli, EncodingAndStandardInput)

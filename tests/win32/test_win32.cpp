@@ -368,6 +368,9 @@ TEST(CommandLine, ChineseNamesWildcardsAndExitStatuses)
         {L"--include=*.txt 目录", 1, prefixed("目录\\内页.txt")},
         {L"-e * b.txt", 2, "", "unknown encoding: *\n"},
         {L"-e* b.txt", 2, "", "unknown encoding: *\n"},
+        // The program's own reasons come in the user's language, as the
+        // system's do.
+        {L"NUL", 2, "", "NUL: 不是普通文件\n"},
         // After --, every argument is a FILE and is expanded.
         {L"--include *.log -- *.txt", 1, prefixed("样本.txt")},
     };

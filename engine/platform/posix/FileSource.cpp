@@ -1,6 +1,7 @@
 // Files, descriptors and the system's error texts on POSIX systems. Every
 // system call the check makes on files is here.
 #include "ByteSource.h"
+#include "OwnMessages.h"
 #include "ScanError.h"
 #include "SystemError.h"
 #include "Utf8.h"
@@ -144,7 +145,7 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
     struct stat st {};
     if (::fstat(fd, &st) != 0) fail(SystemErrorText(errno));
     if (S_ISDIR(st.st_mode)) fail(SystemErrorText(EISDIR));
-    if (!S_ISREG(st.st_mode)) fail("not a regular file");
+    if (!S_ISREG(st.st_mode)) fail(OwnMessageText(OwnMessage::NotRegularFile));
     // Of the flags F_SETFL sets, the file was opened with O_NONBLOCK alone.
     if (::fcntl(fd, F_SETFL, 0) != 0) fail(SystemErrorText(errno));
     // Read-ahead matters for files of more than a read or two; for the many

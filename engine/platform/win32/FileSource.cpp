@@ -1,6 +1,7 @@
 // Files on Windows: opened by their UTF-16 name, shared with readers only.
 // Every system call the check makes on files is here.
 #include "ByteSource.h"
+#include "OwnMessages.h"
 #include "ScanError.h"
 #include "SystemError.h"
 #include "Utf8.h"
@@ -84,7 +85,7 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
     // Devices, pipes and consoles could block or never end.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        throw ScanError(ScanError::Kind::Open, path, "not a regular file");
+        throw ScanError(ScanError::Kind::Open, path, OwnMessageText(OwnMessage::NotRegularFile));
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
@@ -139,7 +140,10 @@ std::string SystemTextToUtf8(std::string_view text)
 
 std::string SystemErrorText(int err)
 {
-    // The C run-time's texts for errno values are English and ASCII.
+    // The C run-time's texts for errno values are English and ASCII: the
+    // program has its own for those it gives, in the user's language.
+    const std::string own = OwnErrnoText(err);
+    if (!own.empty()) return own;
     const char* text = std::strerror(err);
     return text != nullptr ? std::string(text) : "error " + std::to_string(err);
 }
