@@ -28,6 +28,11 @@ public:
     // expects: the code set of the user's locale on POSIX systems.
     virtual std::string FromUtf8(std::string_view utf8) = 0;
 
+    // A file name as the system holds it, in UTF-8: on POSIX systems decoded
+    // from the locale's code set (GBK under zh_CN.GBK), with bytes that do
+    // not decode left as they are; on Windows names are UTF-8 already.
+    virtual std::string NameToUtf8(std::string_view name) = 0;
+
     // The system's text for an error code, ready for standard error.
     virtual std::string ErrorText(const std::error_code& error) = 0;
 

@@ -95,6 +95,33 @@ public:
         return out;
     }
 
+    std::string NameToUtf8(std::string_view name) override
+    {
+        const std::string codeSet = nl_langinfo(CODESET);
+        bool ascii = true;
+        for (unsigned char c : name) ascii = ascii && c < 0x80;
+        if (ascii || codeSet == "UTF-8" || codeSet == "ANSI_X3.4-1968") return std::string(name);
+        iconv_t cd = iconv_open("UTF-8", codeSet.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(name);
+        std::string out;
+        char* in = const_cast<char*>(name.data());
+        std::size_t inLeft = name.size();
+        char buffer[256];
+        while (inLeft > 0) {
+            char* o = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t done = iconv(cd, &in, &inLeft, &o, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(o - buffer));
+            if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            // A byte that does not decode goes on as it is.
+            out += *in++;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv_close(cd);
+        return out;
+    }
+
     std::string ErrorText(const std::error_code& error) override
     {
         // The C library's text already follows the locale; the program's

@@ -98,6 +98,8 @@ public:
     // Standard error takes UTF-8 as it is, as standard output does.
     std::string FromUtf8(std::string_view utf8) override { return std::string(utf8); }
 
+    std::string NameToUtf8(std::string_view name) override { return std::string(name); }
+
     std::string ErrorText(const std::error_code& error) override
     {
         // The system category's own message() comes in the ANSI code page.

@@ -373,8 +373,13 @@ void AppendTextResult(std::string& out, std::string_view prefix, const ScanResul
 
 JsonName MakeJsonName(std::string_view name)
 {
+    return MakeJsonName(name, name);
+}
+
+JsonName MakeJsonName(std::string_view name, std::string_view decoded)
+{
     std::string utf8;
-    AppendSanitizedUtf8(utf8, name);
+    AppendSanitizedUtf8(utf8, decoded);
     JsonName out;
     out.fields = "\"path\":" + Dump(utf8);
     if (!IsValidUtf8(name)) {

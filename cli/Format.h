@@ -65,6 +65,10 @@ struct JsonName {
     std::string fields;  // "\"path\":...[,\"path_bytes\":[...]]"
 };
 JsonName MakeJsonName(std::string_view name);
+// The same where the name was decoded from the locale's code set: "path" is
+// decoded (U+FFFD for what is still not UTF-8), and "path_bytes" is there
+// whenever name itself is not valid UTF-8.
+JsonName MakeJsonName(std::string_view name, std::string_view decoded);
 
 // Writes JSON Lines records for results. It keeps the JSON text of each
 // entry's fields once made, as they repeat in every result of the entry; one

@@ -20,7 +20,7 @@ SinkAction GoOnIf(bool ok)
 // the name ends, whatever it holds, so it is written as it is.
 std::string OutputName(const Settings& settings, const PrintedFile& file)
 {
-    return settings.nullAfterName ? file.path : ShownName(file.path);
+    return settings.nullAfterName ? file.decoded : ShownName(file.decoded);
 }
 
 std::string Prefix(const Settings& settings, const PrintedFile& file)
@@ -126,7 +126,7 @@ public:
 
     void Begin(FileOutput&, const PrintedFile& file) override
     {
-        name_ = MakeJsonName(file.standardInput ? "-" : file.path);
+        name_ = file.standardInput ? MakeJsonName("-") : MakeJsonName(file.path, file.decoded);
     }
 
     SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override

@@ -36,6 +36,7 @@ struct Settings {
 struct PrintedFile {
     std::string path;  // as given, or "(standard input)"
     bool standardInput = false;
+    std::string decoded;  // path in UTF-8, decoded from the locale's code set
 };
 
 // Writes one worker's files, one at a time. A printer is used by one thread.

@@ -167,7 +167,10 @@ public:
             return;
         }
         const bool standardInput = job.input.kind == Input::Kind::StandardInput;
-        const PrintedFile file{standardInput ? kStandardInputName : job.input.path, standardInput};
+        PrintedFile file{standardInput ? kStandardInputName : job.input.path, standardInput, {}};
+        // Text output is UTF-8 throughout: the name too, decoded from the
+        // locale's code set (messages keep the locale's code set).
+        file.decoded = console_.NameToUtf8(file.path);
         printer_->Begin(out, file);
 
         std::uint64_t results = 0;

@@ -660,6 +660,46 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
               "verbalint-scan: d/pipe: not a regular file\nverbalint-scan: /dev/null: not a regular file\n");
 }
 
+// Under a GBK locale a file's name is GBK: text output decodes it, so that
+// the line is UTF-8 throughout, and JSON's path is the name in UTF-8, with
+// its exact bytes beside it. A byte that GBK cannot decode is written as it
+// is in text and as U+FFFD in path.
+TEST_F(Cli, NamesAreDecodedFromTheLocalesCodeSet)
+{
+    const std::string locales = outDir_ / "locales";
+    ASSERT_EQ(::mkdir(locales.c_str(), 0755), 0);
+    ASSERT_TRUE(test::MakeChineseLocales(locales));
+    const std::string gbkName = test::ToGbk("样本") + ".txt";
+    Write(gbkName, test::ToGbk("采用最新技术\n"));
+    Write("\xff.txt", test::ToGbk("最佳\n"));
+    const std::string gbk = "LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK ";
+    const auto run = [&](const std::string& env, const std::string& args) {
+        const std::string out = outDir_ / "out";
+        const std::string cmd =
+            "cd '" + dir_.path() + "' && " + env + "'" VERBALINT_SCAN_BINARY "' " + args + " >'" + out + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1) << args;
+        return test::ReadFile(out);
+    };
+    const std::string newest = test::Result(13, "采用最新技术");
+    EXPECT_EQ(run(gbk, "-H '" + gbkName + "'"), "样本.txt:" + newest + "\n" + "样本.txt:" +
+                                                   test::Result(43, "采用最新技术") + "\n");
+    EXPECT_EQ(run(gbk, "-c '" + gbkName + "' '\xff.txt'"), "样本.txt:2\n\xff.txt:1\n");
+    EXPECT_EQ(run(gbk, "-l . "), "./样本.txt\n./\xff.txt\n");
+    const std::vector<std::string> lines = SplitLines(run(gbk, "--json '" + gbkName + "' '\xff.txt'"));
+    ASSERT_EQ(lines.size(), 4u);
+    const nlohmann::json first = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(first.at("path"), "样本.txt");
+    nlohmann::json bytes = nlohmann::json::array();
+    for (unsigned char c : gbkName) bytes.push_back(c);
+    EXPECT_EQ(first.at("path_bytes"), bytes);
+    const nlohmann::json bad = nlohmann::json::parse(lines[2]);
+    EXPECT_EQ(bad.at("path"), "\xEF\xBF\xBD.txt");
+    EXPECT_EQ(bad.at("path_bytes"), nlohmann::json::array({0xFF, '.', 't', 'x', 't'}));
+    // Under a UTF-8 locale the bytes are taken as UTF-8, as always.
+    EXPECT_EQ(run("LC_ALL=C.UTF-8 ", "-c -e GBK '" + gbkName + "'"), "2\n");
+    EXPECT_EQ(run("LC_ALL=C.UTF-8 ", "-cH -e GBK '" + gbkName + "'"), gbkName + ":2\n");
+}
+
 TEST_F(Cli, EncodingAndStandardInput)
 {
     const std::string gbk = Write("gbk.txt", test::ToGbk("国家级产品\n"));
