@@ -62,6 +62,9 @@ struct CheckOptions {
     // added here, per phrase in the order of CheckSetup::allowed (which it
     // must be as long as); checks on several threads may share it.
     std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
+    // When set, the text units checked are added here: the lines of a text
+    // input, the paragraphs, cells or blocks of a document.
+    std::uint64_t* units = nullptr;
 };
 
 }  // namespace verbalint

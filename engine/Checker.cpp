@@ -139,6 +139,13 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();
     }
+    if (options.units != nullptr) {
+        std::uint64_t lines = reporter.linesBefore();
+        const bool little = check.page.order != ByteOrder::kBig;
+        const bool big = check.page.order != ByteOrder::kLittle;
+        if (reader.bytesRead() > 0 && !reader.EndsWithBreak(check.page.unitWidth, little, big)) ++lines;
+        *options.units += lines;
+    }
     // Everything read before a failed read has been reported by now, unless
     // the sink wanted no more.
     if (reader.failed() && !reader.stopped()) {

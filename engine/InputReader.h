@@ -43,6 +43,11 @@ public:
     void Stop() { stopped_ = true; }
     bool stopped() const { return stopped_; }
 
+    std::uint64_t bytesRead() const { return bytesRead_; }
+    // True when the input's last unit, of width bytes in order, is a line
+    // break (LF or CR); with no order stated, in either.
+    bool EndsWithBreak(std::size_t width, bool littleEndian, bool bigEndian) const;
+
 private:
     ByteSource& source_;
     const CheckOptions& options_;
@@ -52,6 +57,7 @@ private:
     bool atEnd_ = false;
     bool failed_ = false;
     bool stopped_ = false;
+    unsigned char tail_[4] = {};  // the last bytes read, the latest last
     std::string error_;
 };
 

@@ -208,6 +208,7 @@ void CheckDocument(Sniffed& sniffed, ByteSource& source, const std::string& path
     } catch (const CheckCancelled&) {
         // Stopped quietly, as a text file's check stops.
     }
+    if (options.units != nullptr) *options.units += units.units();
 }
 
 }  // namespace verbalint::formats

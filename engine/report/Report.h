@@ -1,0 +1,115 @@
+// Reports of a check for people to hand on: one self-contained HTML page,
+// or a CSV table that Excel opens as it is. Written as the results come, a
+// file at a time, so that a report of any size is never held in memory;
+// what the summary needs is counted meanwhile. No window toolkit: the
+// command line and both windows write the same reports through this.
+#pragma once
+
+#include "Knowledge.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verbalint::report {
+
+enum class Format { Html, Csv };
+
+// The format a report's file name asks for: .html or .htm, or .csv, in any
+// case; nothing for any other name.
+std::optional<Format> FormatFor(std::string_view path);
+
+// One result as a report lists it. Severity, basis and suggestion come from
+// what the program knows about the entry.
+struct Item {
+    std::string_view location;  // where in its file: "第 12 行", "商品!B12"...
+    std::string_view line;      // the line, in UTF-8
+    std::span<const std::uint32_t> columns;  // of the word in the line, in characters from 1
+    std::size_t entryIndex = 0;  // the entry's place in its list, for counting
+    std::string_view entry;      // "word=category"
+    std::string_view hint;       // the hint's reason; empty without one
+};
+
+// What the summary counts, gathered per thread and added up at the end.
+class Tally {
+public:
+    void Count(const Item& item);
+    // A file's results are done; files without results are not listed.
+    void FileDone(std::string_view path, std::uint64_t results);
+    void Add(const Tally& other);
+
+    std::uint64_t results() const { return results_; }
+
+private:
+    friend class Document;
+    std::vector<std::uint64_t> perEntry_;  // by entry index
+    std::vector<std::string> entries_;     // the entry of each index counted
+    std::uint64_t results_ = 0;
+    std::uint64_t hinted_ = 0;
+    std::vector<std::pair<std::string, std::uint64_t>> files_;
+};
+
+// What was checked, for the summary.
+struct Checked {
+    std::uint64_t files = 0;
+    std::uint64_t units = 0;   // lines of text files; paragraphs, cells, blocks of documents
+    std::uint64_t errors = 0;  // inputs that could not be read
+    bool unitsKnown = true;    // false leaves units out
+};
+
+// Writes a file's rows. One per thread: it keeps what it made of each entry.
+class Rows {
+public:
+    explicit Rows(Format format);
+
+    // Appends the start of a file's results (its heading and table, in HTML).
+    void BeginFile(std::string& out, std::string_view path);
+    // Appends one result of the file.
+    void Add(std::string& out, std::string_view path, const Item& item);
+    // Appends the end of the file's results.
+    void EndFile(std::string& out);
+
+private:
+    struct Fields {
+        std::string_view severity;  // its name, the row's class in HTML
+        std::string html;  // the cells after the line's, escaped
+        std::string csv;   // the same as CSV cells, each after a comma
+    };
+    const Fields& FieldsOf(std::string_view entry);
+
+    Format format_;
+    std::map<std::string, Fields, std::less<>> fields_;  // by entry
+};
+
+// The report's opening and closing text.
+class Document {
+public:
+    explicit Document(Format format);
+
+    // What comes before the first file.
+    std::string Head() const;
+    // What comes after the last: the summary, with a chart by category,
+    // the most frequent words and the files with the most results.
+    std::string Tail(const Tally& tally, const Checked& checked) const;
+
+private:
+    Format format_;
+};
+
+// HTML text with &, <, >, " and ' escaped; ill-formed UTF-8 is shown as
+// U+FFFD, and control characters other than tab as U+FFFD too.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+
+// One CSV cell, quoted when it holds a comma, a quote, a line break or
+// blanks at its ends, and with a leading apostrophe when it starts with
+// =, +, -, @, a tab or a CR, so that a spreadsheet takes it as text rather
+// than a formula.
+void AppendCsvCell(std::string& out, std::string_view text);
+
+}  // namespace verbalint::report
