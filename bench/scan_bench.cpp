@@ -7,7 +7,8 @@
 //   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
-//                ripgrep, GBK against iconv started once per file;
+//                ripgrep, GBK against iconv started once per file; and
+//                --report to an HTML page and a CSV table against --json;
 //   overhead:    the time each empty file adds, and 10,000 small files against
 //                grep with the minor page faults of each;
 //   long line:   16, 33, 100 and 300 MB without a line break against the
@@ -728,6 +729,31 @@ int Main(int argc, char** argv)
                       Ratio(small[0], small[1]), 1.0, "x"});
     checks.push_back({std::to_string(kSmallFiles) + " small files, GBK: verbalint-scan / iconv per file",
                       Ratio(small[2], small[4]), 1.0, "x"});
+
+    // Reports of the same files against --json, which carries the same
+    // advice and hints; the report goes to a file in the work folder.
+    {
+        std::vector<Command> reports = {
+            option(Single("verbalint-scan --json FILES...",
+                          withFiles({scan, "--encoding", "UTF-8", "--json"}, few), smallU8),
+                   "--json"),
+            option(Single("verbalint-scan --report R.html FILES...",
+                          withFiles({scan, "--encoding", "UTF-8", "--report", work + "/report.html"}, few), smallU8),
+                   "--report"),
+            option(Single("verbalint-scan --report R.csv FILES...",
+                          withFiles({scan, "--encoding", "UTF-8", "--report", work + "/report.csv"}, few), smallU8),
+                   "--report"),
+            Floor(),
+        };
+        Race(reports, runs, out, false);
+        std::printf("\nReports of the %zu small files, against --json\n", kSmallFiles);
+        allRan &= PrintTable(reports);
+        std::fflush(stdout);
+        checks.push_back({std::to_string(kSmallFiles) + " small files: --report .html / --json",
+                          Ratio(reports[1], reports[0]), 2.0, "x"});
+        checks.push_back({std::to_string(kSmallFiles) + " small files: --report .csv / --json",
+                          Ratio(reports[2], reports[0]), 2.0, "x"});
+    }
 
     // What each file costs beyond starting the program: empty files, so
     // nothing is read or searched; and 10,000 small files against grep.

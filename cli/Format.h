@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Knowledge.h"
+#include "Report.h"
 #include "ScanResult.h"
 
 #include <cstdint>
@@ -95,6 +96,8 @@ struct Totals {
     std::uint64_t hiddenHinted = 0;  // hinted results left out (--hide-hinted)
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> perCategory;
+    std::uint64_t units = 0;  // text units checked: lines, paragraphs, cells...
+    report::Tally report;     // what a report's summary shows
     // With allowed phrases: each phrase, in list order, and the occurrences
     // of words it allowed.
     std::optional<std::vector<std::pair<std::string, std::uint64_t>>> allowed;

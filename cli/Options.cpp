@@ -7,7 +7,7 @@ namespace {
 
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
-    Words, Allow, NoBuiltIn, WithFileName, Null
+    Words, Allow, NoBuiltIn, WithFileName, Null, Report
 };
 
 enum class Value { None, Required, Optional };
@@ -37,6 +37,7 @@ constexpr LongOption kLong[] = {
     {"no-builtin", Id::NoBuiltIn, Value::None},
     {"with-filename", Id::WithFileName, Value::None},
     {"null", Id::Null, Value::None},
+    {"report", Id::Report, Value::Required},
 };
 
 struct ShortOption {
@@ -79,6 +80,10 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::NoBuiltIn: o.noBuiltIn = true; break;
     case Id::WithFileName: o.withFileName = true; break;
     case Id::Null: o.nullAfterName = true; break;
+    case Id::Report:
+        if (value->empty()) return "the --report file name is empty";
+        o.report = *value;
+        break;
     case Id::Include:
         if (value->empty()) return "the --include pattern is empty";
         o.includes.push_back(*value);

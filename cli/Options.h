@@ -28,6 +28,7 @@ struct Options {
     std::vector<std::string> wordLists;   // --words: the user's own entries
     std::vector<std::string> allowLists;  // --allow: allowed phrases
     bool noBuiltIn = false;               // leave the built-in list out
+    std::optional<std::string> report;    // --report: the report's file
     std::vector<std::string> files;     // FILE and FOLDER arguments, "-" for standard input
 };
 

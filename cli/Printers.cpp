@@ -157,6 +157,64 @@ private:
     JsonName name_;
 };
 
+// --report: a table row per result, a file's table once it has one; the
+// summary counts as the rows go.
+class ReportPrinter final : public Printer {
+public:
+    explicit ReportPrinter(const Settings& settings)
+        : rows_(settings.reportFormat)
+    {
+    }
+
+    void Begin(FileOutput&, const PrintedFile& file) override
+    {
+        path_ = file.path;
+        began_ = false;
+    }
+
+    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
+    {
+        if (!began_) {
+            rows_.BeginFile(out.text(), path_);
+            began_ = true;
+        }
+        // Where a person finds the line: its number, or its place in a
+        // document and its line there when it is not the first.
+        location_.clear();
+        if (result.location != nullptr) {
+            location_ = result.location->text;
+            if (result.lineNumber > 1) location_ += " \xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";
+        } else {
+            location_ = "\xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
+        }
+        report::Item item;
+        item.location = location_;
+        item.line = result.line;
+        item.columns = result.columns;
+        item.entryIndex = result.entryIndex;
+        item.entry = result.entry;
+        if (hint) item.hint = hint->reason;
+        tally_.Count(item);
+        rows_.Add(out.text(), path_, item);
+        return GoOnIf(out.Flow());
+    }
+
+    void Finish(FileOutput& out, const PrintedFile&, bool, std::uint64_t results) override
+    {
+        if (began_) rows_.EndFile(out.text());
+        tally_.FileDone(path_, results);
+    }
+
+    void AddTo(Totals& totals) const override { totals.report.Add(tally_); }
+
+private:
+    report::Rows rows_;
+    report::Tally tally_;
+    std::string path_;
+    std::string location_;
+    bool began_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector<std::string>& entries)
@@ -165,6 +223,7 @@ std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector
     case Mode::Json: return std::make_unique<JsonPrinter>(entries);
     case Mode::Count: return std::make_unique<CountPrinter>(settings);
     case Mode::FilesWithMatches: return std::make_unique<FilesWithMatchesPrinter>(settings);
+    case Mode::Report: return std::make_unique<ReportPrinter>(settings);
     case Mode::Results: break;
     }
     return std::make_unique<LinesPrinter>(settings);

@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "Knowledge.h"
 #include "OrderedOutput.h"
+#include "Report.h"
 #include "ScanResult.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@
 
 namespace verbalint::cli {
 
-enum class Mode { Results, Json, Count, FilesWithMatches };
+enum class Mode { Results, Json, Count, FilesWithMatches, Report };
 
 struct Settings {
     Mode mode = Mode::Results;
@@ -28,6 +29,7 @@ struct Settings {
     bool explain = false;     // advice lines under each result
     bool hideHinted = false;  // leave out results that carry a hint
     Colours colours;
+    report::Format reportFormat = report::Format::Html;  // for Mode::Report
     // With allowed phrases: what each allowed, added to by every worker.
     std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
 };
@@ -63,7 +65,8 @@ public:
     // True when the mode shows hints or has them decide what is shown.
     static bool NeedsHints(const Settings& settings)
     {
-        return settings.mode == Mode::Json || settings.explain || settings.hideHinted;
+        return settings.mode == Mode::Json || settings.mode == Mode::Report || settings.explain ||
+               settings.hideHinted;
     }
 };
 

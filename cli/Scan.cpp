@@ -9,6 +9,8 @@
 #include "Options.h"
 #include "OrderedOutput.h"
 #include "Printers.h"
+#include "Report.h"
+#include "ReportFile.h"
 #include "Schedule.h"
 #include "TextScan.h"
 #include "UserLists.h"
@@ -97,6 +99,15 @@ std::string Usage()
     "                       count (such as \xE7\xAC\xAC\xE4\xB8\x80\xE6\xAC\xA1 for \xE7\xAC\xAC\xE4\xB8\x80); a line is reported\n"
     "                       only for the occurrences outside them; may be given\n"
     "                       several times\n"
+    "      --report FILE    write a report to FILE instead of printing results:\n"
+    "                       FILE.html is one page, with no links out, that\n"
+    "                       sums up the results by category and severity, the\n"
+    "                       most frequent words and the files with the most\n"
+    "                       results, then has a table per file (place, the line\n"
+    "                       with the word marked, entry, category, severity,\n"
+    "                       basis, suggestion, hint); FILE.csv has a row per\n"
+    "                       result with the same columns after the file's\n"
+    "                       name, in UTF-8 with a byte-order mark for Excel\n"
     "      --color[=WHEN], --colour[=WHEN]\n"
     "                       mark the entry and the word in colour: never (the\n"
     "                       default), always, or auto (only on a terminal, and\n"
@@ -128,7 +139,7 @@ std::string Usage()
     "With --allow it has \"allowed\":{...} before errors: each allowed phrase\n"
     "and the occurrences of words inside it that did not count.\n"
     "--json cannot be combined with --count or --files-with-matches, nor\n"
-    "--explain with any of the three. --list --json prints one\n"
+    "--explain or --report with any of the three. --list --json prints one\n"
     "{\"type\":\"category\",...} object per category (severity, basis, penalty,\n"
     "rule), then one {\"type\":\"entry\",...} object per entry (also suggestion\n"
     "and allowed_when).\n"
@@ -194,6 +205,7 @@ public:
         CheckOptions options;
         options.cancel = &output_.cancelFlag();
         options.allowedCounts = settings_.allowedCounts;
+        if (settings_.mode == Mode::Report) options.units = &totals_.units;
         bool checked = false;
         std::string message;
         try {
@@ -228,6 +240,7 @@ public:
         totals.hinted += totals_.hinted;
         totals.hiddenHinted += totals_.hiddenHinted;
         totals.errors += totals_.errors;
+        totals.units += totals_.units;
         printer_->AddTo(totals);
     }
 
@@ -356,6 +369,15 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     if (o.explain && (o.json || o.count || o.filesWithMatches)) {
         return UsageError(console, "--explain cannot be combined with --json, --count or --files-with-matches");
     }
+    std::optional<report::Format> reportFormat;
+    if (o.report) {
+        reportFormat = report::FormatFor(*o.report);
+        if (!reportFormat) return UsageError(console, "--report FILE must end in .html, .htm or .csv");
+        if (o.json || o.count || o.filesWithMatches || o.explain) {
+            return UsageError(console,
+                              "--report cannot be combined with --json, --count, --files-with-matches or --explain");
+        }
+    }
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
     if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
@@ -366,7 +388,8 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
     Settings settings;
-    settings.mode = o.json               ? Mode::Json
+    settings.mode = reportFormat         ? Mode::Report
+                    : o.json             ? Mode::Json
                     : o.filesWithMatches ? Mode::FilesWithMatches
                     : o.count            ? Mode::Count
                                          : Mode::Results;
@@ -374,6 +397,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.explain = o.explain;
     settings.hideHinted = o.hideHinted;
     settings.allowedCounts = &allowedCounts;
+    if (reportFormat) settings.reportFormat = *reportFormat;
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
@@ -381,10 +405,45 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.prefixed = !oneFile || o.withFileName;
     settings.nullAfterName = o.nullAfterName;
 
+    // A report goes to its file, written as the results come; nothing goes
+    // to standard output then.
+    report::File reportFile;
+    if (o.report) {
+        if (const std::error_code ec = reportFile.Open(*o.report)) {
+            console.WriteError(std::string(kProgram) + ": " + ShownName(*o.report) + ": " + console.ErrorText(ec) + "\n");
+            return kExitTrouble;
+        }
+    }
+    Output reportOut([&](std::string_view data, std::string& error) {
+        const std::error_code ec = reportFile.Write(data);
+        if (ec) error = console.ErrorText(ec);
+        return !ec;
+    });
+    const auto reportFailure = [&](const std::string& error) {
+        console.WriteError(std::string(kProgram) + ": " + ShownName(*o.report) + ": " + error + "\n");
+        return kExitTrouble;
+    };
+
     try {
         const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
+        if (reportFormat) {
+            const report::Document document(*reportFormat);
+            reportOut.Append(document.Head());
+            const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut);
+            if (!reportOut.failed()) {
+                reportOut.Append(document.Tail(totals.report, {totals.filesChecked, totals.units, totals.errors}));
+            }
+            if (!reportOut.Flush()) return reportFailure(reportOut.error());
+            if (const std::error_code ec = reportFile.Close()) return reportFailure(console.ErrorText(ec));
+            if (totals.hiddenHinted > 0) {
+                console.WriteError(std::string(kProgram) + ": " + std::to_string(totals.hiddenHinted) +
+                                   " hinted results left out (--hide-hinted)\n");
+            }
+            if (totals.errors > 0) return kExitTrouble;
+            return totals.results > 0 ? kExitFound : kExitNothingFound;
+        }
         Totals totals = CheckAll(checker, walk, settings, workers, console, out);
         if (!o.allowLists.empty()) {
             const std::vector<std::string>& phrases = lists.Setup().allowed;

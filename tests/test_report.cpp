@@ -1,0 +1,256 @@
+// Reports: the page as a real browser shows it, with nothing fetched, and
+// the CSV table as a spreadsheet reads it.
+#include "Report.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace verbalint {
+namespace {
+
+int RunCommand(const std::string& command)
+{
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A proxy that answers nothing and notes what it was asked for: a browser
+// pointed at it shows every request it makes.
+class ListeningProxy {
+public:
+    ListeningProxy()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ADD_FAILURE() << "cannot listen on the loopback";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Listen(); });
+    }
+    ~ListeningProxy()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    int port() const { return port_; }
+    // The first bytes of each request, once the proxy has stopped.
+    std::vector<std::string> Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return requests_;
+    }
+
+private:
+    void Listen()
+    {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            pollfd c{client, POLLIN, 0};
+            char buffer[512] = {};
+            const ssize_t got = ::poll(&c, 1, 2000) > 0 ? ::read(client, buffer, sizeof buffer - 1) : 0;
+            requests_.emplace_back(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+            ::close(client);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// Chromium's own services, which it calls whatever the page: its clock,
+// updates and accounts.
+bool ChromiumOwnRequest(const std::string& request)
+{
+    for (const char* host : {"google.com", "googleapis.com", "gvt1.com", "gstatic.com"}) {
+        const std::string line = request.substr(0, request.find('\r'));
+        const std::size_t at = line.find(host);
+        if (at != std::string::npos && line.find("leak") == std::string::npos) return true;
+    }
+    return false;
+}
+
+class Report : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        test::WriteFile(dir_ / name, bytes);
+        return dir_ / name;
+    }
+
+    test::TempDir dir_;
+    test::TempDir out_;
+};
+
+TEST_F(Report, PageShowsItsResultsInABrowserAndFetchesNothing)
+{
+    ListeningProxy proxy;
+    const std::string leak = "http://127.0.0.1:" + std::to_string(proxy.port()) + "/leak";
+    // Text that would fetch, run or break out of its cell were it not escaped.
+    Write("a.txt", "采用最新技术\n全网销量第一<img src=\"" + leak + ".png\"><script>fetch('" + leak +
+                       "')</script>\n第一次使用\n");
+    Write("b<img src=" + std::string("x onerror=alert(1)") + ">.txt",
+          "<link rel=stylesheet href=\"" + leak + ".css\">最佳 & \"x\"\n");
+    Write("clean.txt", "很好吃\n");
+    // Apart from the files, so that the walk does not meet it.
+    const std::string page = out_ / "report.html";
+    ASSERT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' --report '" + page + "' . 2>/dev/null"), 1);
+    const std::string html = test::ReadFile(page);
+
+    // Nothing in the page that loads from anywhere: no source or link
+    // attribute, no import, and a policy that refuses all but the page's
+    // own style.
+    EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'"),
+              std::string::npos);
+    for (const char* outside : {"src=\"", "href=\"", "src='", "href='", "@import", "url(", "<script", "<img", "<link"}) {
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    }
+    const std::string head = html.substr(0, html.find("<body>"));
+    EXPECT_EQ(head.find("http:"), std::string::npos);
+    EXPECT_EQ(head.find("https:"), std::string::npos);
+
+    const std::string profile = out_ / "profile";
+    const std::string dom = out_ / "dom.html";
+    const std::string command =
+        "chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --disable-default-apps --disable-extensions "
+        "--user-data-dir='" + profile + "' --proxy-server=http://127.0.0.1:" + std::to_string(proxy.port()) +
+        " --proxy-bypass-list='<-loopback>' --virtual-time-budget=3000 --dump-dom 'file://" + page + "' >'" + dom +
+        "' 2>/dev/null";
+    ASSERT_EQ(RunCommand(command), 0) << "chromium did not run: " << command;
+    const std::vector<std::string> requests = proxy.Stop();
+    for (const std::string& request : requests) {
+        EXPECT_TRUE(ChromiumOwnRequest(request)) << "the page reached out: " << request;
+    }
+
+    // The text a reader sees, as the browser built it.
+    const std::string shown = test::ReadFile(dom);
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& text : {
+             std::string("检查的文件</dt><dd>3</dd>"),
+             std::string("文本单元</dt><dd>5</dd>"),
+             std::string("结果</dt><dd>6</dd>"),
+             std::string("有结果的文件</dt><dd>2</dd>"),
+             std::string("可能允许（有提示）</dt><dd>1</dd>"),
+             std::string("<td class=\"loc\">第 1 行</td><td class=\"text\">采用<mark>最新</mark>技术</td>"),
+             std::string("<mark>全网销量第一</mark>&lt;img src=\"" + leak + ".png\"&gt;&lt;script&gt;"),
+             std::string("<td class=\"sev\">严重</td>"),
+             std::string("序数词"),
+             std::string("<h3 class=\"file\">./b&lt;img src=x onerror=alert(1)&gt;.txt</h3>"),
+             std::string("&lt;link rel=stylesheet href=\"" + leak + ".css\"&gt;<mark>最佳</mark> &amp; \"x\""),
+             std::string("<text x=\"294\" y=\"20\" text-anchor=\"end\">严禁使用极限用语</text>"),
+             std::string("<tr><td>./a.txt</td><td class=\"n\">5</td></tr>"),
+         }) {
+        EXPECT_NE(shown.find(text), std::string::npos) << text;
+    }
+    // The browser made no element of the files' text.
+    for (const char* element : {"<script", "<img", "<link"}) EXPECT_EQ(shown.find(element), std::string::npos) << element;
+    EXPECT_EQ(shown.find("clean.txt"), std::string::npos) << "a file without results has no table";
+}
+
+TEST_F(Report, CsvIsOneQuotedRowPerResultWithAByteOrderMark)
+{
+    Write("a.txt", "=HYPERLINK(\"x\")最新\n-1+最佳,\"引号\"\n");
+    const std::string table = dir_ / "r.csv";
+    ASSERT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' --report r.csv a.txt"), 1);
+    const std::string csv = test::ReadFile(table);
+    ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    const std::vector<std::string> rows = [&] {
+        std::vector<std::string> out;
+        for (std::size_t at = 3; at < csv.size();) {
+            const std::size_t end = csv.find("\r\n", at);
+            out.push_back(csv.substr(at, end - at));
+            at = end + 2;
+        }
+        return out;
+    }();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "文件,位置,内容,词条,类别,风险,依据,建议,提示");
+    EXPECT_EQ(rows[1].substr(0, rows[1].find(",最新=")), "a.txt,第 1 行,\"'=HYPERLINK(\"\"x\"\")最新\"");
+    EXPECT_EQ(rows[2].substr(0, rows[2].find(",最佳=")), "a.txt,第 2 行,\"'-1+最佳,\"\"引号\"\"\"");
+}
+
+TEST(ReportCells, EscapeWhatTheyMust)
+{
+    const struct {
+        std::string text, html, csv;
+    } cases[] = {
+        {"plain 文字", "plain 文字", "plain 文字"},
+        {"<b>&'\"", "&lt;b&gt;&amp;&#39;&quot;", "\"<b>&'\"\"\""},
+        {"a,b", "a,b", "\"a,b\""},
+        {"line\nbreak", "line\xEF\xBF\xBD" "break", "\"line\nbreak\""},
+        {"=1+1", "=1+1", "'=1+1"},
+        {"+1", "+1", "'+1"},
+        {"-1", "-1", "'-1"},
+        {"@SUM(A1)", "@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "\tx", "'\tx"},
+        {" padded", " padded", "\" padded\""},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string html, csv;
+        report::AppendHtmlEscaped(html, c.text);
+        report::AppendCsvCell(csv, c.text);
+        EXPECT_EQ(html, c.html) << c.text;
+        EXPECT_EQ(csv, c.csv) << c.text;
+    }
+    EXPECT_EQ(report::FormatFor("out/Report.HTML"), report::Format::Html);
+    EXPECT_EQ(report::FormatFor("r.htm"), report::Format::Html);
+    EXPECT_EQ(report::FormatFor("r.csv"), report::Format::Csv);
+    EXPECT_EQ(report::FormatFor("r.txt"), std::nullopt);
+    EXPECT_EQ(report::FormatFor("html"), std::nullopt);
+    EXPECT_EQ(report::FormatFor("a.csv/r"), std::nullopt);
+}
+
+TEST_F(Report, WrongUseAndUnwritableFilesAreStatusTwo)
+{
+    Write("a.txt", "最新\n");
+    for (const char* args : {"--report r.txt a.txt", "--report r.html --json a.txt", "--report r.html -c a.txt",
+                             "--report r.csv -l a.txt", "--report r.html --explain a.txt",
+                             "--report no/such/folder/r.html a.txt"}) {
+        EXPECT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' " + args + " 2>/dev/null"), 2) << args;
+    }
+}
+
+TEST_F(Report, LongLinesAreShownCutAroundTheWord)
+{
+    std::string line(3000, 'a');
+    line += "最新";
+    line += std::string(3000, 'b');
+    Write("long.txt", line + "\n");
+    ASSERT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' --report r.html long.txt"), 1);
+    const std::string html = test::ReadFile(dir_ / "r.html");
+    const std::string shown = "<td class=\"text\">\xE2\x80\xA6" + std::string(100, 'a') + "<mark>最新</mark>" +
+                              std::string(898, 'b') + "\xE2\x80\xA6</td>";
+    EXPECT_NE(html.find(shown), std::string::npos);
+}
+
+}  // namespace
+}  // namespace verbalint
