@@ -42,6 +42,7 @@ using verbalint::test::Result;
 using verbalint::window::CheckSession;
 using verbalint::window::ResultRecord;
 using verbalint::window::ResultRows;
+using verbalint::window::WindowPresenter;
 
 // The records a check of bytes (UTF-8) against entries gives.
 std::vector<ResultRecord> RecordsOf(const std::string& bytes, const std::vector<std::string>& entries)
@@ -296,6 +297,29 @@ TEST_F(Window, FileWithoutMatchesEndsDone)
     Start(Write("clean.txt", "很快，好吃，味道足，量大\n"));
     ASSERT_TRUE(WaitForStatus(f, kDone));
     EXPECT_EQ(f.Memo1->toPlainText(), QString());
+}
+
+TEST_F(Window, ExportedReportHoldsTheBoxsResultsUnderTheirFiles)
+{
+    TForm1& f = *form_;
+    const std::string path = Write("copy<1>.txt", "采用最新技术\n第一次使用\n");
+    Start(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CheckSession::Running() == 0 && MemoLines(f).size() == 3; }, 20000));
+    const std::string page = WindowPresenter::ReportPath(dir_ / "report", false);
+    const std::string table = WindowPresenter::ReportPath(dir_ / "report.CSV", true);
+    EXPECT_EQ(page, dir_ / "report.html");
+    EXPECT_EQ(table, dir_ / "report.CSV");
+    ASSERT_EQ(f.Presenter().ExportReport(page), "");
+    ASSERT_EQ(f.Presenter().ExportReport(table), "");
+    EXPECT_NE(f.Presenter().ExportReport(dir_ / "report.txt"), "");
+    const std::string html = verbalint::test::ReadFile(page);
+    EXPECT_NE(html.find("<h3 class=\"file\">" + dir_.path() + "/copy&lt;1&gt;.txt</h3>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"text\">采用<mark>最新</mark>技术</td>"), std::string::npos);
+    EXPECT_NE(html.find("结果</dt><dd>3</dd>"), std::string::npos);
+    EXPECT_EQ(html.find("文本单元"), std::string::npos) << "the window does not count them";
+    const std::string csv = verbalint::test::ReadFile(table);
+    EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(csv.find(dir_.path() + "/copy<1>.txt,第 2 行,第一次使用,第一="), std::string::npos);
 }
 
 TEST_F(Window, ResultsAccumulateAndTwoChecksGiveEachResultTwice)

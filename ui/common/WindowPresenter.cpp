@@ -1,6 +1,9 @@
 #include "WindowPresenter.h"
 
+#include "Report.h"
+#include "ReportFile.h"
 #include "ScanResult.h"
+#include "SystemError.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -146,6 +149,12 @@ std::string_view ResultRows::Line(std::size_t row) const
 std::string_view ResultRows::Entry(std::size_t row) const
 {
     return entries_[rows_[row].entry];
+}
+
+std::span<const std::uint32_t> ResultRows::Columns(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    return std::span<const std::uint32_t>(columns_.data() + r.columnsAt, r.columnsCount);
 }
 
 std::string_view ResultRows::HintRule(std::size_t row) const
@@ -339,6 +348,7 @@ bool WindowPresenter::Start(const std::string& field, std::string enginePath, Ch
     view_.SetStatus(kChecking, kChecking);
     view_.SetInfo({});
     latestCheck_ = session_->Start(std::move(enginePath), std::move(setup), field);
+    checkFiles_[latestCheck_] = field;
     counts_[latestCheck_];
     ++running_;
     view_.SetProgress(0);
@@ -354,6 +364,62 @@ void WindowPresenter::Deliver()
 void WindowPresenter::Clear()
 {
     rows_.clear();
+    filesChecked_ = 0;
+}
+
+std::string WindowPresenter::ReportPath(std::string path, bool csv)
+{
+    if (!report::FormatFor(path)) path += csv ? ".csv" : ".html";
+    return path;
+}
+
+std::string WindowPresenter::ExportReport(const std::string& path) const
+{
+    const std::optional<report::Format> format = report::FormatFor(path);
+    if (!format) return kReportNameWrong;
+    report::File file;
+    if (const std::error_code ec = file.Open(path)) return SystemTextToUtf8(ec.message());
+    // Each check's rows together, in the order the checks began.
+    std::map<int, std::vector<std::size_t>> byCheck;
+    for (std::size_t row = 0; row < rows_.size(); ++row) byCheck[rows_.Check(row)].push_back(row);
+    const report::Document document(*format);
+    report::Rows rows(*format);
+    report::Tally tally;
+    std::string out = document.Head();
+    std::string location;
+    std::error_code failed;
+    const auto flush = [&](bool always) {
+        if (!failed && (always || out.size() >= (std::size_t{1} << 20))) failed = file.Write(out);
+        if (always || out.size() >= (std::size_t{1} << 20)) out.clear();
+    };
+    for (const auto& [check, list] : byCheck) {
+        const auto named = checkFiles_.find(check);
+        const std::string name = named == checkFiles_.end() ? std::string() : named->second;
+        rows.BeginFile(out, name);
+        for (const std::size_t row : list) {
+            location = "\xE7\xAC\xAC " + std::to_string(rows_.LineNumber(row)) + " \xE8\xA1\x8C";  // 第 n 行
+            report::Item item;
+            item.location = location;
+            item.line = rows_.Line(row);
+            item.columns = rows_.Columns(row);
+            item.entryIndex = rows_.EntryId(row);
+            item.entry = rows_.Entry(row);
+            item.hint = rows_.HintReason(row);
+            tally.Count(item);
+            rows.Add(out, name, item);
+            flush(false);
+        }
+        rows.EndFile(out);
+        tally.FileDone(name, list.size());
+    }
+    report::Checked checked;
+    checked.files = std::max<std::uint64_t>(filesChecked_, byCheck.size());
+    checked.unitsKnown = false;  // the window's checks do not count them
+    out += document.Tail(tally, checked);
+    flush(true);
+    const std::error_code closed = file.Close();
+    if (failed || closed) return SystemTextToUtf8((failed ? failed : closed).message());
+    return {};
 }
 
 void WindowPresenter::OnResults(int check, std::vector<ResultRecord>& records)
@@ -385,6 +451,7 @@ void WindowPresenter::OnFinished(int check, std::string_view path, std::string_v
     const ResultCounts counts = counts_[check];
     counts_.erase(check);
     if (reason.empty()) {
+        ++filesChecked_;
         lastCounts_ = CountsText(counts);
         view_.SetStatus(kDone, kDone);
         view_.SetInfo(lastCounts_);

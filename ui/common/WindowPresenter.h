@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ public:
 
     std::string_view Line(std::size_t row) const;
     std::string_view Entry(std::size_t row) const;
+    // The entry's number among the box's entries, the same for every row of
+    // one entry.
+    std::size_t EntryId(std::size_t row) const { return rows_[row].entry; }
+    // The word's columns in the whole line, in characters from 1.
+    std::span<const std::uint32_t> Columns(std::size_t row) const;
     std::uint64_t LineNumber(std::size_t row) const { return rows_[row].lineNumber; }
     Severity SeverityOf(std::size_t row) const { return rows_[row].severity; }
     bool Hinted(std::size_t row) const { return rows_[row].hint >= 0; }
@@ -185,6 +191,15 @@ public:
     // Everything known about a row, for the details box.
     std::string DetailsText(std::size_t row) const;
 
+    // Writes the rows in the box to path as a report: an HTML page or a CSV
+    // table, as the name ends (.html, .htm or .csv), each check's rows under
+    // its file. path is as the system opens it (bytes on Linux, UTF-8 on
+    // Windows). Returns why it failed, or nothing.
+    std::string ExportReport(const std::string& path) const;
+    // The name a report is saved under: path as chosen, with .csv or .html
+    // added when it ends in neither (csv: the CSV filter was chosen).
+    static std::string ReportPath(std::string path, bool csv);
+
     const ResultRows& Rows() const { return rows_; }
     bool Running() const { return running_ != 0; }
     void StopChecks() { session_.reset(); }
@@ -199,6 +214,8 @@ private:
     std::map<int, ResultCounts> counts_;  // of checks still running
     std::string lastCounts_;              // of the check that ended last
     int latestCheck_ = 0;
+    std::map<int, std::string> checkFiles_;  // each check's file, as the field showed it
+    std::uint64_t filesChecked_ = 0;         // checks ended well since the box was emptied
     int running_ = 0;
     std::unique_ptr<CheckSession> session_;
 };

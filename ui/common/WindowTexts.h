@@ -57,6 +57,18 @@ inline constexpr char kFailedPrefix[] = "检测失败：";
 // The message when Start is pressed with an empty file field.
 inline constexpr char kLoadFirst[] = "请先加载内容.";
 
+// Exporting the results as a report, from the result box's context menu:
+// the menu item, the save dialog's title and its filters (label and
+// patterns), and the message for a name the report cannot take.
+inline constexpr char kExportReport[] = "导出报告…";
+inline constexpr char kExportTitle[] = "导出报告";
+inline constexpr char kHtmlReportFilter[] = "网页报告 (*.html)";
+inline constexpr char kHtmlReportPattern[] = "*.html;*.htm";
+inline constexpr char kCsvReportFilter[] = "CSV 表格 (*.csv)";
+inline constexpr char kCsvReportPattern[] = "*.csv";
+inline constexpr char kReportNameWrong[] = "报告的文件名须以 .html 或 .csv 结尾。";
+inline constexpr char kExportFailed[] = "导出报告失败：";
+
 // Hosts of the two web links; the About page shows the tools site.
 inline constexpr char kUpdateHost[] = "update.verbalint.org";
 inline constexpr char kToolsHost[] = "verbalint.org";

@@ -1,9 +1,12 @@
 #include "Controls.h"
 
 #include "WindowPresenter.h"
+#include "WindowTexts.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -258,4 +261,17 @@ QMimeData* TResultMemo::createMimeDataFromSelection() const
     auto* data = new QMimeData;
     data->setText(text);
     return data;
+}
+
+void TResultMemo::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The editor's own menu, and the report of the results below it.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->addSeparator();
+    QAction* report = menu->addAction(QString::fromUtf8(verbalint::window::kExportReport));
+    report->setObjectName("ExportReport");
+    report->setEnabled(rows_ != nullptr && !rows_->empty());
+    connect(report, &QAction::triggered, this, &TResultMemo::ExportRequested);
+    menu->exec(event->globalPos());
+    delete menu;
 }

@@ -110,10 +110,13 @@ public:
 signals:
     void RowSelected(int row);
     void DetailsRequested(int row);
+    // 导出报告… was chosen in the context menu.
+    void ExportRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:

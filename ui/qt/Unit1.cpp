@@ -93,6 +93,7 @@ TForm1::TForm1(QWidget* parent)
     });
     connect(Memo1, &TResultMemo::DetailsRequested, this,
             [this](int row) { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
+    connect(Memo1, &TResultMemo::ExportRequested, this, &TForm1::Memo1ExportReport);
 
     FormCreate();
 }
@@ -382,6 +383,20 @@ void TForm1::Button2Click()
 void TForm1::Button6Click()
 {
     QDesktopServices::openUrl(LinkAddress(texts::kToolsHost));
+}
+
+void TForm1::Memo1ExportReport()
+{
+    const QString html = Text(texts::kHtmlReportFilter);
+    const QString csv = Text(texts::kCsvReportFilter);
+    QString chosenFilter;
+    const QString path =
+        QFileDialog::getSaveFileName(this, Text(texts::kExportTitle), QString(), html + ";;" + csv, &chosenFilter);
+    if (path.isEmpty()) return;
+    const std::string named =
+        WindowPresenter::ReportPath(QFile::encodeName(path).toStdString(), chosenFilter == csv);
+    const std::string error = presenter_->ExportReport(named);
+    if (!error.empty()) ShowMessage(texts::kExportFailed + error);
 }
 
 void TForm1::ShowMessage(const std::string& text)

@@ -102,6 +102,7 @@ public slots:
     void Button9Click();  // export words
     void Button10Click(); // import allowed phrases
     void Button11Click(); // export allowed phrases
+    void Memo1ExportReport();  // the result box's 导出报告…
 
 protected:
     void showEvent(QShowEvent* event) override;
