@@ -519,6 +519,11 @@ TEST_F(Cli, AllowedPhrasesAndTheirCounts)
     EXPECT_FALSE(nlohmann::json::parse(SplitLines(Scan("--json in.txt").out).back()).contains("allowed"));
     Write("in2.txt", "第一次\n");
     EXPECT_EQ(Scan("--allow allow.txt in2.txt").status, 0);
+    // A table's cells count alike.
+    Write("in.csv", "标题,描述\n第一次使用,三黄片\n");
+    const Outcome table = Scan("--json --allow allow.txt in.csv");
+    EXPECT_NE(SplitLines(table.out).back().find(R"("allowed":{"第一次":1,"三黄片":0})"), std::string::npos)
+        << table.out;
 }
 
 TEST_F(Cli, ExplainWritesTheAdviceUnderEachResult)

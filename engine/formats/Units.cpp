@@ -139,6 +139,7 @@ void UnitChecker::Check(Batch& batch)
     if (batch.text.empty()) return;
     CheckOptions options;
     options.cancel = options_.cancel;
+    options.allowedCounts = options_.allowedCounts;
     const std::vector<std::uint64_t>& starts = batch.starts;
     DocumentLocation location;
     std::size_t restored = batch.places.size();  // the unit location holds
