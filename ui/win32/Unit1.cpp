@@ -6,6 +6,7 @@
 #include "WordList.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -731,6 +732,9 @@ LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         out[n] = L'\0';
         return static_cast<LRESULT>(n);
     }
+    case WM_CONTEXTMENU:
+        form->Memo1ContextMenu(lParam);
+        return 0;
     case WM_KEYDOWN:
         if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'C') {
             form->CopyRows();
@@ -745,6 +749,46 @@ LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         break;
     }
     return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+void TForm1::Memo1ContextMenu(LPARAM where)
+{
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    if (where == -1) {
+        // From the keyboard (Shift+F10, the menu key): at the box's corner.
+        RECT box{};
+        GetWindowRect(Memo1, &box);
+        at = {box.left + 8, box.top + 8};
+    }
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return;
+    constexpr UINT kExportItem = 1;
+    AppendMenuW(menu, MF_STRING, kExportItem, W(texts::kExportReport).c_str());
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Form1, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kExportItem) Memo1ExportReport();
+}
+
+void TForm1::Memo1ExportReport()
+{
+    std::wstring name(32768, L'\0');
+    const std::wstring filter = W(texts::kHtmlReportFilter) + L'\0' + W(texts::kHtmlReportPattern) + L'\0' +
+                                W(texts::kCsvReportFilter) + L'\0' + W(texts::kCsvReportPattern) + L'\0' + L'\0';
+    const std::wstring title = W(texts::kExportTitle);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Form1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameW(&dialog)) return;
+    const std::string path = WindowPresenter::ReportPath(Narrow(dialog.lpstrFile), dialog.nFilterIndex == 2);
+    const std::string error = presenter_->ExportReport(path);
+    if (!error.empty()) ShowMessage(texts::kExportFailed + error);
 }
 
 void TForm1::Deliver()

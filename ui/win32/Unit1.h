@@ -139,6 +139,7 @@ public:
     void Button7Click();  // save the settings (also when the check box changes)
     void Button8Click();  // import words
     void Button9Click();  // export words
+    void Memo1ExportReport();  // the result box's context menu: 导出报告…
     void Button10Click(); // import allowed phrases
     void Button11Click(); // export allowed phrases
 
@@ -166,6 +167,7 @@ private:
     void DrawRow(const DRAWITEMSTRUCT& item);
     void CopyRows();
     void SyncList();
+    void Memo1ContextMenu(LPARAM where);
     std::wstring MemoText() const;
     int CaretRow() const;
     void SetTip(HWND tool, const std::wstring& text);
