@@ -88,7 +88,22 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
             if (phraseOfWord[it->second] == kNoWord) phraseOfWord[it->second] = static_cast<std::uint32_t>(p);
         }
     }
-    matcher = std::make_unique<WordMatcher>(matcherWords);
+    if (!variants) {
+        matcher = std::make_unique<WordMatcher>(matcherWords);
+    } else {
+        variantMatcher = std::make_unique<VariantMatcher>(matcherWords);
+        longestWord = std::max(longestWord, variantMatcher->longestSpan());
+        // The words it cannot fold are looked for as they are; the others
+        // stay in the list as empty words, which keeps the indices.
+        std::vector<std::string_view> literal(matcherWords.size());
+        bool anyLiteral = false;
+        for (std::size_t w = 0; w < matcherWords.size(); ++w) {
+            if (VariantMatcher::CanMatch(matcherWords[w])) continue;
+            literal[w] = matcherWords[w];
+            anyLiteral = true;
+        }
+        if (anyLiteral) matcher = std::make_unique<WordMatcher>(literal);
+    }
 
     // UTF-8 input is searched as read: a well-formed word only matches whole
     // characters, and mending ill-formed bytes never joins or splits a

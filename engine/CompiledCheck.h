@@ -4,6 +4,7 @@
 
 #include "CheckSetup.h"
 #include "CodePage.h"
+#include "VariantMatcher.h"
 #include "WordMatcher.h"
 
 #include <cstddef>
@@ -45,8 +46,13 @@ struct CompiledCheck {
     // only, with no entries.
     std::vector<std::uint32_t> phraseOfWord;
     std::unique_ptr<WordMatcher> matcher;
-    // The longest word in bytes.
+    // The longest word in bytes; with variants, the most bytes an occurrence
+    // can take as written.
     std::size_t longestWord = 0;
+    // With variants: the words are found in all their forms by
+    // variantMatcher, and matcher holds only the words it cannot take (not
+    // UTF-8, say), or is null when there are none.
+    std::unique_ptr<VariantMatcher> variantMatcher;
 
     // UTF-8 input whose words are plain UTF-8 is searched as read, and only
     // the lines reported are mended; all other input is decoded first.

@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,6 +54,28 @@ const char* CountMendedChars(const char* p, const char* end, std::uint64_t& coun
         ++count;
     }
     return reinterpret_cast<const char*>(u);
+}
+
+bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
+{
+    return a.offset < b.offset;
+}
+
+// Appends the matches of every word in [begin, end), in order of offset.
+void FindWords(const CompiledCheck& check, const char* begin, const char* end, std::vector<WordMatcher::Match>& out)
+{
+    if (!check.variantMatcher) {
+        check.matcher->Find(begin, end, out);
+        return;
+    }
+    const std::size_t first = out.size();
+    check.variantMatcher->Find(begin, end, out);
+    if (check.matcher) {
+        const std::size_t mid = out.size();
+        check.matcher->Find(begin, end, out);
+        std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(first),
+                           out.begin() + static_cast<std::ptrdiff_t>(mid), out.end(), ByOffset);
+    }
 }
 
 class LineCollector {
@@ -131,6 +154,10 @@ private:
         const bool allowing = !check_.phraseOfWord.empty();
         if (allowing) MarkCounted(line.firstMatch, end);
 
+        if (check_.variants) {
+            CloseWithVariants(line, end, allowing);
+            return;
+        }
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;
         keys.clear();
@@ -185,7 +212,9 @@ private:
             const WordMatcher::Match& m = matches[i];
             const std::uint32_t phrase = check_.phraseOfWord[m.word];
             if (phrase != CompiledCheck::kNoWord) {
-                spans.push_back({m.offset, m.offset + check_.allowed[phrase].size(), phrase});
+                // A phrase found as a variant spans what is written.
+                const std::size_t size = m.span != 0 ? m.span : check_.allowed[phrase].size();
+                spans.push_back({m.offset, m.offset + size, phrase});
             }
         }
         std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
@@ -205,11 +234,89 @@ private:
                     reachPhrase = spans[next].phrase;
                 }
             }
-            if (reachPhrase != CompiledCheck::kNoWord && m.offset + check_.words[owners.front()].size() <= reach) {
+            const std::size_t size = m.span != 0 ? m.span : check_.words[owners.front()].size();
+            if (reachPhrase != CompiledCheck::kNoWord && m.offset + size <= reach) {
                 counted[i - first] = 0;
                 out_.allowed[reachPhrase] += owners.size();
             }
         }
+    }
+
+    // The same with variants: each occurrence has a length as written and
+    // may be a variant; one that overlaps an occurrence of its word as
+    // written is left out, so that nothing is reported twice.
+    void CloseWithVariants(PieceHits::Line& line, std::size_t end, bool allowing)
+    {
+        const char* text = out_.text;
+        const char* lineStart = text + line.begin;
+        const char* lineEnd = text + line.end;
+        auto& occurrences = out_.occurrences;
+        occurrences.clear();
+        std::uint64_t column = 1;
+        const char* p = lineStart;
+        for (std::size_t i = line.firstMatch; i < end; ++i) {
+            if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
+            const WordMatcher::Match& m = out_.matches[i];
+            const char* at = text + m.offset;
+            if (line.wellFormed) {
+                column += CountChars(p, at);
+                p = at;
+            } else {
+                p = CountMendedChars(p, at, column, lineEnd);
+            }
+            const std::string_view word = check_.words[check_.entriesOfWord[m.word].front()];
+            PieceHits::Occurrence o{m.word, static_cast<std::uint32_t>(column), 0, false};
+            if (m.span == 0) {
+                // A word looked for as it stands, shown as the line shows it.
+                std::uint64_t length = 0;
+                CountMendedChars(word.data(), word.data() + word.size(), length, word.data() + word.size());
+                o.length = static_cast<std::uint32_t>(length);
+            } else {
+                o.length = static_cast<std::uint32_t>(CountChars(at, at + m.span));
+                o.variant = m.span != word.size() || std::memcmp(at, word.data(), m.span) != 0;
+            }
+            occurrences.push_back(o);
+        }
+        std::sort(occurrences.begin(), occurrences.end(), [](const auto& a, const auto& b) {
+            return a.word != b.word ? a.word < b.word : a.column < b.column;
+        });
+        const auto overlaps = [](const PieceHits::Occurrence& a, const PieceHits::Occurrence& b) {
+            return a.column < b.column + b.length && b.column < a.column + a.length;
+        };
+        line.firstHit = static_cast<std::uint32_t>(out_.hits.size());
+        const std::size_t firstKept = out_.matchWords.size();
+        std::uint32_t lastWord = CompiledCheck::kNoWord;
+        for (std::size_t i = 0; i < occurrences.size(); ++i) {
+            const PieceHits::Occurrence& o = occurrences[i];
+            if (o.variant) {
+                bool covered = false;
+                for (std::size_t j = i; !covered && j-- > 0 && occurrences[j].word == o.word;) {
+                    covered = !occurrences[j].variant && overlaps(occurrences[j], o);
+                }
+                for (std::size_t j = i + 1; !covered && j < occurrences.size() && occurrences[j].word == o.word &&
+                                            occurrences[j].column < o.column + o.length;
+                     ++j) {
+                    covered = !occurrences[j].variant;
+                }
+                if (covered) continue;
+            }
+            out_.matchWords.push_back(o.word);
+            out_.matchColumns.push_back(o.column);
+            out_.matchLengths.push_back(o.length);
+            out_.matchVariants.push_back(o.variant ? 1 : 0);
+            if (o.word != lastWord) {
+                const auto& owners = check_.entriesOfWord[o.word];
+                out_.hits.insert(out_.hits.end(), owners.begin(), owners.end());
+                lastWord = o.word;
+            }
+        }
+        line.firstMatch = static_cast<std::uint32_t>(firstKept);
+        line.matchCount = static_cast<std::uint32_t>(out_.matchWords.size() - firstKept);
+        const auto first = out_.hits.begin() + line.firstHit;
+        std::sort(first, out_.hits.end());
+        line.hitCount = static_cast<std::uint32_t>(out_.hits.end() - first);
+        // A line whose every occurrence was allowed is not reported.
+        if (line.hitCount == 0) out_.lines.pop_back();
     }
 
     const CompiledCheck& check_;
@@ -230,6 +337,8 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     out.hits.clear();
     out.matchWords.clear();
     out.matchColumns.clear();
+    out.matchLengths.clear();
+    out.matchVariants.clear();
     out.matches.clear();
     out.breaks = 0;
     if (!check.phraseOfWord.empty()) out.allowed.assign(check.allowed.size(), 0);
@@ -256,7 +365,7 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
         from = piece.searchedFrom;
     }
     const std::size_t before = out.matches.size();
-    check.matcher->Find(out.text + from, out.text + out.textLen, out.matches);
+    FindWords(check, out.text + from, out.text + out.textLen, out.matches);
     for (std::size_t i = before; i < out.matches.size(); ++i) out.matches[i].offset += from;
 
     LineCollector(check, piece, decoder != nullptr, out).Collect();
@@ -269,9 +378,9 @@ void SearchLineRange(const CompiledCheck& check, const char* line, std::size_t l
     // A word that starts before `to` ends by here.
     const std::size_t end = std::min(len, to + std::max<std::size_t>(check.longestWord, 1) - 1);
     scratch.clear();
-    check.matcher->Find(line + from, line + end, scratch);
+    FindWords(check, line + from, line + end, scratch);
     for (const WordMatcher::Match& m : scratch) {
-        if (m.offset + from < to) found.push_back({m.offset + from, m.word});
+        if (m.offset + from < to) found.push_back({m.offset + from, m.word, m.span});
     }
 }
 

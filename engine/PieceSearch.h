@@ -38,6 +38,10 @@ struct PieceHits {
     std::vector<std::uint32_t> hits;
     std::vector<std::uint32_t> matchWords;    // per match of a line, by word and then column
     std::vector<std::uint32_t> matchColumns;  // the same matches' columns, from 1
+    // With variants: the same matches' lengths in characters as written, and
+    // whether each is a variant.
+    std::vector<std::uint32_t> matchLengths;
+    std::vector<std::uint8_t> matchVariants;
     std::uint64_t breaks = 0;                 // breaks that begin in the piece
     // Per allowed phrase: the occurrences of entries' words in the piece that
     // did not count because they lie inside one of its occurrences, once for
@@ -54,6 +58,13 @@ struct PieceHits {
         std::uint32_t phrase;
     };
     std::vector<Span> phraseSpans;
+    struct Occurrence {
+        std::uint32_t word;
+        std::uint32_t column;
+        std::uint32_t length;
+        bool variant;
+    };
+    std::vector<Occurrence> occurrences;
 };
 
 struct PieceInput {

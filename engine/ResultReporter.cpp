@@ -31,8 +31,15 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
         result.word = check_.words[entry];
         result.category = check_.categories[entry];
         if (!check_.entryLists.empty()) result.list = check_.entryLists[entry];
-        result.columns = std::span<const std::uint32_t>(
-            hits.matchColumns.data() + (from - hits.matchWords.begin()), static_cast<std::size_t>(to - from));
+        const auto first = static_cast<std::size_t>(from - hits.matchWords.begin());
+        const auto count = static_cast<std::size_t>(to - from);
+        result.columns = std::span<const std::uint32_t>(hits.matchColumns.data() + first, count);
+        if (check_.variants) {
+            result.lengths = std::span<const std::uint32_t>(hits.matchLengths.data() + first, count);
+            result.variantAt = std::span<const std::uint8_t>(hits.matchVariants.data() + first, count);
+            result.variant = std::all_of(result.variantAt.begin(), result.variantAt.end(),
+                                         [](std::uint8_t v) { return v != 0; });
+        }
         if (sink_(result) == SinkAction::Stop) {
             reader_.Stop();
             return;

@@ -52,6 +52,9 @@ struct ScanBuffers {
             TrimVector(h->hits, limit);
             TrimVector(h->matchWords, limit);
             TrimVector(h->matchColumns, limit);
+            TrimVector(h->matchLengths, limit);
+            TrimVector(h->matchVariants, limit);
+            TrimVector(h->occurrences, limit);
             TrimVector(h->matches, limit);
             TrimVector(h->sortKeys, limit);
         }

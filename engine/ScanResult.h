@@ -36,6 +36,15 @@ struct ScanResult {
     // decoded line from 1, ascending; overlapping occurrences each count.
     std::span<const std::uint32_t> columns;
     std::string_view line;  // the decoded line in UTF-8, without its break
+    // With variant matching (CheckSetup::variants), per occurrence as in
+    // columns: its length in characters as written, and 1 when it was found
+    // only through folding or skipping, 0 when it is the word as it stands.
+    // Empty without variant matching: every occurrence is then the word.
+    std::span<const std::uint32_t> lengths;
+    std::span<const std::uint8_t> variantAt;
+    // Set when every occurrence is a variant: a plain search would not have
+    // reported this line for this entry.
+    bool variant = false;
     // Set for a document's text: where the text lies. lineNumber and
     // lineOffset then count within that text (a cell, a paragraph...).
     const DocumentLocation* location = nullptr;

@@ -24,6 +24,9 @@ public:
     struct Match {
         std::size_t offset;  // from the start of the text
         std::uint32_t word;  // index into the words given to the constructor
+        // Its length in bytes as written when it was found as a variant
+        // (VariantMatcher); 0: the word itself.
+        std::uint32_t span = 0;
     };
 
     // Empty words are ignored and never match.

@@ -1,0 +1,120 @@
+// Finds the words of a list in UTF-8 text as they are written to dodge a
+// plain search: each character folded (FoldChar: width, compatibility form,
+// case, traditional to simplified), and up to two characters that carry no
+// text (CarriesNoText) skipped between two characters of a word.
+//
+// Like WordMatcher, a position is looked at closely only when a hashed
+// bitmap says it may start a word: for a Chinese character, the pair it
+// makes with the next character must be the start of some word written in
+// any of its forms, or the next character must begin with a byte that a
+// character without text can begin with. On plain Chinese text few
+// positions get past that.
+#pragma once
+
+#include "WordMatcher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace verbalint {
+
+class VariantMatcher {
+public:
+    // Bytes that must be readable after the end of any text handed to Find.
+    static constexpr std::size_t kPadding = 16;
+
+    // Words that are empty, or are not well-formed UTF-8, or hold U+FFFD,
+    // are left out (their indices are kept); CanMatch tells them.
+    explicit VariantMatcher(const std::vector<std::string_view>& words);
+
+    // True when the word can be written in UTF-8 and so matched here.
+    static bool CanMatch(std::string_view word);
+
+    // Appends the occurrences of the words in [begin, end) to out, in order
+    // of offset: at each position, for each word, the one that skips the
+    // fewest characters earliest. Match::span is its length in bytes as
+    // written. kPadding bytes after end must be readable.
+    void Find(const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
+
+    // The most bytes an occurrence can take as written.
+    std::size_t longestSpan() const { return longestSpan_; }
+
+private:
+    // A word folded, and the words given that fold to it.
+    struct Pattern {
+        std::u32string chars;
+        std::vector<std::uint32_t> words;
+    };
+
+    void Verify(const char* p, const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
+    bool MatchFrom(const Pattern& pattern, std::size_t next, const char* p, const char* end,
+                   const char** matchEnd) const;
+    // Whether a word may start at p, a character of three bytes.
+    bool At3(const char* p) const
+    {
+        std::uint64_t loaded;
+        std::memcpy(&loaded, p, sizeof loaded);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        const std::uint64_t key6 = loaded >> 16;
+        const std::uint64_t key3 = loaded >> 40;
+#else
+        const std::uint64_t key6 = loaded & 0xFFFFFFFFFFFFu;
+        const std::uint64_t key3 = loaded & 0xFFFFFFu;
+#endif
+        // Without branches: a fifth of the positions of Chinese text pass the
+        // first test, too many to foretell.
+        const std::uint32_t h3 = Hash(key3);
+        const unsigned first = TestBit(firstBits_.data(), h3);
+        const unsigned next = nextLead_[static_cast<unsigned char>(p[3])] | TestBit(singleBits_.data(), h3);
+        return (TestBit(pairBits_.data(), Hash(key6)) | (first & next)) != 0;
+    }
+    static std::uint32_t Hash(std::uint64_t key)
+    {
+        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBitmapBits));
+    }
+    static unsigned TestBit(const std::uint64_t* bits, std::uint32_t i)
+    {
+        return static_cast<unsigned>(bits[i >> 6] >> (i & 63)) & 1u;
+    }
+    static constexpr int kBitmapBits = 17;
+
+    template <bool kOthers>
+    const char* FindBlocks(const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
+
+    // The patterns that start with one folded character, and the folded
+    // characters that can come second in them.
+    struct Start {
+        std::vector<std::uint32_t> patterns;
+        std::u32string seconds;
+        bool single = false;  // a pattern of this one character
+    };
+
+    std::vector<Pattern> patterns_;
+    std::unordered_map<char32_t, Start> byFirst_;
+    // The same as an open-addressing table, for the search.
+    static constexpr char32_t kNoKey = 0xFFFFFFFFu;
+    std::vector<char32_t> startKeys_;
+    std::vector<const Start*> startAt_;
+    const Start* FindStart(char32_t first) const;
+    // Bitmaps over the bytes at a position that starts a character of three
+    // bytes: the pair it makes with a next one of three bytes, and the
+    // character itself as the start of some word, or as a word of its own.
+    std::vector<std::uint64_t> pairBits_;
+    std::vector<std::uint64_t> firstBits_;
+    std::vector<std::uint64_t> singleBits_;
+    // The first bytes of a character that may follow a word's first one
+    // other than in pairBits_: one without text, or one not of three bytes.
+    unsigned char nextLead_[256] = {};
+    std::vector<std::uint64_t> otherBits_;  // the first two bytes of any other character
+    bool others_ = false;  // some word starts with a character that is not three bytes long
+    std::string asciiFirst_;  // the ASCII characters that may start a word
+    static constexpr std::size_t kAsciiCompares = 8;  // at most so many compared at once
+    std::size_t longestSpan_ = 0;
+};
+
+}  // namespace verbalint
