@@ -264,15 +264,17 @@ void WriteMarkedLine(TextOut& out, const ScanResult& result, const Colours& colo
     const std::string_view line = result.line;
     CharacterCursor cursor(line);
     const std::size_t wordLength = CharacterCount(result.word);
+    // An occurrence found as a variant is marked as long as it is written.
+    const auto lengthAt = [&](std::size_t i) { return result.lengths.empty() ? wordLength : result.lengths[i]; };
     std::size_t written = 0;  // bytes of line already out
     std::size_t i = 0;
     const auto& columns = result.columns;
     while (i < columns.size()) {
         // Overlapping or touching occurrences make one marked stretch.
         std::size_t first = columns[i];
-        std::size_t last = first + wordLength;  // one past the last column
+        std::size_t last = first + lengthAt(i);  // one past the last column
         for (++i; i < columns.size() && columns[i] <= last; ++i) {
-            last = std::max<std::size_t>(last, columns[i] + wordLength);
+            last = std::max<std::size_t>(last, columns[i] + lengthAt(i));
         }
         if (first == 0) continue;
         const std::size_t start = cursor.ByteOf(first - 1);
@@ -446,6 +448,20 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         number(result.columns[i]);
     }
     head += ']';
+    if (!result.lengths.empty()) {
+        // With variants: each occurrence as written, and whether the result
+        // was found only through folding or skipping.
+        head += ",\"matched\":[";
+        for (std::size_t i = 0; i < result.columns.size(); ++i) {
+            if (i > 0) head += ',';
+            CharacterCursor cursor(result.line);
+            const std::size_t from = cursor.ByteOf(result.columns[i] - 1);
+            const std::size_t to = cursor.ByteOf(result.columns[i] - 1 + result.lengths[i]);
+            head += Dump(std::string(result.line.substr(from, to - from)));
+        }
+        head += "],\"variant\":";
+        head += result.variant ? "true" : "false";
+    }
     if (result.location != nullptr) AppendLocationFields(head, *result.location);
     head += fields;
     if (hint) {

@@ -7,7 +7,7 @@ namespace {
 
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
-    Words, Allow, NoBuiltIn, WithFileName, Null, Report
+    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants
 };
 
 enum class Value { None, Required, Optional };
@@ -38,6 +38,7 @@ constexpr LongOption kLong[] = {
     {"with-filename", Id::WithFileName, Value::None},
     {"null", Id::Null, Value::None},
     {"report", Id::Report, Value::Required},
+    {"variants", Id::Variants, Value::None},
 };
 
 struct ShortOption {
@@ -67,6 +68,7 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Json: o.json = true; break;
     case Id::Explain: o.explain = true; break;
     case Id::HideHinted: o.hideHinted = true; break;
+    case Id::Variants: o.variants = true; break;
     case Id::Count: o.count = true; break;
     case Id::FilesWithMatches: o.filesWithMatches = true; break;
     case Id::Words:

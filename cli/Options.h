@@ -19,6 +19,7 @@ struct Options {
     bool json = false;
     bool explain = false;     // advice lines under each result
     bool hideHinted = false;  // leave out results that carry a hint
+    bool variants = false;    // also match words written as variants
     bool count = false;
     bool filesWithMatches = false;
     bool withFileName = false;  // the file's name before each result, even for one file

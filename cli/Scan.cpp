@@ -108,6 +108,12 @@ std::string Usage()
     "                       basis, suggestion, hint); FILE.csv has a row per\n"
     "                       result with the same columns after the file's\n"
     "                       name, in UTF-8 with a byte-order mark for Excel\n"
+    "      --variants       also find words as they are written to dodge a plain\n"
+    "                       search: full-width and compatibility forms, upper\n"
+    "                       case and traditional characters (\xE9\xA0\x82\xE7\xB4\x9A for \xE9\xA1\xB6\xE7\xBA\xA7), and up to\n"
+    "                       two spaces, symbols, emoji or invisible characters\n"
+    "                       between two characters of a word (never a sentence\n"
+    "                       end: \xE3\x80\x82\xEF\xBC\x81\xEF\xBC\x9F\xEF\xBC\x9B!?;); the line is shown as written\n"
     "      --color[=WHEN], --colour[=WHEN]\n"
     "                       mark the entry and the word in colour: never (the\n"
     "                       default), always, or auto (only on a terminal, and\n"
@@ -127,7 +133,9 @@ std::string Usage()
     "entry's place in the list from 0, and line the decoded line. severity is\n"
     "critical, high or medium; basis and penalty name the articles; hint is\n"
     "null, or {\"rule\":...,\"reason\":...} when the use looks allowed (a hint\n"
-    "never changes or removes a result). path is \"-\"\n"
+    "never changes or removes a result). With --variants, \"matched\" follows\n"
+    "columns: each occurrence as written in the line, then \"variant\", true\n"
+    "when the result was found only through folding or skipping. path is \"-\"\n"
     "for standard input. A file name that is not valid UTF-8 has U+FFFD in\n"
     "path, and path_bytes holds the name's exact bytes as an array of numbers.\n"
     "The entries of --words lists go on from the built-in list's entry_index,\n"
@@ -425,6 +433,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     };
 
     try {
+        setup.variants = o.variants;
         const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();

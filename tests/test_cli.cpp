@@ -526,6 +526,31 @@ TEST_F(Cli, AllowedPhrasesAndTheirCounts)
         << table.out;
 }
 
+// --variants: the line as written in the text output, each occurrence as
+// written in "matched", and "variant" on a result a plain search misses.
+TEST_F(Cli, VariantsAreReportedAsWritten)
+{
+    Write("a.txt", "頂級工藝\n最好，最 好\n质量最。好评\n");
+    EXPECT_EQ(Scan("-n a.txt").out, "2:" + test::Result(47, "最好，最 好") + "\n");
+    const Outcome text = Scan("-n --variants a.txt");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "1:" + test::Result(8, "頂級工藝") + "\n1:" + test::Result(24, "頂級工藝") + "\n2:" +
+                            test::Result(47, "最好，最 好") + "\n");
+    std::vector<nlohmann::json> records;
+    for (const std::string& line : SplitLines(Scan("--json --variants a.txt").out)) {
+        records.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].at("word"), "顶级工艺");
+    EXPECT_EQ(records[1].at("columns"), nlohmann::json::array({1}));
+    EXPECT_EQ(records[1].at("matched"), nlohmann::json::array({"頂級工藝"}));
+    EXPECT_EQ(records[1].at("variant"), true);
+    EXPECT_EQ(records[2].at("columns"), nlohmann::json::array({1, 4}));
+    EXPECT_EQ(records[2].at("matched"), nlohmann::json::array({"最好", "最 好"}));
+    EXPECT_EQ(records[2].at("variant"), false);
+    EXPECT_FALSE(nlohmann::json::parse(SplitLines(Scan("--json a.txt").out).at(0)).contains("matched"));
+}
+
 TEST_F(Cli, ExplainWritesTheAdviceUnderEachResult)
 {
     Write("a.txt", "第一次使用请先充电\n全网销量第一\n");
@@ -788,7 +813,7 @@ TEST_F(Cli, HelpAndManualPageAgree)
           "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
           "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
           "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
-          "--no-builtin"}) {
+          "--no-builtin", "--variants", "\"matched\"", "\"variant\""}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
