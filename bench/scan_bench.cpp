@@ -625,6 +625,11 @@ int Main(int argc, char** argv)
         option(Single("verbalint-scan --encoding UTF-8 --explain FILE",
                       {scan, "--encoding", "UTF-8", "--explain", u8}),
                "--explain"),
+        option(Single("verbalint-scan --encoding UTF-8 --variants FILE",
+                      {scan, "--encoding", "UTF-8", "--variants", u8}),
+               "--variants"),
+        option(Single("verbalint-scan --encoding GBK --variants FILE", {scan, "--encoding", "GBK", "--variants", gbk}),
+               "--variants"),
         Floor(),
     };
     Race(big, runs, out);
@@ -640,6 +645,9 @@ int Main(int argc, char** argv)
     // --json and --explain carry the advice and the hints of every result.
     checks.push_back({"UTF-8 " + bigMb + ": --json / plain output", Ratio(big[5], big[0]), 1.30, "x"});
     checks.push_back({"UTF-8 " + bigMb + ": --explain / plain output", Ratio(big[6], big[0]), 1.30, "x"});
+    // Variant matching against the plain search of the same file.
+    checks.push_back({"UTF-8 " + bigMb + ": --variants / plain search", Ratio(big[7], big[0]), 1.50, "x"});
+    checks.push_back({"GBK " + bigMb + ": --variants / plain search", Ratio(big[8], big[2]), 1.50, "x"});
 
     // Several large files on one command line against the same files one
     // command at a time: the parallel run must not be the slower.
