@@ -137,8 +137,8 @@ bool VariantMatcher::CanMatch(std::string_view word)
 
 VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
     : pairBits_((std::size_t{1} << kBitmapBits) / 64, 0)
-    , firstBits_((std::size_t{1} << kBitmapBits) / 64, 0)
-    , singleBits_((std::size_t{1} << kBitmapBits) / 64, 0)
+    , firstBits_(std::size_t{1} << 10, 0)
+    , singleBits_(std::size_t{1} << 10, 0)
     , otherBits_(std::size_t{1} << 10, 0)
 {
     std::map<std::u32string, std::uint32_t> patternOf;
@@ -194,9 +194,10 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
                 }
                 continue;
             }
-            SetBit(firstBits_, Hash(KeyOf(a, 3)));
+            SetBit(firstBits_, static_cast<std::uint32_t>(first));
             if (p.chars.size() == 1) {
-                SetBit(singleBits_, Hash(KeyOf(a, 3)));
+                SetBit(singleBits_, static_cast<std::uint32_t>(first));
+                singles_ = true;
                 continue;
             }
             for (const char32_t second : writtenAs[p.chars[1]]) {
@@ -294,6 +295,10 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
     const __m128i highNibble = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i threeByteLead = _mm_set1_epi8(static_cast<char>(0xE0));
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+    // The ASCII characters that may start a word, each in every byte.
+    __m128i asciiFirst[kAsciiCompares];
+    const std::size_t asciiCount = asciiFirst_.size() <= kAsciiCompares ? asciiFirst_.size() : 0;
+    for (std::size_t i = 0; i < asciiCount; ++i) asciiFirst[i] = _mm_set1_epi8(asciiFirst_[i]);
     const char* p = begin;
     for (; end - p >= 64; p += 64) {
         std::uint64_t lead3 = 0;
@@ -309,8 +314,8 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
                 const auto high = static_cast<std::uint16_t>(_mm_movemask_epi8(v));
                 others |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead) & high)} << (16 * i);
                 __m128i hit = _mm_setzero_si128();
-                if (asciiFirst_.size() <= kAsciiCompares) {
-                    for (const char c : asciiFirst_) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+                if (asciiCount == asciiFirst_.size()) {
+                    for (std::size_t c = 0; c < asciiCount; ++c) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, asciiFirst[c]));
                 } else {
                     hit = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));  // every ASCII byte
                 }

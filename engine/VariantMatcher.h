@@ -61,16 +61,15 @@ private:
         std::memcpy(&loaded, p, sizeof loaded);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         const std::uint64_t key6 = loaded >> 16;
-        const std::uint64_t key3 = loaded >> 40;
 #else
         const std::uint64_t key6 = loaded & 0xFFFFFFFFFFFFu;
-        const std::uint64_t key3 = loaded & 0xFFFFFFu;
 #endif
         // Without branches: a fifth of the positions of Chinese text pass the
         // first test, too many to foretell.
-        const std::uint32_t h3 = Hash(key3);
-        const unsigned first = TestBit(firstBits_.data(), h3);
-        const unsigned next = nextLead_[static_cast<unsigned char>(p[3])] | TestBit(singleBits_.data(), h3);
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const std::uint32_t cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+        const unsigned first = TestBit(firstBits_.data(), cp);
+        const unsigned next = nextLead_[u[3]] | (singles_ ? TestBit(singleBits_.data(), cp) : 0u);
         return (TestBit(pairBits_.data(), Hash(key6)) | (first & next)) != 0;
     }
     static std::uint32_t Hash(std::uint64_t key)
@@ -102,11 +101,13 @@ private:
     std::vector<const Start*> startAt_;
     const Start* FindStart(char32_t first) const;
     // Bitmaps over the bytes at a position that starts a character of three
-    // bytes: the pair it makes with a next one of three bytes, and the
-    // character itself as the start of some word, or as a word of its own.
+    // bytes: the pair it makes with a next one of three bytes (hashed), and,
+    // by code point, the character as the start of some word, or as a word of
+    // its own.
     std::vector<std::uint64_t> pairBits_;
     std::vector<std::uint64_t> firstBits_;
     std::vector<std::uint64_t> singleBits_;
+    bool singles_ = false;
     // The first bytes of a character that may follow a word's first one
     // other than in pairBits_: one without text, or one not of three bytes.
     unsigned char nextLead_[256] = {};
