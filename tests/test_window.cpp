@@ -690,6 +690,24 @@ TEST(ResultRows, MarksSitOnTheWordsCharacters)
     }
 }
 
+// With variant matching a mark covers the occurrence as it is written, and
+// says whether it is a variant.
+TEST(ResultRows, AVariantIsMarkedAsWritten)
+{
+    const std::string entry = "最好=绝对化用语";
+    std::vector<ResultRecord> records;
+    verbalint::Checker checker(verbalint::CheckSetup{{entry}, {}, {}, true, "UTF-8"});
+    checker.CheckBytes("最\xF0\x9F\x94\xA5好，最好\n", "test",
+                       [&](const verbalint::ScanResult& r) { records.push_back(verbalint::window::ToRecord(r)); });
+    ASSERT_EQ(records.size(), 1u);
+    ResultRows rows;
+    rows.Add(1, std::move(records[0]));
+    const std::size_t prefix = static_cast<std::size_t>(Q(verbalint::MakeResultLine(entry, "")).size());
+    // The emoji takes two UTF-16 units.
+    const std::vector<verbalint::window::TextSpan> expected = {{prefix, 4, true}, {prefix + 5, 2, false}};
+    EXPECT_EQ(rows.Marks(0), expected);
+}
+
 TEST(FailureStatus, ThePathIsShortenedInItsMiddleAndTheReasonKeptWhole)
 {
     const std::string path = "/home/小林/文档/二〇二四年春季新款连衣裙商品详情页文案（第三版，修改版-最终稿）/商品文案.txt";

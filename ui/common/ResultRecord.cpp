@@ -24,7 +24,7 @@ std::string ResultRecord::Text() const
 std::size_t ResultRecord::Weight() const
 {
     return sizeof(ResultRecord) + entry.size() + line.size() + columns.size() * sizeof(std::uint32_t) +
-           hintRule.size() + hintReason.size();
+           lengths.size() * sizeof(std::uint32_t) + variantAt.size() + hintRule.size() + hintReason.size();
 }
 
 ResultRecord ToRecord(const ScanResult& result)
@@ -34,6 +34,8 @@ ResultRecord ToRecord(const ScanResult& result)
     record.entry.assign(result.entry);
     record.lineNumber = result.lineNumber;
     record.columns.assign(result.columns.begin(), result.columns.end());
+    record.lengths.assign(result.lengths.begin(), result.lengths.end());
+    record.variantAt.assign(result.variantAt.begin(), result.variantAt.end());
     record.line.assign(result.line);
     return record;
 }

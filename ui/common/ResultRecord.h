@@ -21,6 +21,10 @@ struct ResultRecord {
     std::string entry;                 // "word=category"
     std::uint64_t lineNumber = 0;      // from 1
     std::vector<std::uint32_t> columns;  // the word's columns in the line, in characters from 1
+    // With variant matching, per column: the occurrence's length in
+    // characters as written, and 1 when it is a variant. Empty otherwise.
+    std::vector<std::uint32_t> lengths;
+    std::vector<std::uint8_t> variantAt;
     std::string line;                  // the decoded line in UTF-8, without its break
     Severity severity = Severity::Medium;  // of the entry's category
     std::string hintRule;              // why the use may be allowed: a rule id,

@@ -78,6 +78,10 @@ void ResultRows::clear()
     longLines_.shrink_to_fit();
     columns_.clear();
     columns_.shrink_to_fit();
+    lengths_.clear();
+    lengths_.shrink_to_fit();
+    variantAt_.clear();
+    variantAt_.shrink_to_fit();
     hints_.clear();
     hints_.shrink_to_fit();
 }
@@ -98,6 +102,12 @@ void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
     row.columnsAt = columns_.size();
     row.columnsCount = static_cast<std::uint32_t>(record.columns.size());
     columns_.insert(columns_.end(), record.columns.begin(), record.columns.end());
+    row.lengthsAt = kNoLengths;
+    if (!record.lengths.empty()) {
+        row.lengthsAt = lengths_.size();
+        lengths_.insert(lengths_.end(), record.lengths.begin(), record.lengths.end());
+        variantAt_.insert(variantAt_.end(), record.variantAt.begin(), record.variantAt.end());
+    }
 
     row.hint = -1;
     if (!record.hintRule.empty()) {
@@ -231,13 +241,15 @@ std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
         const std::size_t start = units;
         // The word may run past the end of what is shown; it is marked as
         // far as it is shown.
+        const bool lengths = r.lengthsAt != kNoLengths;
+        const std::size_t chars = lengths ? lengths_[r.lengthsAt + i] : wordChars;
         std::size_t endAt = at;
         std::size_t length = 0;
-        for (std::size_t k = 0; k < wordChars && endAt < r.shownEnd; ++k) {
+        for (std::size_t k = 0; k < chars && endAt < r.shownEnd; ++k) {
             length += static_cast<unsigned char>(line[endAt]) >= 0xF0 ? 2 : 1;
             endAt = SkipChars(line, endAt, 1);
         }
-        marks.push_back({base + start, length});
+        marks.push_back({base + start, length, lengths && variantAt_[r.lengthsAt + i] != 0});
     }
     return marks;
 }

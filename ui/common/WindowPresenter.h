@@ -54,6 +54,7 @@ public:
 struct TextSpan {
     std::size_t start = 0;
     std::size_t length = 0;
+    bool variant = false;  // an occurrence found through folding or skipping
     bool operator==(const TextSpan&) const = default;
 };
 
@@ -65,6 +66,7 @@ struct MarkColours {
     static constexpr std::uint32_t kMedium = 0xFFF08A;
     static constexpr std::uint32_t kHintedText = 0x8A8A8A;
     static constexpr std::uint32_t kHintedMark = 0xE4E4E4;
+    static constexpr std::uint32_t kVariantLine = 0x7A3E00;  // the dashed line under a variant
 };
 std::uint32_t MarkColour(Severity severity, bool hinted);
 
@@ -105,7 +107,8 @@ public:
     std::string Text(std::size_t row) const;
     // What the box shows for the row.
     std::string ShownText(std::size_t row) const;
-    // Each occurrence of the word in the shown text, in UTF-16 units.
+    // Each occurrence of the word in the shown text, in UTF-16 units, as long
+    // as it is written there.
     std::vector<TextSpan> Marks(std::size_t row) const;
 
 private:
@@ -120,6 +123,7 @@ private:
         std::size_t lineChars;
         std::size_t columnsAt;
         std::uint32_t columnsCount;
+        std::size_t lengthsAt;  // in lengths_ and variantAt_, or kNoLengths
         std::uint32_t entry;       // in entries_
         std::int32_t hint;         // in hints_, or -1
         int check;
@@ -134,6 +138,10 @@ private:
     std::vector<std::string> text_;       // the lines of ordinary size, in chunks
     std::vector<std::string> longLines_;  // each long line on its own, moved in
     std::vector<std::uint32_t> columns_;
+    // Of results found with variant matching, per column.
+    static constexpr std::size_t kNoLengths = ~std::size_t{0};
+    std::vector<std::uint32_t> lengths_;
+    std::vector<std::uint8_t> variantAt_;
     std::vector<std::string> entries_;
     std::map<std::string, std::uint32_t, std::less<>> entryIds_;
     std::vector<std::pair<std::string, std::string>> hints_;  // rule, reason

@@ -198,8 +198,15 @@ void TResultMemo::RefreshMarks()
                 mark.cursor.setPosition(block.position() + static_cast<int>(span.start + span.length),
                                         QTextCursor::KeepAnchor);
                 mark.format.setBackground(Colour(colour));
+                // A variant (頂級 for 顶级, 最 好 for 最好) is also underlined,
+                // dashed, so that it is not taken for the word as it stands.
+                if (span.variant) {
+                    mark.format.setUnderlineStyle(QTextCharFormat::DashUnderline);
+                    mark.format.setUnderlineColor(Colour(verbalint::window::MarkColours::kVariantLine));
+                }
                 selections << mark;
-                key.emplace_back(mark.cursor.selectionStart(), mark.cursor.selectionEnd(), colour);
+                key.emplace_back(mark.cursor.selectionStart(), mark.cursor.selectionEnd(),
+                                 span.variant ? colour | 0x1000000u : colour);
             }
         }
     }

@@ -622,10 +622,13 @@ void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
     const std::size_t row = item.itemID;
     const bool hinted = rows.Hinted(row);
     const std::wstring text = Widen(rows.ShownText(row));
-    // Which UTF-16 units are marked: the occurrences may overlap.
+    // Which UTF-16 units are marked: the occurrences may overlap. 2 marks a
+    // variant, which is also underlined with a dashed line.
     std::vector<char> marked(text.size(), 0);
     for (const verbalint::window::TextSpan& span : rows.Marks(row)) {
-        for (std::size_t i = span.start; i < span.start + span.length && i < text.size(); ++i) marked[i] = 1;
+        for (std::size_t i = span.start; i < span.start + span.length && i < text.size(); ++i) {
+            marked[i] = std::max<char>(marked[i], span.variant ? 2 : 1);
+        }
     }
     const COLORREF markBack = Colour(verbalint::window::MarkColour(rows.SeverityOf(row), hinted));
     const COLORREF plainText = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
@@ -670,6 +673,15 @@ void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
         ExtTextOutW(dc, x, y, 0, nullptr, text.data() + at, static_cast<UINT>(n), nullptr);
         SIZE size{};
         GetTextExtentPoint32W(dc, text.data() + at, n, &size);
+        if (marked[at] == 2) {
+            const HPEN pen = CreatePen(PS_DOT, 1, Colour(verbalint::window::MarkColours::kVariantLine));
+            const HGDIOBJ oldPen = SelectObject(dc, pen);
+            const int lineY = y + size.cy - 1;
+            MoveToEx(dc, x, lineY, nullptr);
+            LineTo(dc, x + size.cx, lineY);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+        }
         x += size.cx;
         at += shown;
     }
