@@ -14,6 +14,10 @@ inline constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 // maximal subpart there: the bytes that one U+FFFD stands for.
 std::size_t Utf8SequenceAt(const unsigned char* p, const unsigned char* end, std::size_t* subpart);
 
+// Appends the UTF-8 form of a code point; one that is no scalar value (a
+// surrogate, or above U+10FFFF) becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

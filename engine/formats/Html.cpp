@@ -1,5 +1,7 @@
 #include "Html.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -46,24 +48,11 @@ bool IsSkippedElement(std::string_view name)
            name == "object";
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
+// A character reference's code point: NUL, like a surrogate or one beyond
+// U+10FFFF, stands for U+FFFD.
+void AppendReferenced(std::string& out, std::uint32_t cp)
 {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, cp == 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
 }
 
 struct NamedReference {
@@ -114,12 +103,12 @@ std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& 
             }
             cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
         }
-        AppendUtf8(out, cp);
+        AppendReferenced(out, cp);
         return semi + 1;
     }
     for (const NamedReference& ref : kNamed) {
         if (ref.name == body) {
-            AppendUtf8(out, ref.codePoint);
+            AppendReferenced(out, ref.codePoint);
             return semi + 1;
         }
     }

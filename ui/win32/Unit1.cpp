@@ -331,10 +331,16 @@ void TForm1::Button7Click()
     SetWindowTextW(Label4, ToEditLines(error.empty() ? settings_->Summary() : texts::kSaveFailed + error).c_str());
 }
 
-std::string TForm1::AskListPath(bool save)
+// Asks for a file name in the system's dialog, for saving or opening;
+// filters are pairs of a label and patterns. Empty when none is chosen;
+// *filterIndex, when given, receives the filter chosen, from 1.
+std::string TForm1::AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
+                                const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex)
 {
     std::wstring name(32768, L'\0');
-    const std::wstring filter = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' + L'\0';
+    std::wstring filter;
+    for (const auto& [label, patterns] : filters) filter += Widen(label) + L'\0' + Widen(patterns) + L'\0';
+    filter += L'\0';
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = Form1;
@@ -342,11 +348,18 @@ std::string TForm1::AskListPath(bool save)
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
-    dialog.lpstrDefExt = L"txt";
+    dialog.lpstrDefExt = defaultExtension;
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                    (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
     if (!(save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog))) return {};
+    if (filterIndex != nullptr) *filterIndex = dialog.nFilterIndex;
     return Narrow(dialog.lpstrFile);
+}
+
+std::string TForm1::AskListPath(bool save)
+{
+    return AskFileName(save, {{texts::kOpenFilterName, texts::kOpenFilterPattern}}, L"txt", {}, nullptr);
 }
 
 void TForm1::ImportList(HWND memo, const std::string& path)
@@ -784,21 +797,13 @@ void TForm1::Memo1ContextMenu(LPARAM where)
 
 void TForm1::Memo1ExportReport()
 {
-    std::wstring name(32768, L'\0');
-    const std::wstring filter = W(texts::kHtmlReportFilter) + L'\0' + W(texts::kHtmlReportPattern) + L'\0' +
-                                W(texts::kCsvReportFilter) + L'\0' + W(texts::kCsvReportPattern) + L'\0' + L'\0';
-    const std::wstring title = W(texts::kExportTitle);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = Form1;
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = static_cast<DWORD>(name.size());
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrTitle = title.c_str();
-    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&dialog)) return;
-    const std::string path = WindowPresenter::ReportPath(Narrow(dialog.lpstrFile), dialog.nFilterIndex == 2);
+    DWORD filter = 1;
+    const std::string chosen = AskFileName(true,
+                                           {{texts::kHtmlReportFilter, texts::kHtmlReportPattern},
+                                            {texts::kCsvReportFilter, texts::kCsvReportPattern}},
+                                           nullptr, W(texts::kExportTitle), &filter);
+    if (chosen.empty()) return;
+    const std::string path = WindowPresenter::ReportPath(chosen, filter == 2);
     const std::string error = presenter_->ExportReport(path);
     if (!error.empty()) ShowMessage(texts::kExportFailed + error);
 }

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm1 : private verbalint::window::WindowView {
@@ -168,6 +169,8 @@ private:
     void CopyRows();
     void SyncList();
     void Memo1ContextMenu(LPARAM where);
+    std::string AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
+                            const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex);
     std::wstring MemoText() const;
     int CaretRow() const;
     void SetTip(HWND tool, const std::wstring& text);
