@@ -219,7 +219,7 @@ public:
         try {
             if (standardInput) {
                 const std::unique_ptr<ByteSource> source = StandardInputSource();
-                checker_.CheckSource(*source, kStandardInputName, sink, options);
+                checker_.CheckStream(*source, kStandardInputName, sink, options);
             } else {
                 CheckFile(job.input, sink, options);
             }

@@ -118,6 +118,21 @@ void Checker::CheckFile(ByteSource& source, const std::string& path, const Recor
     formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->page.name, sink, options);
 }
 
+void Checker::CheckStream(ByteSource& source, const std::string& name, const RecordSink& sink,
+                          const CheckOptions& options)
+{
+    // Binary files, legacy and encrypted Office files are refused as when
+    // named; CSV and HTML, known by a name's extension, are read as text.
+    formats::Sniffed sniffed = formats::SniffFile(source, name, compiled_->page.name);
+    if (sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) {
+        throw ScanError(ScanError::Kind::Format, name,
+                        "a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read "
+                        "from a stream: give the file's name instead");
+    }
+    const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), source);
+    CheckSource(*text, name, sink, options);
+}
+
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
                          const CheckOptions& options)
 {

@@ -62,6 +62,14 @@ public:
     void CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
                      const CheckOptions& options = {});
 
+    // The same for a stream such as standard input, which can only be read
+    // once from start to end: its first bytes tell text from what is not,
+    // as CheckFile does, and a Word or Excel document (a ZIP archive, read
+    // out of order) or any other file that is not text is refused with a
+    // ScanError of kind Format rather than read as text.
+    void CheckStream(ByteSource& source, const std::string& name, const RecordSink& sink,
+                     const CheckOptions& options = {});
+
     // The same for bytes in memory.
     void CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
                     const CheckOptions& options = {});

@@ -741,6 +741,29 @@ TEST_F(Cli, EncodingAndStandardInput)
     EXPECT_EQ(prefixed.out.substr(0, 17), "(standard input):");
 }
 
+// A document piped in cannot be read as one (a ZIP archive is read out of
+// order) and must not pass for text that holds nothing: it is refused, as
+// are other files that are not text, and the rest is still checked.
+TEST_F(Cli, StandardInputThatIsNotTextIsRefused)
+{
+    Write("a.txt", "首选\n");
+    const struct {
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "deflated", "a ZIP archive"},
+        {"\x89PNG\r\n\x1A\n rest", "not text but a PNG image"},
+        {"%PDF-1.7\n首选\n", "not text but a PDF file"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = Write("in.bin", c.bytes);
+        const Outcome run = Scan("-c - a.txt", input);
+        EXPECT_EQ(run.status, 2) << c.reason;
+        EXPECT_EQ(run.out, "a.txt:1\n") << c.reason;
+        EXPECT_NE(run.err.find("verbalint-scan: (standard input): " + c.reason), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(Cli, StandardInputNamedTwiceIsReadOnceInOrder)
 {
     // Large enough to be checked on two threads and to span many reads: the
