@@ -56,6 +56,26 @@ const char* CountMendedChars(const char* p, const char* end, std::uint64_t& coun
     return reinterpret_cast<const char*>(u);
 }
 
+// The columns of a line's matches, counted along the line once for all of
+// them: To() takes the matches' offsets in ascending order.
+struct ColumnWalk {
+    const char* p;  // counted up to here
+    const char* lineEnd;
+    bool wellFormed;
+    std::uint64_t column = 1;
+
+    std::uint64_t To(const char* at)
+    {
+        if (wellFormed) {
+            column += CountChars(p, at);
+            p = at;
+        } else {
+            p = CountMendedChars(p, at, column, lineEnd);
+        }
+        return column;
+    }
+};
+
 bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
 {
     return a.offset < b.offset;
@@ -161,18 +181,11 @@ private:
         // Columns, counted along the line once for all its matches.
         auto& keys = out_.sortKeys;
         keys.clear();
-        std::uint64_t column = 1;
-        const char* p = lineStart;
+        ColumnWalk walk{lineStart, lineEnd, line.wellFormed};
         for (std::size_t i = line.firstMatch; i < end; ++i) {
             if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
-            const char* at = text + m.offset;
-            if (line.wellFormed) {
-                column += CountChars(p, at);
-                p = at;
-            } else {
-                p = CountMendedChars(p, at, column, lineEnd);
-            }
+            const std::uint64_t column = walk.To(text + m.offset);
             keys.push_back(static_cast<std::uint64_t>(m.word) << 32 | static_cast<std::uint32_t>(column));
         }
         std::sort(keys.begin(), keys.end());
@@ -252,18 +265,12 @@ private:
         const char* lineEnd = text + line.end;
         auto& occurrences = out_.occurrences;
         occurrences.clear();
-        std::uint64_t column = 1;
-        const char* p = lineStart;
+        ColumnWalk walk{lineStart, lineEnd, line.wellFormed};
         for (std::size_t i = line.firstMatch; i < end; ++i) {
             if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
             const char* at = text + m.offset;
-            if (line.wellFormed) {
-                column += CountChars(p, at);
-                p = at;
-            } else {
-                p = CountMendedChars(p, at, column, lineEnd);
-            }
+            const std::uint64_t column = walk.To(at);
             const std::string_view word = check_.words[check_.entriesOfWord[m.word].front()];
             PieceHits::Occurrence o{m.word, static_cast<std::uint32_t>(column), 0, false};
             if (m.span == 0) {
