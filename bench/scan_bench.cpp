@@ -94,11 +94,13 @@ Run SpawnAndWait(const Spawn& s, int outFd)
 }
 
 // Runs the spawns one after another, standard output to outPath (emptied
-// before the clock starts, so no run pays for the last one's output).
+// and its file system synced before the clock starts, so no run pays for the
+// last one's output, nor waits behind its write-back).
 Run RunAll(const std::vector<Spawn>& spawns, const std::string& outPath)
 {
     const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + outPath + ": " + std::strerror(errno));
+    ::syncfs(fd);
     Run total;
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -508,7 +510,7 @@ void Usage()
                  "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
-                 "                file and for the long line)\n"
+                 "                file, at most 5 for the long line)\n"
                  "  --work DIR    folder for the generated files, kept between runs (default bench-data)\n"
                  "  --long-mb MB[,MB...]\n"
                  "                sizes of the single long line (default 16,33,100,300; 0 leaves it out)\n"
@@ -810,7 +812,7 @@ int Main(int argc, char** argv)
         // failure, not a figure.
         longLine[0].okStatus = longLine[1].okStatus = {0};
         longLine[2].okStatus = longLine[3].okStatus = {1};
-        Race(longLine, std::min(runs, 3), out, false);
+        Race(longLine, std::min(runs, 5), out, false);
         const double lineBytes = static_cast<double>(FileSize(f.line));
         std::printf("\nLong line: %.1f MB of reviews without a line break, and the same bytes with breaks\n",
                     lineBytes / 1e6);
