@@ -23,13 +23,19 @@ inline std::uint32_t Value(char32_t cp)
     if (cp >= 0x110000) return 0;
     return kValues[(std::uint32_t{kBlockOf[cp >> kBlockShift]} << kBlockShift) | (cp & ((1u << kBlockShift) - 1))];
 }
+
+// The character cp folds to, from its Value.
+inline char32_t Folded(char32_t cp, std::uint32_t value)
+{
+    const std::int32_t delta = static_cast<std::int32_t>(value) >> 8;
+    return static_cast<char32_t>(static_cast<std::int32_t>(cp) + delta);
+}
 }  // namespace fold_detail
 
 // The character cp folds to; cp itself for most.
 inline char32_t FoldChar(char32_t cp)
 {
-    const std::int32_t delta = static_cast<std::int32_t>(fold_detail::Value(cp)) >> 8;
-    return static_cast<char32_t>(static_cast<std::int32_t>(cp) + delta);
+    return fold_detail::Folded(cp, fold_detail::Value(cp));
 }
 
 // True when cp carries no text and may lie inside a word written as a

@@ -58,6 +58,15 @@ inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i)
     bits[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
+// The first byte of cp in UTF-8.
+inline unsigned LeadByteOf(char32_t cp)
+{
+    if (cp < 0x80) return cp;
+    if (cp < 0x800) return 0xC0 | (cp >> 6);
+    if (cp < 0x10000) return 0xE0 | (cp >> 12);
+    return 0xF0 | (cp >> 18);
+}
+
 std::string Utf8Of(char32_t cp)
 {
     std::string s;
@@ -159,24 +168,68 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
     }
     std::unordered_map<char32_t, std::vector<char32_t>> writtenAs;
     bool noTextLead[256] = {};
-    for (char32_t cp = 0; cp < 0x110000; ++cp) {
-        if (cp == 0xD800) cp = 0xE000;
-        const char32_t folded = FoldChar(cp);
-        if (needed.count(folded) != 0) writtenAs[folded].push_back(cp);
-        if (CarriesNoText(cp)) noTextLead[static_cast<unsigned char>(Utf8Of(cp)[0])] = true;
+    // Per lead byte of three: the highest second byte of a character without
+    // text that starts with it.
+    unsigned char noTextSecondTop[16] = {};
+    // Most blocks of the fold table leave every character as it is, with
+    // text: there only the needed characters themselves are written as
+    // themselves, and the other blocks are gone through character by
+    // character.
+    using fold_detail::kBlockShift;
+    constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
+    std::vector<signed char> plainBlock;  // per stored block: -1 not looked at yet
+    const auto isPlain = [&plainBlock](std::uint32_t block) {
+        const std::uint16_t stored = fold_detail::kBlockOf[block];
+        if (stored >= plainBlock.size()) plainBlock.resize(stored + std::size_t{1}, -1);
+        if (plainBlock[stored] < 0) {
+            const std::uint32_t* values = fold_detail::kValues + (std::size_t{stored} << kBlockShift);
+            plainBlock[stored] = std::all_of(values, values + kBlockSize, [](std::uint32_t v) { return v == 0; });
+        }
+        return plainBlock[stored] != 0;
+    };
+    for (std::uint32_t block = 0; block < (0x110000u >> kBlockShift); ++block) {
+        if (isPlain(block)) continue;
+        for (char32_t cp = block << kBlockShift; cp < (block + 1) << kBlockShift; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            const char32_t folded = FoldChar(cp);
+            if (needed.count(folded) != 0) writtenAs[folded].push_back(cp);
+            if (CarriesNoText(cp)) {
+                noTextLead[LeadByteOf(cp)] = true;
+                if (cp >= 0x800 && cp < 0x10000) {
+                    auto& top = noTextSecondTop[cp >> 12];
+                    top = std::max(top, static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
+                }
+            }
+        }
+    }
+    for (const char32_t c : needed) {
+        if (c < 0x110000 && (c < 0xD800 || c > 0xDFFF) && isPlain(c >> kBlockShift)) writtenAs[c].push_back(c);
     }
     for (const Pattern& p : patterns_) {
         for (const char32_t first : writtenAs[p.chars[0]]) {
             const std::string a = Utf8Of(first);
             if (a.size() != 3) {
-                // Rarer starts: the first two bytes of the character, any
-                // byte after a one-byte one.
+                // Rarer starts: the first two bytes of the character, or
+                // after a one-byte one, only the first bytes of what can
+                // follow it in a word: a second character, or one without
+                // text.
                 others_ = true;
-                if (a.size() == 1 && asciiFirst_.find(a[0]) == std::string::npos) asciiFirst_ += a[0];
-                for (unsigned second = 0; second < 256; ++second) {
-                    if (a.size() > 1 && second != static_cast<unsigned char>(a[1])) continue;
-                    const unsigned i = static_cast<unsigned char>(a[0]) << 8 | second;
+                const auto set = [this](unsigned byte0, unsigned byte1) {
+                    const unsigned i = byte0 << 8 | byte1;
                     otherBits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+                };
+                const auto lead = static_cast<unsigned char>(a[0]);
+                if (a.size() > 1) {
+                    set(lead, static_cast<unsigned char>(a[1]));
+                    continue;
+                }
+                const char folded = static_cast<char>(a[0] | 0x20);
+                if (asciiFirst_.find(folded) == std::string::npos) asciiFirst_ += folded;
+                for (unsigned second = 0; second < 256; ++second) {
+                    if (p.chars.size() == 1 || noTextLead[second]) set(lead, second);
+                }
+                if (p.chars.size() > 1) {
+                    for (const char32_t second : writtenAs[p.chars[1]]) set(lead, LeadByteOf(second));
                 }
                 continue;
             }
@@ -192,11 +245,31 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
                     SetBit(pairBits_, Hash(KeyOf(a + b, 6)));
                 } else {
                     nextLead_[static_cast<unsigned char>(b[0])] = true;
+                    secondLead_[static_cast<unsigned char>(b[0])] = true;
                 }
             }
         }
     }
     for (unsigned next = 0; next < 256; ++next) nextLead_[next] = nextLead_[next] || noTextLead[next];
+    // The run of lead bytes around 0xE7 that nextLead_ has none of: the
+    // bytes that begin the common Chinese characters (U+5000 to U+9FFF when
+    // nothing there is without text).
+    if (!nextLead_[0xE7]) {
+        unsigned lo = 0xE7;
+        unsigned hi = 0xE7;
+        while (lo > 0xC0 && !nextLead_[lo - 1]) --lo;
+        while (hi < 0xFF && !nextLead_[hi + 1]) ++hi;
+        quietLo_ = static_cast<unsigned char>(lo);
+        quietHi_ = static_cast<unsigned char>(hi);
+        // Below the run, the lead byte of U+4000 to U+4FFF has symbols
+        // without text at its start and the common characters from U+4E00
+        // on: those past the last symbol are quiet too.
+        const unsigned below = lo - 1;
+        if ((below & 0xF0) == 0xE0) {
+            quietLead_ = static_cast<unsigned char>(below);
+            quietSecond_ = static_cast<unsigned char>(noTextSecondTop[below & 0x0F] + 1);
+        }
+    }
 
     std::size_t size = 16;
     while (size < byFirst_.size() * 2) size *= 2;
@@ -248,23 +321,30 @@ void VariantMatcher::Verify(const char* p, const char* begin, const char* end,
     const Start* found = FindStart(FoldChar(cp));
     if (found == nullptr) return;
     const Start& start = *found;
-    if (!start.single) {
-        // Most positions get no further: no second character of a word
-        // follows, as it is or after characters without text.
-        bool seen = false;
-        const char* q = p + n;
-        for (std::size_t skipped = 0; !seen; ++skipped) {
-            char32_t next = 0;
-            const std::size_t m = DecodeAt(q, end, next);
-            if (m == 0) break;
-            seen = start.seconds.find(FoldChar(next)) != std::u32string::npos;
-            if (skipped == kMaxSkipped || !CarriesNoText(next)) break;
-            q += m;
-        }
-        if (!seen) return;
+    // The characters that may be a word's second here: the next one, and
+    // those after one or two without text, folded. Most positions get no
+    // further: none of them is the second character of a word.
+    char32_t next[kMaxSkipped + 1];
+    std::size_t nextCount = 0;
+    bool seen = false;
+    const char* q = p + n;
+    for (;;) {
+        char32_t cp2 = 0;
+        const std::size_t m = DecodeAt(q, end, cp2);
+        if (m == 0) break;
+        const std::uint32_t value = fold_detail::Value(cp2);
+        const char32_t folded = fold_detail::Folded(cp2, value);
+        next[nextCount++] = folded;
+        seen = seen || start.seconds.find(folded) != std::u32string::npos;
+        if (nextCount == kMaxSkipped + 1 || (value & fold_detail::kNoText) == 0) break;
+        q += m;
     }
+    if (!seen && !start.single) return;
     for (const std::uint32_t index : start.patterns) {
         const Pattern& pattern = patterns_[index];
+        if (pattern.chars.size() > 1 && std::find(next, next + nextCount, pattern.chars[1]) == next + nextCount) {
+            continue;
+        }
         const char* matchEnd = nullptr;
         if (!MatchFrom(pattern, 1, p + n, end, &matchEnd)) continue;
         for (const std::uint32_t word : pattern.words) {
@@ -277,44 +357,90 @@ void VariantMatcher::Verify(const char* p, const char* begin, const char* end,
 template <bool kOthers>
 const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const
 {
+    const std::uint64_t* firstBits = firstBits_.data();
     const std::uint64_t* otherBits = otherBits_.data();
     const __m128i highNibble = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i threeByteLead = _mm_set1_epi8(static_cast<char>(0xE0));
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    // The ASCII characters that may start a word, each in every byte.
+    const __m128i quietLo = _mm_set1_epi8(static_cast<char>(quietLo_));
+    const __m128i quietSpan = _mm_set1_epi8(static_cast<char>(quietHi_ - quietLo_));
+    const __m128i quietLead = _mm_set1_epi8(static_cast<char>(quietLead_));
+    const __m128i quietSecond = _mm_set1_epi8(static_cast<char>(quietSecond_));
+    // The ASCII characters that may start a word, each in every byte; a
+    // zero byte, which no byte with bit 5 set equals, where there are fewer.
     __m128i asciiFirst[kAsciiCompares];
-    const std::size_t asciiCount = asciiFirst_.size() <= kAsciiCompares ? asciiFirst_.size() : 0;
-    for (std::size_t i = 0; i < asciiCount; ++i) asciiFirst[i] = _mm_set1_epi8(asciiFirst_[i]);
+    const bool fewAscii = asciiFirst_.size() <= kAsciiCompares;
+    for (std::size_t i = 0; i < kAsciiCompares; ++i) {
+        asciiFirst[i] = _mm_set1_epi8(fewAscii && i < asciiFirst_.size() ? asciiFirst_[i] : '\0');
+    }
     const char* p = begin;
+    // Reads up to 8 bytes past the block, which the padding allows.
     for (; end - p >= 64; p += 64) {
         std::uint64_t lead3 = 0;
-        std::uint64_t others = 0;  // starts of characters of two or four bytes
-        std::uint64_t ascii = 0;   // ASCII bytes that may start a word
+        std::uint64_t loud = 0;    // bit i: the byte at i + 3 may begin a character that nextLead_ has
+        // Starts of characters of two or four bytes, and ASCII bytes that
+        // may start a word.
+        std::uint64_t others = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
             const __m128i is3 = _mm_cmpeq_epi8(_mm_and_si128(v, highNibble), threeByteLead);
             lead3 |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(is3))} << (16 * i);
+            // A character starts there (ASCII or a lead byte, above 0xBF as
+            // a signed byte) and its first byte is not of the quiet run.
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 + 16 * i));
+            const __m128i offset = _mm_sub_epi8(w, quietLo);
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 + 16 * i));
+            const __m128i quietPair = _mm_and_si128(_mm_cmpeq_epi8(w, quietLead),
+                                                    _mm_cmpeq_epi8(_mm_max_epu8(second, quietSecond), second));
+            const __m128i quiet =
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, quietSpan), offset), quietPair);
+            const __m128i next = _mm_andnot_si128(quiet, _mm_cmpgt_epi8(w, limit));
+            loud |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(next))} << (16 * i);
             if constexpr (kOthers) {
-                // Lead bytes are above 0xBF, as signed bytes only when high.
-                const __m128i lead = _mm_andnot_si128(is3, _mm_cmpgt_epi8(v, limit));
-                const auto high = static_cast<std::uint16_t>(_mm_movemask_epi8(v));
-                others |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead) & high)} << (16 * i);
-                __m128i hit = _mm_setzero_si128();
-                if (asciiCount == asciiFirst_.size()) {
-                    for (std::size_t c = 0; c < asciiCount; ++c) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, asciiFirst[c]));
+                // Lead bytes are above 0xBF as signed bytes, and below 0.
+                const __m128i lead = _mm_andnot_si128(
+                    is3, _mm_and_si128(_mm_cmpgt_epi8(v, limit), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+                __m128i hit;
+                if (fewAscii) {
+                    // Either case of a letter: the bytes with bit 5 set.
+                    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+                    hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, asciiFirst[0]),
+                                                    _mm_cmpeq_epi8(folded, asciiFirst[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi8(folded, asciiFirst[2]),
+                                                    _mm_cmpeq_epi8(folded, asciiFirst[3])));
                 } else {
                     hit = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));  // every ASCII byte
                 }
-                ascii |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
+                others |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(lead, hit)))}
+                          << (16 * i);
             }
         }
+        // Every character of three bytes: the pair it makes with the next.
         std::uint64_t candidates = 0;
         for (std::uint64_t bits = lead3; bits != 0; bits &= bits - 1) {
             const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
-            candidates |= std::uint64_t{At3(p + i)} << i;
+            candidates |= std::uint64_t{PairAt3(p + i)} << i;
+        }
+        // Those followed by a character that may carry no text or is not of
+        // three bytes: whether a word starts with them, and then what may
+        // come after that character.
+        for (std::uint64_t bits = lead3 & loud; bits != 0; bits &= bits - 1) {
+            const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
+            const auto* u = reinterpret_cast<const unsigned char*>(p + i);
+            if ((TestBit(firstBits, CodePoint3(u)) & nextLead_[u[3]]) != 0 && AfterSkip(p + i)) {
+                candidates |= std::uint64_t{1} << i;
+            }
+        }
+        if (singles_) {
+            for (std::uint64_t bits = lead3; bits != 0; bits &= bits - 1) {
+                const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
+                candidates |=
+                    std::uint64_t{TestBit(singleBits_.data(), CodePoint3(reinterpret_cast<const unsigned char*>(p + i)))}
+                    << i;
+            }
         }
         if constexpr (kOthers) {
-            for (std::uint64_t bits = others | ascii; bits != 0; bits &= bits - 1) {
+            for (std::uint64_t bits = others; bits != 0; bits &= bits - 1) {
                 const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
                 const unsigned key = static_cast<unsigned char>(p[i]) << 8 | static_cast<unsigned char>(p[i + 1]);
                 candidates |= std::uint64_t{TestBit(otherBits, key)} << i;

@@ -54,8 +54,14 @@ private:
     void Verify(const char* p, const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
     bool MatchFrom(const Pattern& pattern, std::size_t next, const char* p, const char* end,
                    const char** matchEnd) const;
-    // Whether a word may start at p, a character of three bytes.
-    bool At3(const char* p) const
+    // The code point of the character of three bytes at u.
+    static std::uint32_t CodePoint3(const unsigned char* u)
+    {
+        return (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+    }
+    // Whether the character of three bytes at p and the next one may be the
+    // first two of a word as written.
+    unsigned PairAt3(const char* p) const
     {
         std::uint64_t loaded;
         std::memcpy(&loaded, p, sizeof loaded);
@@ -64,13 +70,32 @@ private:
 #else
         const std::uint64_t key6 = loaded & 0xFFFFFFFFFFFFu;
 #endif
-        // Without branches: a fifth of the positions of Chinese text pass the
-        // first test, too many to foretell.
+        return TestBit(pairBits_.data(), Hash(key6));
+    }
+    // For a character of three bytes at p that starts a word and is
+    // followed by one that nextLead_ has: false when that one is of one or
+    // three bytes and can only be skipped (a second character of three
+    // bytes is PairAt3's), and the character after it is neither a word's
+    // second with the one at p nor in nextLead_.
+    bool AfterSkip(const char* p) const
+    {
+        const auto next = static_cast<unsigned char>(p[3]);
+        const std::size_t length = next < 0x80 ? 1 : (next & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || secondLead_[next]) return true;
+        const char* after = p + 3 + length;
+        char pair[8] = {};
+        std::memcpy(pair, p, 3);
+        std::memcpy(pair + 3, after, 3);
+        return (PairAt3(pair) | nextLead_[static_cast<unsigned char>(after[0])]) != 0;
+    }
+    // Whether a word may start at p, a character of three bytes.
+    bool At3(const char* p) const
+    {
         const auto* u = reinterpret_cast<const unsigned char*>(p);
-        const std::uint32_t cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+        const std::uint32_t cp = CodePoint3(u);
         const unsigned first = TestBit(firstBits_.data(), cp);
         const unsigned next = nextLead_[u[3]] | (singles_ ? TestBit(singleBits_.data(), cp) : 0u);
-        return (TestBit(pairBits_.data(), Hash(key6)) | (first & next)) != 0;
+        return (PairAt3(p) | (first & next)) != 0;
     }
     static std::uint32_t Hash(std::uint64_t key)
     {
@@ -111,10 +136,21 @@ private:
     // The first bytes of a character that may follow a word's first one
     // other than in pairBits_: one without text, or one not of three bytes.
     unsigned char nextLead_[256] = {};
+    bool secondLead_[256] = {};  // of those, the first bytes of a word's second character
+    // A run of lead bytes that nextLead_ has none of, [quietLo_, quietHi_]:
+    // a character that begins with one carries text and is of three bytes.
+    unsigned char quietLo_ = 0x80;
+    unsigned char quietHi_ = 0x80;
+    // And the characters that begin with quietLead_ and then a byte from
+    // quietSecond_ on (none when that is 0x80, a byte that begins nothing).
+    unsigned char quietLead_ = 0x80;
+    unsigned char quietSecond_ = 0;
     std::vector<std::uint64_t> otherBits_;  // the first two bytes of any other character
     bool others_ = false;  // some word starts with a character that is not three bytes long
-    std::string asciiFirst_;  // the ASCII characters that may start a word
-    static constexpr std::size_t kAsciiCompares = 8;  // at most so many compared at once
+    // The ASCII characters that may start a word, with bit 5 set (so
+    // standing for both cases of a letter).
+    std::string asciiFirst_;
+    static constexpr std::size_t kAsciiCompares = 4;  // at most so many compared at once
     std::size_t longestSpan_ = 0;
 };
 
