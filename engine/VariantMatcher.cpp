@@ -377,7 +377,7 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
     // Reads up to 8 bytes past the block, which the padding allows.
     for (; end - p >= 64; p += 64) {
         std::uint64_t lead3 = 0;
-        std::uint64_t loud = 0;    // bit i: the byte at i + 3 may begin a character that nextLead_ has
+        std::uint64_t quietAt = 0;  // bit i: the byte at i + 3 begins no character that nextLead_ has
         // Starts of characters of two or four bytes, and ASCII bytes that
         // may start a word.
         std::uint64_t others = 0;
@@ -385,8 +385,9 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
             const __m128i is3 = _mm_cmpeq_epi8(_mm_and_si128(v, highNibble), threeByteLead);
             lead3 |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(is3))} << (16 * i);
-            // A character starts there (ASCII or a lead byte, above 0xBF as
-            // a signed byte) and its first byte is not of the quiet run.
+            // The first byte of the next character is not of the quiet run
+            // (after a character of three bytes, that byte starts one unless
+            // the text is not UTF-8, and then a test too many does no harm).
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 + 16 * i));
             const __m128i offset = _mm_sub_epi8(w, quietLo);
             const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 + 16 * i));
@@ -394,8 +395,7 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
                                                     _mm_cmpeq_epi8(_mm_max_epu8(second, quietSecond), second));
             const __m128i quiet =
                 _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, quietSpan), offset), quietPair);
-            const __m128i next = _mm_andnot_si128(quiet, _mm_cmpgt_epi8(w, limit));
-            loud |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(next))} << (16 * i);
+            quietAt |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(quiet))} << (16 * i);
             if constexpr (kOthers) {
                 // Lead bytes are above 0xBF as signed bytes, and below 0.
                 const __m128i lead = _mm_andnot_si128(
@@ -417,14 +417,15 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
         }
         // Every character of three bytes: the pair it makes with the next.
         std::uint64_t candidates = 0;
+        // A hit is rare: a branch costs less than folding each test in.
         for (std::uint64_t bits = lead3; bits != 0; bits &= bits - 1) {
             const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
-            candidates |= std::uint64_t{PairAt3(p + i)} << i;
+            if (__builtin_expect(PairAt3(p + i) != 0, 0)) candidates |= std::uint64_t{1} << i;
         }
         // Those followed by a character that may carry no text or is not of
         // three bytes: whether a word starts with them, and then what may
         // come after that character.
-        for (std::uint64_t bits = lead3 & loud; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = lead3 & ~quietAt; bits != 0; bits &= bits - 1) {
             const unsigned i = static_cast<unsigned>(__builtin_ctzll(bits));
             const auto* u = reinterpret_cast<const unsigned char*>(p + i);
             if ((TestBit(firstBits, CodePoint3(u)) & nextLead_[u[3]]) != 0 && AfterSkip(p + i)) {
