@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 
 #if defined(__SSE2__)
@@ -99,80 +100,107 @@ private:
     std::string& out_;
 };
 
-// True when text holds a byte that JSON escapes: a quote, a backslash, or a
-// control character. Sixteen bytes at a time where the processor allows.
-bool HoldsJsonSpecial(std::string_view text)
+// The first byte in [p, end) that JSON escapes: a quote, a backslash or a
+// control character; end when there is none. Sixteen bytes at a time where
+// the processor allows.
+const char* FindJsonSpecial(const char* p, const char* const end)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
 #if defined(__SSE2__)
+    const char* const begin = p;
     const __m128i controlMax = _mm_set1_epi8(0x1F);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i del = _mm_set1_epi8(0x7F);
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto specials = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         // Unsigned v <= 0x1F exactly when max(v, 0x1F) is 0x1F.
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, controlMax), controlMax);
-        const __m128i special = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(v, quote)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)));
-        if (_mm_movemask_epi8(special) != 0) return true;
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        return static_cast<unsigned>(_mm_movemask_epi8(special));
+    };
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned mask = specials(p); mask != 0) return p + std::countr_zero(mask);
+    }
+    if (p != end && end - begin >= 16) {
+        // The last bytes, as the end of sixteen already looked at in part.
+        const auto rest = static_cast<unsigned>(end - p);
+        const unsigned mask = specials(end - 16) >> (16 - rest);
+        return mask != 0 ? p + std::countr_zero(mask) : end;
     }
 #endif
-    return std::any_of(p, end, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == '"' || b == '\\' || b == 0x7F;
-    });
+    for (; p != end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b == '"' || b == '\\') return p;
+    }
+    return end;
 }
 
-// A string's JSON text without its quotes, made piece by piece so that a very
-// long string is never held whole in another form. Pieces end before a byte
-// that starts a character, so each character is escaped exactly as it would
-// be in the whole string. Most text holds nothing that JSON escapes: no
-// quote, no backslash, no control character, and valid UTF-8. Such a piece
-// goes out as it stands, which is exactly what the library would write,
-// without building a value and a second string; any other goes through the
-// library. Lines from the engine are valid UTF-8 already (it mends what the
-// input had wrong), so validUtf8 spares checking them again.
+// Appends the escape sequence of a byte that FindJsonSpecial stops at, as the
+// JSON library writes it.
+void AppendJsonEscape(std::string& out, unsigned char c)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\f': out += "\\f"; break;
+    case '\r': out += "\\r"; break;
+    default: {
+        const char sequence[] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]};
+        out.append(sequence, sizeof sequence);
+    }
+    }
+}
+
+// A string's JSON text without its quotes, exactly as the JSON library writes
+// it: quotes, backslashes and control characters escaped, all else as it
+// stands. Text that is not valid UTF-8 goes through the library, which writes
+// U+FFFD for what is wrong. Lines from the engine are valid UTF-8 already (it
+// mends what the input had wrong), so validUtf8 spares checking them again.
+void AppendJsonStringBody(std::string& out, std::string_view text, bool validUtf8)
+{
+    if (!validUtf8 && !IsValidUtf8(text)) {
+        const std::string quoted = Dump(std::string(text));
+        out.append(quoted, 1, quoted.size() - 2);
+        return;
+    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const char* special = FindJsonSpecial(p, end);
+        out.append(p, static_cast<std::size_t>(special - p));
+        if (special == end) return;
+        AppendJsonEscape(out, static_cast<unsigned char>(*special));
+        p = special + 1;
+    }
+}
+
+// The same made piece by piece, so that a very long string is never held
+// whole in another form. Pieces end before a byte that starts a character, so
+// each character is written exactly as in the whole string. Most pieces hold
+// nothing to escape and go out as they stand.
 void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
 {
     constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::string escaped;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = std::min(text.size(), at + kPiece);
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
         const std::string_view piece = text.substr(at, end - at);
-        if (!HoldsJsonSpecial(piece) && (validUtf8 || IsValidUtf8(piece))) {
+        if (FindJsonSpecial(piece.data(), piece.data() + piece.size()) == piece.data() + piece.size() &&
+            (validUtf8 || IsValidUtf8(piece))) {
             out.Put(piece);
         } else {
-            const std::string quoted = Dump(std::string(piece));
-            out.Put(std::string_view(quoted).substr(1, quoted.size() - 2));
+            escaped.clear();
+            AppendJsonStringBody(escaped, piece, validUtf8);
+            out.Put(escaped);
         }
         at = end;
     }
-}
-
-// Appends text as a JSON string, quotes included. Text whose only special
-// bytes are quotes and backslashes, as in the hints' reasons, is escaped here;
-// anything else goes the general way.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    const bool special = HoldsJsonSpecial(text);
-    if ((special && std::any_of(text.begin(), text.end(), [](char c) { return IsControl(c); })) ||
-        !IsValidUtf8(text)) {
-        out += Dump(std::string(text));
-        return;
-    }
-    out += '"';
-    if (!special) {
-        out += text;
-    } else {
-        for (const char c : text) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 // What -n puts in front of a result: the line number, or in a document
@@ -202,6 +230,13 @@ void AppendLocationFields(std::string& out, const DocumentLocation& at)
 }
 
 }  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    AppendJsonStringBody(out, text, false);
+    out += '"';
+}
 
 std::string ShownName(std::string_view name)
 {
@@ -396,8 +431,7 @@ void JsonResults::Append(std::string& out, const JsonName& name, const ScanResul
                          const std::optional<Hint>& hint)
 {
     AppendHead(out, name, result, hint);
-    StringOut sink(out);
-    WriteJsonStringBody(sink, result.line, true);
+    AppendJsonStringBody(out, result.line, true);
     out += "\"}\n";
 }
 

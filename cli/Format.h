@@ -60,6 +60,11 @@ void AppendExplanation(std::string& out, const ScanResult& result, const std::op
 // no name can hold, as grep -Z writes it.
 std::string MakePrefix(std::string_view shownName, const Colours& colours, bool nullAfterName = false);
 
+// Appends text as a JSON string, quotes included, exactly as the JSON library
+// writes it: quotes, backslashes and control characters escaped, and U+FFFD
+// for what is not valid UTF-8.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // The JSON text of a file name: "path" and, when the name is not valid UTF-8,
 // "path_bytes" too.
 struct JsonName {

@@ -13,6 +13,10 @@
 #include <cctype>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verbalint {
 
 using hints::Rule;
@@ -72,13 +76,15 @@ std::string_view LongestPrefix(std::span<const std::string_view> list, std::stri
 {
     std::string_view best;
     if (text.empty()) return best;
-    // Most items differ from the text in their first byte: looking at it
-    // first keeps the whole comparison for the few that may fit.
+    // Chinese characters share few lead bytes, so an item is looked at
+    // further only when its first two bytes fit: that leaves the whole
+    // comparison for the few that may.
     const char first = text.front();
+    const char second = text.size() > 1 ? text[1] : '\0';
     for (std::string_view item : list) {
-        if (item.size() > best.size() && !item.empty() && item.front() == first && text.starts_with(item)) {
-            best = item;
-        }
+        if (item.size() <= best.size() || item.size() > text.size() || item.front() != first) continue;
+        if (item.size() > 1 && item[1] != second) continue;
+        if (text.starts_with(item)) best = item;
     }
     return best;
 }
@@ -88,10 +94,11 @@ std::string_view LongestSuffix(std::span<const std::string_view> list, std::stri
     std::string_view best;
     if (text.empty()) return best;
     const char last = text.back();
+    const char before = text.size() > 1 ? text[text.size() - 2] : '\0';
     for (std::string_view item : list) {
-        if (item.size() > best.size() && !item.empty() && item.back() == last && text.ends_with(item)) {
-            best = item;
-        }
+        if (item.size() <= best.size() || item.size() > text.size() || item.back() != last) continue;
+        if (item.size() > 1 && item[item.size() - 2] != before) continue;
+        if (text.ends_with(item)) best = item;
     }
     return best;
 }
@@ -180,20 +187,29 @@ bool IsWideWord(std::string_view word)
 std::string FormatReason(std::string_view pattern, std::string_view matched, std::string_view word)
 {
     std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'w')) {
-            out += pattern[i + 1] == 's' ? matched : word;
-            ++i;
+    out.reserve(pattern.size() + matched.size() + word.size());
+    for (std::size_t i = 0;;) {
+        const std::size_t mark = pattern.find('%', i);
+        if (mark == std::string_view::npos || mark + 1 == pattern.size()) {
+            out += pattern.substr(i);
+            return out;
+        }
+        out += pattern.substr(i, mark - i);
+        const char what = pattern[mark + 1];
+        if (what == 's' || what == 'w') {
+            out += what == 's' ? matched : word;
+            i = mark + 2;
         } else {
-            out += pattern[i];
+            out += '%';
+            i = mark + 1;
         }
     }
-    return out;
 }
 
 // Finds the byte offsets of characters of a line by their index, for
-// indexes that never go backwards. Counts eight bytes at a time: a byte
-// starts a character unless it is 10xxxxxx.
+// indexes that never go backwards. A byte starts a character unless it is
+// 10xxxxxx: those are counted sixty-four bytes at a time where the processor
+// allows, then eight at a time.
 class CharacterSeeker {
 public:
     explicit CharacterSeeker(std::string_view line)
@@ -205,6 +221,14 @@ public:
     std::size_t ByteOf(std::size_t index)
     {
         std::size_t remaining = index - passed_;
+#if defined(__SSE2__)
+        while (remaining >= 64 && line_.size() - at_ >= 64) {
+            const std::size_t starts = StartsIn64(line_.data() + at_);
+            if (starts > remaining) break;
+            remaining -= starts;
+            at_ += 64;
+        }
+#endif
         while (remaining >= 8 && line_.size() - at_ >= 8) {
             std::uint64_t v;
             std::memcpy(&v, line_.data() + at_, 8);
@@ -225,6 +249,22 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // The bytes of p[0, 64) that start a character.
+    static std::size_t StartsIn64(const char* p)
+    {
+        // As signed bytes, those that start a character are above 0xBF.
+        const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+        __m128i count = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            count = _mm_sub_epi8(count, _mm_cmpgt_epi8(v, limit));
+        }
+        const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+
     std::string_view line_;
     std::size_t at_ = 0;      // at or before the next character asked for
     std::size_t passed_ = 0;  // characters that start before at_

@@ -1,10 +1,11 @@
-// verbalint-scan's pieces that need no process: names, options.
+// verbalint-scan's pieces that need no process: names, JSON strings, options.
 #include "Console.h"
 #include "Format.h"
 #include "Glob.h"
 #include "Options.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -53,6 +54,45 @@ TEST(ShownName, OnlyNamesThatCouldMisleadAreQuoted)
         {"bad\xff.txt", "bad\xff.txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.name;
+}
+
+// The records' strings are escaped without the JSON library where they can
+// be; what comes out must be exactly the library's text, whatever the bytes
+// and wherever they fall against the sixteen-byte blocks looked at at once.
+TEST(AppendJsonString, WritesWhatTheLibraryWrites)
+{
+    const std::string longPlain(40, 'a');
+    std::vector<std::string> cases = {
+        "",
+        "最好的选择",
+        "序数词\"第一次\"，非排名用语",
+        "back\\slash and \"quote\"",
+        std::string("nul\0inside", 10),
+        "\b\t\n\f\r\x01\x1b\x1f",
+        "del\x7f stays",
+        "bad\xff byte",
+        "cut \xE6\x9C",
+        "\xC0\x80 overlong",
+        "\xED\xA0\x80 surrogate",
+    };
+    // A special byte at each place of a string longer than a block, and at
+    // its very end, where the last block overlaps the one before.
+    for (const char special : {'"', '\\', '\n', '\x1f'}) {
+        for (std::size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 38u, 39u}) {
+            std::string text = longPlain;
+            text[at] = special;
+            cases.push_back(text);
+        }
+    }
+    cases.push_back(longPlain + "最");
+    for (const std::string& text : cases) {
+        // It appends to what is there.
+        std::string got = "{";
+        AppendJsonString(got, text);
+        std::string want = "{";
+        want += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(got, want) << testing::PrintToString(text);
+    }
 }
 
 TEST(ParseOptions, GnuConventions)

@@ -264,6 +264,46 @@ TEST(Hints, OddInputGivesNoHint)
     EXPECT_TRUE(moved.Find(ResultFor(EntryOf("第一"), "第一步")));
 }
 
+// A result from the scan says in which columns its word lies; the finder
+// finds their bytes by counting characters, in long steps through long
+// lines. Each occurrence must be found where it is, however far along the
+// line and whatever mix of one- and three-byte characters comes before.
+TEST(Hints, OccurrencesAreFoundByTheirColumns)
+{
+    const std::string word = "第一";
+    const std::string entry = EntryOf(word);
+    for (const std::string& before : {std::string("a"), std::string("好"), std::string("ab好")}) {
+        for (const std::size_t repeat : {0u, 3u, 7u, 21u, 22u, 40u, 70u}) {
+            std::string line;
+            for (std::size_t i = 0; i < repeat; ++i) line += before;
+            const auto column = [&line] {
+                std::uint32_t chars = 1;
+                for (const char c : line) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                return chars;
+            };
+            std::vector<std::uint32_t> columns = {column()};
+            line += "第一次，";
+            for (std::size_t i = 0; i < repeat; ++i) line += before;
+            columns.push_back(column());
+            line += "第一步";
+            SCOPED_TRACE(line);
+            ScanResult result = ResultFor(entry, line);
+            HintFinder finder;
+            const std::optional<Hint> found = finder.Find(result);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->reason, "序数词\"第一次\"，非排名用语");
+            result.columns = columns;
+            const std::optional<Hint> byColumns = finder.Find(result);
+            ASSERT_TRUE(byColumns);
+            EXPECT_EQ(byColumns->reason, found->reason);
+            // One column off, and the word is not there: no hint.
+            for (std::uint32_t& c : columns) ++c;
+            result.columns = columns;
+            EXPECT_FALSE(finder.Find(result));
+        }
+    }
+}
+
 // Listing lines kept for the final check: benign uses that the rules should
 // recognise, and real violations that they must never excuse. Each line is
 // checked for every entry whose word it holds, as the scan reports them.
