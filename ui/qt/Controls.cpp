@@ -16,6 +16,10 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 TPageControl::TPageControl(QWidget* parent)
     : QWidget(parent)
     , tabs_(new QTabBar(this))
@@ -126,9 +130,36 @@ QColor Colour(std::uint32_t rgb)
 
 }  // namespace
 
+namespace {
+
+// The box's document keeps its text and its blocks in arrays that grow by
+// doubling: for a million rows, arrays of 32 and 64 MB. glibc serves blocks
+// of up to 32 MB from its heap once a few large blocks have been freed, and
+// growing such a block there copies it into fresh memory in one go: every
+// page of it is faulted in at once, which held the window up for 70 ms and
+// more at 16 MB. Blocks of 1 MB and up get a mapping of their own instead,
+// which grows in place, so that their pages are faulted in as rows fill
+// them. Heap memory is trimmed as glibc does once it has raised the
+// threshold this far.
+void GrowLargeBlocksInPlace()
+{
+#if defined(__GLIBC__)
+    static const bool set = [] {
+        constexpr int kMapFrom = 1 << 20;
+        mallopt(M_MMAP_THRESHOLD, kMapFrom);
+        mallopt(M_TRIM_THRESHOLD, 2 * kMapFrom);
+        return true;
+    }();
+    (void)set;
+#endif
+}
+
+}  // namespace
+
 TResultMemo::TResultMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    GrowLargeBlocksInPlace();
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) { ScheduleMarks(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const int row = CurrentRow();
