@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <locale.h>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -523,6 +525,40 @@ TEST_F(Window, RecordsReachTheRowsAndTheWordsAreMarkedInSight)
         EXPECT_EQ(marks[i].format.background().color().rgb() & 0xFFFFFFu, colour) << i;
         EXPECT_EQ(block.userState(), i);
     }
+}
+
+// The box follows the end as rows arrive, and once the check is done the
+// rows then in sight are marked; a user who scrolled away is left there.
+TEST_F(Window, TheViewFollowsTheEndUnlessScrolledAway)
+{
+    TForm1& f = *form_;
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "第" + std::to_string(i) + "行：首选\n";
+    const std::string path = Write("many.txt", text);
+    QScrollBar* bar = f.Memo1->verticalScrollBar();
+    // Marks in sight, by block.
+    const auto marked = [&] {
+        std::set<int> blocks;
+        for (const QTextEdit::ExtraSelection& s : f.Memo1->extraSelections()) blocks.insert(s.cursor.blockNumber());
+        return blocks;
+    };
+
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_EQ(f.Memo1->blockCount(), 300);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(marked().count(299), 1u);
+    EXPECT_EQ(marked().count(0), 0u);
+
+    bar->setValue(0);
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_EQ(f.Memo1->blockCount(), 600);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GT(bar->maximum(), 300);
+    EXPECT_EQ(marked().count(0), 1u);
+    EXPECT_EQ(marked().count(599), 0u);
 }
 
 TEST_F(Window, AResultLikelyAllowedIsGreyedAndCounted)

@@ -3,11 +3,14 @@
 #include "WindowPresenter.h"
 #include "WindowTexts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBlock>
@@ -160,6 +163,12 @@ TResultMemo::TResultMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     GrowLargeBlocksInPlace();
+    arrivals_ = new QTimer(this);
+    arrivals_->setSingleShot(true);
+    arrivals_->setInterval(kShowEveryMs);
+    connect(arrivals_, &QTimer::timeout, this, &TResultMemo::ShowArrivals);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TResultMemo::Scrolled);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TResultMemo::Scrolled);
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) { ScheduleMarks(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const int row = CurrentRow();
@@ -171,13 +180,62 @@ TResultMemo::TResultMemo(QWidget* parent)
 
 void TResultMemo::AppendRows(std::size_t first, std::size_t count, const QString& text)
 {
-    appendPlainText(text);
+    if (!lagging_) {
+        // Until the view catches up, nothing in it changes that is worth
+        // painting: what changes is below it, or about to scroll by.
+        lagging_ = true;
+        viewport()->setUpdatesEnabled(false);
+        arrivals_->start();
+    }
+    // As appendPlainText() adds a paragraph, without what waits for the
+    // view: scrolling to the end, and the scroll bars' new range, which
+    // lays out the last rows again for every append. The layout's signals
+    // ask for both.
+    QTextDocument* doc = document();
+    const QSignalBlocker quiet(doc->documentLayout());
+    const QTextCursor user = textCursor();
+    QTextCursor end(doc);
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    if (doc->isEmpty()) {
+        end.setCharFormat(user.charFormat());
+    } else {
+        end.insertBlock(user.blockFormat(), user.charFormat());
+    }
+    end.insertText(text);
+    end.endEditBlock();
     // The appended lines are the last blocks.
-    QTextBlock block = document()->lastBlock();
+    QTextBlock block = doc->lastBlock();
     for (std::size_t i = count; i-- > 0 && block.isValid(); block = block.previous()) {
         block.setUserState(static_cast<int>(first + i));
     }
-    ScheduleMarks();
+}
+
+void TResultMemo::ShowArrivals()
+{
+    if (!lagging_) return;
+    lagging_ = false;
+    arrivals_->stop();
+    // The scroll bars take the rows in, then the view follows the end.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (followEnd_) {
+        QScrollBar* bar = verticalScrollBar();
+        ownScroll_ = true;
+        bar->setValue(bar->maximum());
+        ownScroll_ = false;
+    }
+    viewport()->setUpdatesEnabled(true);
+    RefreshMarks();
+}
+
+void TResultMemo::Scrolled()
+{
+    if (ownScroll_) return;
+    const QScrollBar* bar = verticalScrollBar();
+    followEnd_ = bar->value() == bar->maximum();
+    // The user moved the view: it is shown as it moves.
+    ShowArrivals();
 }
 
 int TResultMemo::CurrentRow() const
@@ -189,7 +247,8 @@ int TResultMemo::CurrentRow() const
 
 void TResultMemo::ScheduleMarks()
 {
-    if (marksPending_) return;
+    // Rows in sight are marked when the view catches up.
+    if (marksPending_ || lagging_) return;
     marksPending_ = true;
     QTimer::singleShot(0, this, [this] { RefreshMarks(); });
 }

@@ -18,6 +18,7 @@
 
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 
 namespace verbalint::window {
 class ResultRows;
@@ -94,14 +95,23 @@ private:
 // results. A block of the text knows its row by its user state (-1: none),
 // which stays with it while the user edits around it. Copying a row that is
 // shown cut copies its whole line.
+//
+// Rows that arrive go into the text at once, but the view catches up with
+// them at most every kShowEveryMs: following the end when it was there,
+// laying out, marking and painting the rows in sight would otherwise be
+// done again for every few hundred rows, and cost more than adding them.
 class TResultMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TResultMemo(QWidget* parent);
 
+    static constexpr int kShowEveryMs = 80;
+
     void SetRows(const verbalint::window::ResultRows* rows) { rows_ = rows; }
-    // Rows first .. first+count-1 were appended as the last lines.
+    // Rows first .. first+count-1 are appended as the last lines.
     void AppendRows(std::size_t first, std::size_t count, const QString& text);
+    // Brings the view up to date with the rows appended so far, now.
+    void ShowArrivals();
     // The row of the block the cursor is in, or -1.
     int CurrentRow() const;
     // Marks the rows in sight now rather than at the next chance.
@@ -121,9 +131,17 @@ protected:
 
 private:
     void ScheduleMarks();
+    // The view was scrolled by the user or by the box itself.
+    void Scrolled();
 
     const verbalint::window::ResultRows* rows_ = nullptr;
     bool marksPending_ = false;
+    // The view lags behind the rows appended until arrivals_ times out.
+    bool lagging_ = false;
+    QTimer* arrivals_;
+    // The view shows the last row, and keeps doing so as rows arrive.
+    bool followEnd_ = true;
+    bool ownScroll_ = false;
     int lastRow_ = -2;
     // Where the marks now shown are, and their colours.
     std::vector<std::tuple<int, int, std::uint32_t>> marksKey_;

@@ -408,6 +408,9 @@ void TForm1::ShowMessage(const std::string& text)
 
 void TForm1::SetStatus(const std::string& text, const std::string& whole)
 {
+    // The status never runs ahead of the result box: when it says a check
+    // is done, every row it found is in sight.
+    Memo1->ShowArrivals();
     StatusBar1->SetPanelText(Text(text));
     StatusBar1->Panel()->setToolTip(text == whole ? QString() : Text(whole));
 }
