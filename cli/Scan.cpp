@@ -335,7 +335,8 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console)
     if (!read(o.wordLists, true) || !read(o.allowLists, false)) return false;
     const auto write = [&](const ListProblem& problem, const char* kind) {
         console.WriteError(std::string(kProgram) + ": " + kind + ShownName(problem.list) + ":" +
-                           std::to_string(problem.line) + ": " + console.FromUtf8(problem.what) + "\n");
+                           std::to_string(problem.line) + ": " + console.FromUtf8(problem.What(UserLanguage())) +
+                           "\n");
     };
     for (const ListProblem& warning : lists.warnings()) write(warning, "warning: ");
     for (const ListProblem& error : lists.errors()) write(error, "");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +23,26 @@ Texts TextsOf(OwnMessage message)
     case OwnMessage::NotRegularFile: return {"not a regular file", "不是普通文件"};
     case OwnMessage::IsADirectory: return {"Is a directory", "是一个目录"};
     case OwnMessage::InvalidArgument: return {"Invalid argument", "无效的参数"};
+    case OwnMessage::ListLine: return {"{1}:{2}: {3}", "{1} 第 {2} 行：{3}"};
+    case OwnMessage::ListNoEquals:
+        return {"no \"=\": write an entry as word=category", "缺少“=”：每行写作 词=类别"};
+    case OwnMessage::ListEmptyWord: return {"the word before \"=\" is empty", "“=”前面的词是空的"};
+    case OwnMessage::ListWordNotUtf8:
+        return {"the word is not valid UTF-8 (give the list's encoding)", "词不是有效的 UTF-8（请指明词表的编码）"};
+    case OwnMessage::ListCategoryNotUtf8:
+        return {"the category is not valid UTF-8 (give the list's encoding)",
+                "类别不是有效的 UTF-8（请指明词表的编码）"};
+    case OwnMessage::ListPhraseNotUtf8:
+        return {"the phrase is not valid UTF-8 (give the list's encoding)", "短语不是有效的 UTF-8（请指明词表的编码）"};
+    case OwnMessage::ListWordTooLong:
+        return {"the word is {1} characters long; at most {2} are allowed", "词长 {1} 个字符，最多只能 {2} 个"};
+    case OwnMessage::ListPhraseTooLong:
+        return {"the phrase is {1} characters long; at most {2} are allowed", "短语长 {1} 个字符，最多只能 {2} 个"};
+    case OwnMessage::ListEntryRepeated:
+        return {"\"{1}\" is already in {2}; left out", "“{1}”已在{2}中，不再重复添加"};
+    case OwnMessage::ListWordRepeated:
+        return {"the word \"{1}\" is also in {2} as \"{3}\"", "词“{1}”在{2}中也有：“{3}”"};
+    case OwnMessage::BuiltInList: return {"the built-in list", "内置词表"};
     }
     return {"", ""};
 }
@@ -39,10 +60,32 @@ bool UserLanguageIsChinese()
 
 }  // namespace
 
+Language UserLanguage()
+{
+    return UserLanguageIsChinese() ? Language::Chinese : Language::English;
+}
+
 std::string OwnMessageText(OwnMessage message)
 {
+    return OwnMessageText(message, UserLanguage());
+}
+
+std::string OwnMessageText(OwnMessage message, Language language, const std::vector<std::string>& details)
+{
     const Texts texts = TextsOf(message);
-    return UserLanguageIsChinese() ? texts.chinese : texts.english;
+    const std::string_view form = language == Language::Chinese ? texts.chinese : texts.english;
+    std::string text;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        // "{n}": the n-th detail; details hold no places of their own.
+        if (form[i] == '{' && i + 2 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9' && form[i + 2] == '}') {
+            const auto n = static_cast<std::size_t>(form[i + 1] - '1');
+            if (n < details.size()) text += details[n];
+            i += 2;
+        } else {
+            text += form[i];
+        }
+    }
+    return text;
 }
 
 std::string OwnErrnoText(int err)

@@ -40,23 +40,38 @@ void ForEachListLine(std::string_view text, Line&& line)
     }
 }
 
-// What is wrong with a word or phrase as a list holds it, or "".
-std::string WordProblem(std::string_view word, const char* what)
+// What is wrong with a word or phrase as a list holds it: false and a
+// problem's message and details, or true.
+bool WordFits(std::string_view word, bool phrase, ListProblem& problem)
 {
-    if (!IsValidUtf8(word)) return std::string(what) + " is not valid UTF-8 (give the list's encoding)";
+    if (!IsValidUtf8(word)) {
+        problem.what = phrase ? OwnMessage::ListPhraseNotUtf8 : OwnMessage::ListWordNotUtf8;
+        return false;
+    }
     const std::size_t chars = CharCount(word);
     if (chars > kMaxListWordChars) {
-        return std::string(what) + " is " + std::to_string(chars) + " characters long; at most " +
-               std::to_string(kMaxListWordChars) + " are allowed";
+        problem.what = phrase ? OwnMessage::ListPhraseTooLong : OwnMessage::ListWordTooLong;
+        problem.details = {std::to_string(chars), std::to_string(kMaxListWordChars)};
+        return false;
     }
-    return {};
+    return true;
 }
 
 }  // namespace
 
-std::string ListProblem::Text() const
+std::string ListProblem::What(Language language) const
 {
-    return list + ":" + std::to_string(line) + ": " + what;
+    std::vector<std::string> shown = details;
+    if ((what == OwnMessage::ListEntryRepeated || what == OwnMessage::ListWordRepeated) && shown.size() > 1 &&
+        shown[1].empty()) {
+        shown[1] = OwnMessageText(OwnMessage::BuiltInList, language);
+    }
+    return OwnMessageText(what, language, shown);
+}
+
+std::string ListProblem::Text(Language language) const
+{
+    return OwnMessageText(OwnMessage::ListLine, language, {list, std::to_string(line), What(language)});
 }
 
 std::string_view ListLineText(std::string_view line)
@@ -120,39 +135,34 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
     ForEachListLine(text, [&](std::uint64_t number, std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            errors_.push_back({name, number, "no \"=\": write an entry as word=category"});
+            errors_.push_back({name, number, OwnMessage::ListNoEquals, {}});
             return;
         }
         const std::string_view word = TrimBlanks(line.substr(0, eq));
         const std::string_view category = TrimBlanks(line.substr(eq + 1));
         if (word.empty()) {
-            errors_.push_back({name, number, "the word before \"=\" is empty"});
+            errors_.push_back({name, number, OwnMessage::ListEmptyWord, {}});
             return;
         }
-        std::string problem = WordProblem(word, "the word");
-        if (problem.empty() && !IsValidUtf8(category)) {
-            problem = "the category is not valid UTF-8 (give the list's encoding)";
-        }
-        if (!problem.empty()) {
-            errors_.push_back({name, number, problem});
+        ListProblem problem{name, number, OwnMessage::ListCategoryNotUtf8, {}};
+        if (!WordFits(word, false, problem) || !IsValidUtf8(category)) {
+            errors_.push_back(std::move(problem));
             return;
         }
         std::string entry(word);
         entry += '=';
         entry += category;
-        const auto where = [this](std::size_t e) {
-            const std::string& list = setup_.entryLists[e];
-            return list.empty() ? std::string("the built-in list") : list;
-        };
+        // The list that has an entry; empty for the built-in one.
+        const auto where = [this](std::size_t e) { return setup_.entryLists[e]; };
         if (const auto same = entries_.find(entry); same != entries_.end()) {
-            warnings_.push_back({name, number, "\"" + entry + "\" is already in " + where(same->second) + "; left out"});
+            warnings_.push_back({name, number, OwnMessage::ListEntryRepeated, {entry, where(same->second)}});
             return;
         }
         const auto [known, added] = firstOfWord_.emplace(std::string(word), setup_.entries.size());
         if (!added) {
             const std::size_t e = known->second;
-            warnings_.push_back({name, number, "the word \"" + std::string(word) + "\" is also in " + where(e) +
-                                                   " as \"" + setup_.entries[e] + "\""});
+            warnings_.push_back(
+                {name, number, OwnMessage::ListWordRepeated, {std::string(word), where(e), setup_.entries[e]}});
         }
         entries_.emplace(entry, setup_.entries.size());
         setup_.entries.push_back(std::move(entry));
@@ -163,9 +173,9 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
 void ListSetup::AddAllowed(std::string_view text, const std::string& name)
 {
     ForEachListLine(text, [&](std::uint64_t number, std::string_view phrase) {
-        const std::string problem = WordProblem(phrase, "the phrase");
-        if (!problem.empty()) {
-            errors_.push_back({name, number, problem});
+        ListProblem problem{name, number, OwnMessage::ListPhraseNotUtf8, {}};
+        if (!WordFits(phrase, true, problem)) {
+            errors_.push_back(std::move(problem));
             return;
         }
         if (std::find(setup_.allowed.begin(), setup_.allowed.end(), phrase) == setup_.allowed.end()) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CheckSetup.h"
+#include "OwnMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,14 @@ inline constexpr std::size_t kMaxListWordChars = 64;
 struct ListProblem {
     std::string list;        // the list's name, as given (a file name, say)
     std::uint64_t line = 0;  // from 1
-    std::string what;        // in English, starting in lower case
+    OwnMessage what = OwnMessage::ListNoEquals;
+    // What fills its places; an empty list name there is the built-in list.
+    std::vector<std::string> details;
 
-    // "list:line: what".
-    std::string Text() const;
+    // What is wrong, in language (in English starting in lower case).
+    std::string What(Language language) const;
+    // With the list and the line: "list:line: what" in English.
+    std::string Text(Language language) const;
 };
 
 // Reads a list file as UTF-8 text. A byte-order mark names the encoding

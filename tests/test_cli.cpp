@@ -688,6 +688,18 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
     EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(own));
     EXPECT_EQ(ownIn("LC_ALL=C"),
               "verbalint-scan: d/pipe: not a regular file\nverbalint-scan: /dev/null: not a regular file\n");
+
+    // And so do a list's bad lines.
+    Write("w.txt", "天花板\n");
+    const auto listIn = [&](const std::string& env) {
+        const std::string err = outDir_ / "err";
+        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
+                                "' --words w.txt /dev/null >/dev/null 2>'" + err + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
+        return test::ReadFile(err);
+    };
+    EXPECT_EQ(listIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8"), "verbalint-scan: w.txt:1: 缺少“=”：每行写作 词=类别\n");
+    EXPECT_EQ(listIn("LC_ALL=C"), "verbalint-scan: w.txt:1: no \"=\": write an entry as word=category\n");
 }
 
 // Under a GBK locale a file's name is GBK: text output decodes it, so that

@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> Texts(const std::vector<ListProblem>& problems)
 {
     std::vector<std::string> out;
-    for (const ListProblem& p : problems) out.push_back(p.Text());
+    for (const ListProblem& p : problems) out.push_back(p.Text(Language::English));
     return out;
 }
 

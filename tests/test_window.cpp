@@ -6,6 +6,7 @@
 #include "Style.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "UserSettings.h"
 #include "Version.h"
 #include "WindowPresenter.h"
 #include "WindowTexts.h"
@@ -1050,6 +1051,27 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
     EXPECT_TRUE(shown);
 }
 
+// The settings page words a list's bad lines in Chinese, as the rest of the
+// window, whatever the locale.
+TEST(SettingsPage, BadLinesAreWordedInChinese)
+{
+    verbalint::test::TempDir folder;
+    verbalint::window::SettingsPage page(folder.path());
+    const std::string longWord(verbalint::kMaxListWordChars + 1, 'x');
+    const std::string words =
+        "天花板\n=平台禁用词\n" + longWord + "=x\n第一=严禁使用极限用语\n第一=平台禁用词\n自有=x\n自有=x\n";
+    ASSERT_EQ(page.Save({false, words, "第一次\n" + longWord + "\n"}), "");
+    EXPECT_EQ(page.Problems(), (std::vector<std::string>{
+                                   "words.txt 第 1 行：缺少“=”：每行写作 词=类别",
+                                   "words.txt 第 2 行：“=”前面的词是空的",
+                                   "words.txt 第 3 行：词长 65 个字符，最多只能 64 个",
+                                   "allowed.txt 第 2 行：短语长 65 个字符，最多只能 64 个",
+                                   "words.txt 第 4 行：“第一=严禁使用极限用语”已在内置词表中，不再重复添加",
+                                   "words.txt 第 5 行：词“第一”在内置词表中也有：“第一=严禁使用极限用语”",
+                                   "words.txt 第 7 行：“自有=x”已在words.txt中，不再重复添加",
+                               }));
+}
+
 // The settings page: the variant switch and the user's two lists are saved
 // in the user's folder, read again by the next window, reported line by line
 // when bad, and used by the window's checks.
@@ -1073,7 +1095,7 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\n");
     // Nothing but the three files is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
-    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("words.txt:2: no \"=\"")));
+    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("words.txt 第 2 行：缺少“=”")));
     EXPECT_TRUE(f.Settings().Setup(verbalint::BuiltInEntries(), "UTF-8").variants);
 
     f.PageControl1->SetActivePage(f.TabSheet1);

@@ -707,7 +707,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
         EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
         EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\n");
-        EXPECT_NE(Narrow(EditText(form.Label4)).find("words.txt:2: no \"=\""), std::string::npos);
+        EXPECT_NE(Narrow(EditText(form.Label4)).find("words.txt 第 2 行：缺少“=”"), std::string::npos);
 
         const fs::path file = dir.path() / L"文案.txt";
         WriteBytes(file, "第一次使用，行业第一\r\n第一次\r\n天花板\r\n");

@@ -85,8 +85,8 @@ std::vector<std::string> SettingsPage::Problems() const
 {
     const ListSetup lists = Lists(BuiltInEntries());
     std::vector<std::string> out;
-    for (const ListProblem& p : lists.errors()) out.push_back(p.Text());
-    for (const ListProblem& p : lists.warnings()) out.push_back(p.Text());
+    for (const ListProblem& p : lists.errors()) out.push_back(p.Text(Language::Chinese));
+    for (const ListProblem& p : lists.warnings()) out.push_back(p.Text(Language::Chinese));
     return out;
 }
 

@@ -41,8 +41,9 @@ public:
     const UserSettings& settings() const { return settings_; }
     const std::string& folder() const { return folder_; }
 
-    // The bad lines of the saved lists, one a line as "words.txt:3: what";
-    // empty when there are none. Bad lines are kept in the file, shown
+    // The bad lines of the saved lists, one a line as "words.txt 第 3 行：
+    // what", in Chinese like the rest of the window; empty when there are
+    // none. Bad lines are kept in the file, shown
     // here, and left out of checks.
     std::vector<std::string> Problems() const;
 
