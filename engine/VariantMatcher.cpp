@@ -1,6 +1,7 @@
 #include "VariantMatcher.h"
 
 #include "Fold.h"
+#include "PrefixKey.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -15,48 +16,14 @@
 namespace verbalint {
 namespace {
 
-constexpr int kBitmapBits = 17;
 // At most this many characters without text between two of a word's.
 constexpr std::size_t kMaxSkipped = 2;
 
-inline std::uint64_t Load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The first len bytes at p as one number, as Load64 reads them.
-inline std::uint64_t Key(std::uint64_t loaded, std::size_t len)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return loaded >> (8 * (8 - len));
-#else
-    return loaded & ((std::uint64_t{1} << (8 * len)) - 1);
-#endif
-}
-
-std::uint64_t KeyOf(std::string_view bytes, std::size_t len)
-{
-    char buf[8] = {};
-    std::memcpy(buf, bytes.data(), std::min(len, bytes.size()));
-    return Key(Load64(buf), len);
-}
-
-inline std::uint32_t Hash(std::uint64_t key)
-{
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBitmapBits));
-}
-
-inline bool TestBit(const std::uint64_t* bits, std::uint32_t i)
-{
-    return (bits[i >> 6] >> (i & 63)) & 1u;
-}
-
-inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i)
-{
-    bits[i >> 6] |= std::uint64_t{1} << (i & 63);
-}
+using prefix_key::Hash;
+using prefix_key::kBitmapBits;
+using prefix_key::KeyOf;
+using prefix_key::SetBit;
+using prefix_key::TestBit;
 
 // The first byte of cp in UTF-8.
 inline unsigned LeadByteOf(char32_t cp)

@@ -11,6 +11,7 @@
 // positions get past that.
 #pragma once
 
+#include "PrefixKey.h"
 #include "WordMatcher.h"
 
 #include <cstddef>
@@ -63,14 +64,7 @@ private:
     // first two of a word as written.
     unsigned PairAt3(const char* p) const
     {
-        std::uint64_t loaded;
-        std::memcpy(&loaded, p, sizeof loaded);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        const std::uint64_t key6 = loaded >> 16;
-#else
-        const std::uint64_t key6 = loaded & 0xFFFFFFFFFFFFu;
-#endif
-        return TestBit(pairBits_.data(), Hash(key6));
+        return prefix_key::TestBit(pairBits_.data(), prefix_key::Hash(prefix_key::Key(prefix_key::Load64(p), 6)));
     }
     // For a character of three bytes at p that starts a word and is
     // followed by one that nextLead_ has: false when that one is of one or
@@ -93,20 +87,10 @@ private:
     {
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         const std::uint32_t cp = CodePoint3(u);
-        const unsigned first = TestBit(firstBits_.data(), cp);
-        const unsigned next = nextLead_[u[3]] | (singles_ ? TestBit(singleBits_.data(), cp) : 0u);
+        const unsigned first = prefix_key::TestBit(firstBits_.data(), cp);
+        const unsigned next = nextLead_[u[3]] | (singles_ ? prefix_key::TestBit(singleBits_.data(), cp) : 0u);
         return (PairAt3(p) | (first & next)) != 0;
     }
-    static std::uint32_t Hash(std::uint64_t key)
-    {
-        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBitmapBits));
-    }
-    static unsigned TestBit(const std::uint64_t* bits, std::uint32_t i)
-    {
-        return static_cast<unsigned>(bits[i >> 6] >> (i & 63)) & 1u;
-    }
-    static constexpr int kBitmapBits = 17;
-
     template <bool kOthers>
     const char* FindBlocks(const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
 

@@ -1,5 +1,7 @@
 #include "WordMatcher.h"
 
+#include "PrefixKey.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,53 +17,17 @@ namespace {
 // three, and the rare shorter ones by a plain search.
 constexpr std::size_t kLongKey = 6;
 constexpr std::size_t kShortKey = 3;
-// 16 KiB per bitmap: small enough for the L1 cache, and with a few hundred
-// words about one position in 400 passes the bitmap of its kind without
-// being a word's prefix.
-constexpr int kBitmapBits = 17;
 
-inline std::uint64_t Load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The first len bytes of an 8-byte load, as one number.
-inline std::uint64_t PrefixKey(std::uint64_t loaded, std::size_t len)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return loaded >> (8 * (8 - len));
-#else
-    return loaded & ((std::uint64_t{1} << (8 * len)) - 1);
-#endif
-}
-
-std::uint64_t KeyOfWord(std::string_view word, std::size_t len)
-{
-    char buf[8] = {};
-    std::memcpy(buf, word.data(), len);
-    return PrefixKey(Load64(buf), len);
-}
-
-inline std::uint32_t Hash(std::uint64_t key)
-{
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBitmapBits));
-}
-
-inline bool TestBit(const std::uint64_t* bits, std::uint32_t i)
-{
-    return (bits[i >> 6] >> (i & 63)) & 1u;
-}
+using prefix_key::Hash;
+using prefix_key::Key;
+using prefix_key::kBitmapBits;
+using prefix_key::Load64;
+using prefix_key::SetBit;
+using prefix_key::TestBit;
 
 bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
 {
     return a.offset < b.offset;
-}
-
-inline void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t i)
-{
-    bits[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
 }  // namespace
@@ -121,12 +87,12 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
         const bool ascii = static_cast<unsigned char>(w[0]) < 0x80;
         if (w.size() >= kLongKey) {
             (ascii ? longFromAscii_ : longFromLead_) = true;
-            const std::uint64_t key = KeyOfWord(w, kLongKey);
+            const std::uint64_t key = prefix_key::KeyOf(w, kLongKey);
             longEntries.emplace_back(key, index);
             SetBit(longBits_, Hash(key));
         } else if (w.size() >= kShortKey) {
             (ascii ? shortFromAscii_ : shortFromLead_) = true;
-            const std::uint64_t key = KeyOfWord(w, kShortKey);
+            const std::uint64_t key = prefix_key::KeyOf(w, kShortKey);
             shortEntries.emplace_back(key, index);
             SetBit(shortBits_, Hash(key));
         } else {
@@ -182,8 +148,8 @@ inline void Mark(const char* at, unsigned i, bool testShort, bool testLong, cons
                  const std::uint64_t* longBits, Candidates& c)
 {
     const std::uint64_t loaded = Load64(at + i);
-    if (testShort) c.shortAt |= std::uint64_t{TestBit(shortBits, Hash(PrefixKey(loaded, kShortKey)))} << i;
-    if (testLong) c.longAt |= std::uint64_t{TestBit(longBits, Hash(PrefixKey(loaded, kLongKey)))} << i;
+    if (testShort) c.shortAt |= std::uint64_t{TestBit(shortBits, Hash(Key(loaded, kShortKey)))} << i;
+    if (testLong) c.longAt |= std::uint64_t{TestBit(longBits, Hash(Key(loaded, kLongKey)))} << i;
 }
 
 }  // namespace
@@ -257,8 +223,8 @@ void WordMatcher::VerifyBlock(const char* at, std::uint64_t shortAt, std::uint64
         const int i = __builtin_ctzll(any);
         const char* p = at + i;
         const std::uint64_t loaded = Load64(p);
-        if ((shortAt >> i) & 1) Verify(shortTable_, PrefixKey(loaded, kShortKey), kShortKey, p, begin, end, out);
-        if ((longAt >> i) & 1) Verify(longTable_, PrefixKey(loaded, kLongKey), kLongKey, p, begin, end, out);
+        if ((shortAt >> i) & 1) Verify(shortTable_, Key(loaded, kShortKey), kShortKey, p, begin, end, out);
+        if ((longAt >> i) & 1) Verify(longTable_, Key(loaded, kLongKey), kLongKey, p, begin, end, out);
     }
 }
 
