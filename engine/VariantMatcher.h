@@ -6,9 +6,13 @@
 // Like WordMatcher, a position is looked at closely only when a hashed
 // bitmap says it may start a word: for a Chinese character, the pair it
 // makes with the next character must be the start of some word written in
-// any of its forms, or the next character must begin with a byte that a
-// character without text can begin with. On plain Chinese text few
-// positions get past that.
+// any of its forms, or it must start a word and the next character begin
+// with a byte that a character without text can begin with (and then the
+// one after that fit too). The common Chinese characters begin with bytes
+// no character without text begins with, so only the characters before
+// the others, punctuation mostly, are looked at for the second test. On
+// plain Chinese text few positions get past that, at about the cost of
+// the exact search's one test.
 #pragma once
 
 #include "PrefixKey.h"
