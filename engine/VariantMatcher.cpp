@@ -117,6 +117,7 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
                 start.single = true;
             } else if (start.seconds.find(folded[1]) == std::u32string::npos) {
                 start.seconds.push_back(folded[1]);
+                start.secondBits |= std::uint64_t{1} << (folded[1] & 63);
             }
             // Each character in up to four bytes, and up to two characters
             // skipped between two.
@@ -302,7 +303,8 @@ void VariantMatcher::Verify(const char* p, const char* begin, const char* end,
         const std::uint32_t value = fold_detail::Value(cp2);
         const char32_t folded = fold_detail::Folded(cp2, value);
         next[nextCount++] = folded;
-        seen = seen || start.seconds.find(folded) != std::u32string::npos;
+        seen = seen || (((start.secondBits >> (folded & 63)) & 1) != 0 &&
+                        start.seconds.find(folded) != std::u32string::npos);
         if (nextCount == kMaxSkipped + 1 || (value & fold_detail::kNoText) == 0) break;
         q += m;
     }
@@ -328,7 +330,7 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
     const std::uint64_t* otherBits = otherBits_.data();
     const __m128i highNibble = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i threeByteLead = _mm_set1_epi8(static_cast<char>(0xE0));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i leadLow = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i quietLo = _mm_set1_epi8(static_cast<char>(quietLo_));
     const __m128i quietSpan = _mm_set1_epi8(static_cast<char>(quietHi_ - quietLo_));
     const __m128i quietLead = _mm_set1_epi8(static_cast<char>(quietLead_));
@@ -364,9 +366,8 @@ const char* VariantMatcher::FindBlocks(const char* begin, const char* end, std::
                 _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, quietSpan), offset), quietPair);
             quietAt |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(quiet))} << (16 * i);
             if constexpr (kOthers) {
-                // Lead bytes are above 0xBF as signed bytes, and below 0.
-                const __m128i lead = _mm_andnot_si128(
-                    is3, _mm_and_si128(_mm_cmpgt_epi8(v, limit), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+                // Lead bytes: 0xC0 and up.
+                const __m128i lead = _mm_andnot_si128(is3, _mm_cmpeq_epi8(_mm_max_epu8(v, leadLow), v));
                 __m128i hit;
                 if (fewAscii) {
                     // Either case of a letter: the bytes with bit 5 set.

@@ -103,6 +103,7 @@ private:
     struct Start {
         std::vector<std::uint32_t> patterns;
         std::u32string seconds;
+        std::uint64_t secondBits = 0;  // bit c % 64 for each second c, for a quick no
         bool single = false;  // a pattern of this one character
     };
 
