@@ -118,6 +118,12 @@ const char* FindJsonSpecial(const char* p, const char* const end)
             _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
         return static_cast<unsigned>(_mm_movemask_epi8(special));
     };
+    // Thirty-two bytes a step while nothing is found, as most text holds
+    // nothing to escape.
+    for (; end - p >= 32; p += 32) {
+        const unsigned mask = specials(p) | specials(p + 16) << 16;
+        if (mask != 0) return p + std::countr_zero(mask);
+    }
     for (; end - p >= 16; p += 16) {
         if (const unsigned mask = specials(p); mask != 0) return p + std::countr_zero(mask);
     }
@@ -162,7 +168,7 @@ void AppendJsonEscape(std::string& out, unsigned char c)
 // mends what the input had wrong), so validUtf8 spares checking them again.
 void AppendJsonStringBody(std::string& out, std::string_view text, bool validUtf8)
 {
-    if (!validUtf8 && !IsValidUtf8(text)) {
+    if (!validUtf8 && FindIllFormedUtf8(text.data(), text.data() + text.size()) != text.data() + text.size()) {
         const std::string quoted = Dump(std::string(text));
         out.append(quoted, 1, quoted.size() - 2);
         return;

@@ -32,6 +32,16 @@ void Output::Append(std::string_view text)
     }
 }
 
+void Output::Take(std::string& text)
+{
+    if (text.size() >= kSize / 2 && !failed_) {
+        if (Flush()) failed_ = !sink_(text, error_);
+    } else {
+        Append(text);
+    }
+    text.clear();
+}
+
 bool Output::Flush()
 {
     if (!failed_ && !buffer_.empty()) failed_ = !sink_(buffer_, error_);
@@ -112,8 +122,7 @@ bool OrderedOutput::Publish(Slot& slot, std::string& local, bool final)
     if (slot.index == head_ && slot.pending.empty() && !writing_ && !local.empty()) {
         writing_ = true;
         lock.unlock();
-        out_.Append(local);
-        local.clear();
+        out_.Take(local);
         const bool failed = out_.failed();
         lock.lock();
         writing_ = false;
@@ -224,7 +233,7 @@ void OrderedOutput::Write()
             workerWake_.notify_all();
         }
         if (finished) Tell();
-        out_.Append(data);
+        out_.Take(data);
         // The output held ahead of the writer comes in one piece when its
         // input's turn comes; do not keep a buffer of that size around.
         if (data.capacity() > kChunk * 4) std::string().swap(data);

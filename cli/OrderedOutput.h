@@ -32,14 +32,19 @@ public:
 
     void Append(std::string_view text);
 
+    // The same for text that its owner is done with: a large piece goes out
+    // as it stands instead of through the buffer. Leaves text empty.
+    void Take(std::string& text);
+
     // Returns false once the destination has refused data.
     bool Flush();
 
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
-private:
     static constexpr std::size_t kSize = std::size_t{1} << 18;
+
+private:
     Sink sink_;
     std::string buffer_;
     bool failed_ = false;
@@ -161,7 +166,9 @@ public:
     bool cancelled() const { return output_.cancelled(); }
 
 private:
-    static constexpr std::size_t kChunk = std::size_t{64} << 10;
+    // As large as the output's buffer, so that a chunk handed over in its
+    // turn is written as it stands, in one large write, without a copy.
+    static constexpr std::size_t kChunk = Output::kSize;
     OrderedOutput& output_;
     OrderedOutput::Slot& slot_;
     std::string local_;

@@ -7,6 +7,7 @@
 #include "platform/WordBreaks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <charconv>
 #include <unordered_map>
@@ -208,8 +209,9 @@ std::string FormatReason(std::string_view pattern, std::string_view matched, std
 
 // Finds the byte offsets of characters of a line by their index, for
 // indexes that never go backwards. A byte starts a character unless it is
-// 10xxxxxx: those are counted sixty-four bytes at a time where the processor
-// allows, then eight at a time.
+// 10xxxxxx: where the processor allows, those are counted sixty-four bytes
+// at a time, then sixteen, and the block that holds the character is looked
+// through by its mask of starts.
 class CharacterSeeker {
 public:
     explicit CharacterSeeker(std::string_view line)
@@ -221,45 +223,57 @@ public:
     std::size_t ByteOf(std::size_t index)
     {
         std::size_t remaining = index - passed_;
+        passed_ = index;
 #if defined(__SSE2__)
         while (remaining >= 64 && line_.size() - at_ >= 64) {
-            const std::size_t starts = StartsIn64(line_.data() + at_);
+            const std::size_t starts = StartsIn(line_.data() + at_, 4);
             if (starts > remaining) break;
             remaining -= starts;
             at_ += 64;
         }
-#endif
-        while (remaining >= 8 && line_.size() - at_ >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, line_.data() + at_, 8);
-            const std::uint64_t continuation = (v & ~(v << 1) & 0x8080808080808080ULL) >> 7;
-            // The sum of the eight 0-or-1 bytes ends up in the top byte.
-            const auto starts = static_cast<std::size_t>(8 - ((continuation * 0x0101010101010101ULL) >> 56));
-            if (starts > remaining) break;
-            remaining -= starts;
-            at_ += 8;
+        while (line_.size() - at_ >= 16) {
+            if (remaining >= 16) {
+                const std::size_t starts = StartsIn(line_.data() + at_, 1);
+                if (starts <= remaining) {
+                    remaining -= starts;
+                    at_ += 16;
+                    continue;
+                }
+            }
+            unsigned starts = StartMask(line_.data() + at_);
+            for (; remaining > 0 && starts != 0; --remaining) starts &= starts - 1;
+            if (starts != 0) {
+                at_ += static_cast<std::size_t>(std::countr_zero(starts));
+                return at_;
+            }
+            at_ += 16;
         }
+#endif
         for (; at_ < line_.size(); ++at_) {
             if (IsContinuation(line_[at_])) continue;
             if (remaining == 0) break;
             --remaining;
         }
-        passed_ = index;
         return at_;
     }
 
 private:
 #if defined(__SSE2__)
-    // The bytes of p[0, 64) that start a character.
-    static std::size_t StartsIn64(const char* p)
+    // As signed bytes, those that start a character are above 0xBF.
+    static __m128i Starts(const char* p)
     {
-        // As signed bytes, those that start a character are above 0xBF.
-        const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF)));
+    }
+
+    // Bit i set when p[i] starts a character, for p[0, 16).
+    static unsigned StartMask(const char* p) { return static_cast<unsigned>(_mm_movemask_epi8(Starts(p))); }
+
+    // The bytes of p[0, 16 * blocks) that start a character.
+    static std::size_t StartsIn(const char* p, int blocks)
+    {
         __m128i count = _mm_setzero_si128();
-        for (int i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            count = _mm_sub_epi8(count, _mm_cmpgt_epi8(v, limit));
-        }
+        for (int i = 0; i < blocks; ++i) count = _mm_sub_epi8(count, Starts(p + 16 * i));
         const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
         return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
@@ -267,7 +281,7 @@ private:
 
     std::string_view line_;
     std::size_t at_ = 0;      // at or before the next character asked for
-    std::size_t passed_ = 0;  // characters that start before at_
+    std::size_t passed_ = 0;  // characters that start before at_, once ByteOf returns
 };
 
 struct TextHash {
