@@ -430,6 +430,7 @@ JsonName MakeJsonName(std::string_view name, std::string_view decoded)
         for (unsigned char c : name) bytes.push_back(c);
         out.fields += ",\"path_bytes\":" + Dump(bytes);
     }
+    out.recordStart = "{\"type\":\"result\"," + out.fields + ",\"line_number\":";
     return out;
 }
 
@@ -458,7 +459,8 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
                              const std::optional<Hint>& hint)
 {
     if (result.entryIndex >= entryFields_.size()) entryFields_.resize(result.entryIndex + 1);
-    std::string& fields = entryFields_[result.entryIndex];
+    EntryFields& entry = entryFields_[result.entryIndex];
+    std::string& fields = entry.fields;
     if (fields.empty()) {
         const Advice advice = AdviceFor(result.entry);
         fields = ",\"entry_index\":" + std::to_string(result.entryIndex) + ",\"entry\":" +
@@ -469,6 +471,7 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
                  std::string(SeverityName(advice.severity)) + "\",\"basis\":" + Dump(std::string(advice.basis)) +
                  ",\"penalty\":" + Dump(std::string(advice.penalty)) +
                  ",\"suggestion\":" + Dump(std::string(advice.suggestion));
+        entry.unhinted = fields + ",\"hint\":null,\"line\":\"";
     }
     using namespace std::string_view_literals;
     const auto number = [&head](std::uint64_t value) {
@@ -476,9 +479,7 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         const auto written = std::to_chars(digits, digits + sizeof digits, value);
         head.append(digits, written.ptr);
     };
-    head += "{\"type\":\"result\","sv;
-    head += name.fields;
-    head += ",\"line_number\":"sv;
+    head += name.recordStart;
     number(result.lineNumber);
     head += ",\"line_offset\":"sv;
     number(result.lineOffset);
@@ -503,17 +504,16 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         head += result.variant ? "true" : "false";
     }
     if (result.location != nullptr) AppendLocationFields(head, *result.location);
-    head += fields;
-    if (hint) {
-        head += ",\"hint\":{\"rule\":"sv;
-        AppendJsonString(head, hint->rule);
-        head += ",\"reason\":"sv;
-        AppendJsonString(head, hint->reason);
-        head += '}';
-    } else {
-        head += ",\"hint\":null"sv;
+    if (!hint) {
+        head += entry.unhinted;
+        return;
     }
-    head += ",\"line\":\""sv;
+    head += fields;
+    head += ",\"hint\":{\"rule\":"sv;
+    AppendJsonString(head, hint->rule);
+    head += ",\"reason\":"sv;
+    AppendJsonString(head, hint->reason);
+    head += "},\"line\":\""sv;
 }
 
 std::string MakeJsonSummary(const Totals& totals)

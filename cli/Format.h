@@ -69,6 +69,9 @@ void AppendJsonString(std::string& out, std::string_view text);
 // "path_bytes" too.
 struct JsonName {
     std::string fields;  // "\"path\":...[,\"path_bytes\":[...]]"
+    // What every result record of the file starts with, up to the value of
+    // its line number.
+    std::string recordStart;
 };
 JsonName MakeJsonName(std::string_view name);
 // The same where the name was decoded from the locale's code set: "path" is
@@ -89,7 +92,13 @@ private:
     void AppendHead(std::string& head, const JsonName& name, const ScanResult& result,
                     const std::optional<Hint>& hint);
 
-    std::vector<std::string> entryFields_;  // by entry index; empty until used
+    // By entry index, empty until used: the entry's fields, and the same
+    // with the end of a record without a hint up to its line's text.
+    struct EntryFields {
+        std::string fields;
+        std::string unhinted;
+    };
+    std::vector<EntryFields> entryFields_;
     std::string head_;                      // reused by Write
 };
 
