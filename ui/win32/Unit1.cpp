@@ -29,9 +29,10 @@ COLORREF Colour(std::uint32_t rgb)
 constexpr const wchar_t* kFormClass = TForm1::kClassName;
 constexpr wchar_t kPageClass[] = L"TTabSheet";
 // Posted by CheckSession when updates wait for the window, and the timer
-// that takes its place while input waits.
+// that gives the window its turns while input, painting or other timers
+// wait.
 constexpr UINT kDeliverMessage = WM_APP + 1;
-constexpr UINT_PTR kDeliverTimer = 1;
+constexpr UINT_PTR kTurnTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
 constexpr int kClientWidth = 616;
@@ -234,12 +235,15 @@ void TForm1::CreateControls()
     Button4 = MakeChild(L"BUTTON", W(texts::kStartCaption), kButton, TabSheet1, 336, 19, 75, 25, kButton4);
     Button5 = MakeChild(L"BUTTON", W(texts::kClearCaption), kButton, TabSheet1, 417, 19, 75, 25, kButton5);
 
-    // GroupBox2 at 0, 57; Memo1 fills it.
+    // GroupBox2 at 0, 57; Memo1 fills it. Its scroll bars are always there,
+    // greyed while there is nothing to scroll, as on the edit box it stands
+    // in for: a scroll bar that comes and goes redraws the list's frame,
+    // which costs wine dearly while results come in.
     GroupBox2 = MakeChild(L"BUTTON", W(texts::kResultsCaption), WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0,
                           57, 608, 364);
     Memo1 = MakeChild(L"LISTBOX", L"",
                       WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
-                          LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                          LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL,
                       TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
     SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
     {
@@ -486,8 +490,7 @@ void TForm1::Button5Click()
     presenter_->Clear();
     SendMessageW(Memo1, LB_RESETCONTENT, 0, 0);
     extent_ = 0;
-    shownExtent_ = 0;
-    SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, 0, 0);
+    SyncExtent();
 }
 
 void TForm1::Button2Click()
@@ -511,6 +514,7 @@ void TForm1::ShowMessage(const std::string& text)
 
 void TForm1::SetStatus(const std::string& text, const std::string& whole)
 {
+    statusChanged_ = true;
     SetStatusText(Widen(text));
     statusTip_ = text == whole ? std::wstring() : Widen(whole);
     SetTip(StatusBar1, statusTip_);
@@ -561,7 +565,13 @@ void TForm1::ShowProgress(bool shown)
 
 void TForm1::SetProgress(int permille)
 {
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
+    // A hidden bar takes its value at once, at no cost; a shown one follows
+    // in Turn(), as the list does.
+    wantedPermille_ = permille;
+    if (!IsWindowVisible(progress_)) {
+        shownPermille_ = permille;
+        SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
+    }
 }
 
 void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&)
@@ -583,12 +593,13 @@ void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&
         }
         extent_ = std::max(extent_, width);
     }
-    // The list itself learns of the new rows once per delivery, in
-    // SyncList: each change of its count redraws its scroll bar.
+    // The list itself learns of the new rows in SyncList, at most every
+    // kFollowInterval.
 }
 
 void TForm1::SyncList()
 {
+    listSynced_ = std::chrono::steady_clock::now();
     const auto rows = static_cast<std::size_t>(presenter_->Rows().size());
     const auto listed = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0));
     if (rows == listed) return;
@@ -602,12 +613,16 @@ void TForm1::SyncList()
     SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
     SendMessageW(Memo1, LB_SETCOUNT, rows, 0);
     if (following && rows > inSight) SendMessageW(Memo1, LB_SETTOPINDEX, rows - inSight, 0);
-    if (extent_ != shownExtent_) {
-        shownExtent_ = extent_;
-        SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
-    }
     SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(Memo1, nullptr, FALSE);
+}
+
+void TForm1::SyncExtent()
+{
+    // In a turn of its own: each change redraws the horizontal scroll bar.
+    extentSynced_ = std::chrono::steady_clock::now();
+    shownExtent_ = extent_;
+    SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
 }
 
 void TForm1::ShowDetails(const std::string& text)
@@ -812,9 +827,71 @@ void TForm1::Deliver()
 {
     // Posts still on their way when the session was closed find none.
     if (presenter_) Guarded(*this, Form1, [&] {
+        statusChanged_ = false;
         presenter_->Deliver();
-        SyncList();
+        // A check that has ended has all its rows in the list by the time
+        // the status says so.
+        if (statusChanged_) SyncList();
     });
+}
+
+bool TForm1::TurnsLeft() const
+{
+    return deliveryWanted_ ||
+           (presenter_ && static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size()) ||
+           extent_ != shownExtent_ || (shownPermille_ != wantedPermille_ && IsWindowVisible(progress_));
+}
+
+void TForm1::Turn()
+{
+    // Redrawing a scroll bar of the list or the progress bar costs wine
+    // about as much as a slice of results, and a scroll bar that appears
+    // redraws the list's frame, so each has a turn of its own and a slice
+    // never shares one with them.
+    const auto now = std::chrono::steady_clock::now();
+    if (presenter_ && now - listSynced_ >= kFollowInterval &&
+        static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size()) {
+        SyncList();
+        return;
+    }
+    if (extent_ != shownExtent_ && now - extentSynced_ >= kFollowInterval) {
+        SyncExtent();
+        return;
+    }
+    if (shownPermille_ != wantedPermille_ && now - progressShown_ >= kFollowInterval) {
+        progressShown_ = now;
+        shownPermille_ = wantedPermille_;
+        SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(shownPermille_), 0);
+        return;
+    }
+    if (deliveryWanted_) {
+        deliveryWanted_ = false;
+        Deliver();
+    }
+}
+
+void TForm1::RequestTurn()
+{
+    // Posted messages come before input, painting and timers, so a check
+    // that keeps results coming would keep the window from answering. When
+    // any of those waits, the turn waits behind it on the timer, which comes
+    // after all of them.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0) Turn();
+    if (!ticking_) ArmTurnTimer();
+}
+
+void TForm1::ArmTurnTimer()
+{
+    // Set again after every turn rather than left ticking: a timer whose
+    // time has come again by the end of a turn would be served before
+    // other timers that waited through it.
+    if (TurnsLeft()) {
+        ticking_ = true;
+        SetTimer(Form1, kTurnTimer, USER_TIMER_MINIMUM, nullptr);
+    } else if (ticking_) {
+        ticking_ = false;
+        KillTimer(Form1, kTurnTimer);
+    }
 }
 
 void TForm1::DropFiles(HDROP drop)
@@ -940,20 +1017,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case kDeliverMessage:
-        // Posted messages come before input and painting, so a check that
-        // keeps results coming would keep the window from answering. When
-        // input or painting waits, the delivery waits behind it on a timer,
-        // which comes after both.
-        if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
-            SetTimer(Form1, kDeliverTimer, USER_TIMER_MINIMUM, nullptr);
-            return 0;
-        }
-        Deliver();
+        deliveryWanted_ = true;
+        RequestTurn();
         return 0;
     case WM_TIMER:
-        if (wParam == kDeliverTimer) {
-            KillTimer(Form1, kDeliverTimer);
-            Deliver();
+        if (wParam == kTurnTimer) {
+            Turn();
+            ArmTurnTimer();
             return 0;
         }
         break;

@@ -21,6 +21,7 @@
 #include "UserSettings.h"
 #include "WindowPresenter.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -168,6 +169,7 @@ private:
     void DrawRow(const DRAWITEMSTRUCT& item);
     void CopyRows();
     void SyncList();
+    void SyncExtent();
     void Memo1ContextMenu(LPARAM where);
     std::string AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
                             const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex);
@@ -185,6 +187,13 @@ private:
     void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
     void ShowDetails(const std::string& text) override;
     bool WantsText() const override { return false; }
+    // One turn of the work a check brings to the window's thread: a list
+    // that has fallen behind, the progress bar, or the next slice of
+    // results, whichever is due first.
+    void Turn();
+    void RequestTurn();
+    void ArmTurnTimer();
+    bool TurnsLeft() const;
     void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
@@ -198,6 +207,18 @@ private:
     std::wstring statusTip_;
     std::wstring infoText_;
     int rowHeight_ = 14;
+    // The list, its width and the progress bar follow a check at most this
+    // often: each change of the list's count or width redraws a scroll bar,
+    // which costs wine more than a slice of results.
+    static constexpr std::chrono::milliseconds kFollowInterval{150};
+    bool deliveryWanted_ = false;  // the session asked for Deliver()
+    bool ticking_ = false;         // the turn timer runs
+    bool statusChanged_ = false;   // during the current delivery
+    std::chrono::steady_clock::time_point listSynced_{};
+    std::chrono::steady_clock::time_point extentSynced_{};
+    std::chrono::steady_clock::time_point progressShown_{};
+    int wantedPermille_ = 0;       // as the check last reported it
+    int shownPermille_ = 0;        // as the bar shows it
     int extent_ = 0;       // widest row so far, for the horizontal scroll bar
     int shownExtent_ = 0;  // the width the list was last told
     int narrowWidth_ = 6;  // of a character below U+0080, and of others
