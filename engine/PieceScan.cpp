@@ -231,9 +231,12 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
         throw;
     }
     if (split) {
-        // Move the cut so that neither thread waits long for the other.
+        // Move the cut so that neither thread waits long for the other. This
+        // thread also reports every result, which for long records with
+        // advice and hints can take as long as searching most of a piece:
+        // the helper may take up to nine tenths.
         buffers_.helperShare =
-            std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.8);
+            std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.9);
         buffers_.helper->Wait();
         // The second part starts after the bytes of a line decoded as it came.
         helperPartWaiting_ = true;
