@@ -660,13 +660,16 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
     const std::string locales = outDir_ / "locales";
     ASSERT_EQ(::mkdir(locales.c_str(), 0755), 0);
     ASSERT_TRUE(test::MakeChineseLocales(locales)) << "localedef failed: is the locales package there?";
-    const auto messageIn = [&](const std::string& env) {
+    // What the scanner writes to standard error under env, given args; each
+    // run here is a failure, with exit status 2.
+    const auto errorsOf = [&](const std::string& env, const std::string& args) {
         const std::string err = outDir_ / "err";
-        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
-                                "' missing.txt >/dev/null 2>'" + err + "'";
-        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
+        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY "' " + args +
+                                " >/dev/null 2>'" + err + "'";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env << ' ' << args;
         return test::ReadFile(err);
     };
+    const auto messageIn = [&](const std::string& env) { return errorsOf(env, "missing.txt"); };
     const std::string utf8 = messageIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8");
     // 没有那个文件或目录: without the C library's Chinese messages, the
     // English text would pass the comparison below unconverted.
@@ -676,13 +679,7 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
     // The program's own reasons stand in the same language as the system's.
     ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir_ / "d/pipe").c_str(), 0644), 0);
-    const auto ownIn = [&](const std::string& env) {
-        const std::string err = outDir_ / "err";
-        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
-                                "' d /dev/null >/dev/null 2>'" + err + "'";
-        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
-        return test::ReadFile(err);
-    };
+    const auto ownIn = [&](const std::string& env) { return errorsOf(env, "d /dev/null"); };
     const std::string own = "verbalint-scan: d/pipe: 不是普通文件\nverbalint-scan: /dev/null: 不是普通文件\n";
     EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8"), own);
     EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(own));
@@ -691,13 +688,7 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
 
     // And so do a list's bad lines.
     Write("w.txt", "天花板\n");
-    const auto listIn = [&](const std::string& env) {
-        const std::string err = outDir_ / "err";
-        const std::string cmd = "cd '" + dir_.path() + "' && " + env + " '" VERBALINT_SCAN_BINARY
-                                "' --words w.txt /dev/null >/dev/null 2>'" + err + "'";
-        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << env;
-        return test::ReadFile(err);
-    };
+    const auto listIn = [&](const std::string& env) { return errorsOf(env, "--words w.txt /dev/null"); };
     EXPECT_EQ(listIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8"), "verbalint-scan: w.txt:1: 缺少“=”：每行写作 词=类别\n");
     EXPECT_EQ(listIn("LC_ALL=C"), "verbalint-scan: w.txt:1: no \"=\": write an entry as word=category\n");
 }
