@@ -835,11 +835,15 @@ void TForm1::Deliver()
     });
 }
 
+bool TForm1::ListBehind() const
+{
+    return presenter_ && static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size();
+}
+
 bool TForm1::TurnsLeft() const
 {
-    return deliveryWanted_ ||
-           (presenter_ && static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size()) ||
-           extent_ != shownExtent_ || (shownPermille_ != wantedPermille_ && IsWindowVisible(progress_));
+    return deliveryWanted_ || ListBehind() || extent_ != shownExtent_ ||
+           (shownPermille_ != wantedPermille_ && IsWindowVisible(progress_));
 }
 
 void TForm1::Turn()
@@ -849,8 +853,7 @@ void TForm1::Turn()
     // redraws the list's frame, so each has a turn of its own and a slice
     // never shares one with them.
     const auto now = std::chrono::steady_clock::now();
-    if (presenter_ && now - listSynced_ >= kFollowInterval &&
-        static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size()) {
+    if (now - listSynced_ >= kFollowInterval && ListBehind()) {
         SyncList();
         return;
     }

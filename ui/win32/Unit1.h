@@ -194,6 +194,8 @@ private:
     void RequestTurn();
     void ArmTurnTimer();
     bool TurnsLeft() const;
+    // The list has fewer rows than the check has found so far.
+    bool ListBehind() const;
     void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
