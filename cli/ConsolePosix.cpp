@@ -26,10 +26,15 @@ std::string ErrnoText(int err)
     return std::string(strerror_r(err, buf, sizeof buf));
 }
 
+// The most one write hands the system. A very long line goes out in pieces:
+// copied into a file's cache in one call, hundreds of megabytes took two to
+// three times as long as in pieces of this size.
+constexpr std::size_t kMostPerWrite = std::size_t{256} << 10;
+
 bool WriteAll(int fd, std::string_view data, int& err)
 {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
+        const ssize_t n = ::write(fd, data.data(), std::min(data.size(), kMostPerWrite));
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
