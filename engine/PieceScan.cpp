@@ -50,6 +50,7 @@ void PieceScan::Run()
             }
             continue;
         }
+        const std::size_t headBreakFree = std::min(breakFreeUpTo, cut);
         const int next = 1 - cur;
         lens[next] = len - cut;
         breakFreeUpTo = lens[next];
@@ -59,7 +60,7 @@ void PieceScan::Run()
             bufs[next].Reserve(lens[next] + reader_.readSize() + WordMatcher::kPadding);
             if (lens[next] != 0) std::memcpy(bufs[next].data(), buf.data() + cut, lens[next]);
         };
-        ScanPiece(buf.data(), cut, carry, [&] {
+        ScanPiece(buf.data(), cut, headBreakFree, carry, [&] {
             if (!last) reader_.ReadMore(bufs[next], lens[next]);
         });
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
@@ -177,17 +178,17 @@ bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
     return bomDecided_;
 }
 
-// Searches data[0, n) and reports its results; beforeSearch runs once the
-// results of the previous piece are all reported, and meanwhile alongside
-// the search.
+// Searches data[0, n), whose first breakFree bytes hold no line break, and
+// reports its results; beforeSearch runs once the results of the previous
+// piece are all reported, and meanwhile alongside the search.
 //
 // A large piece is cut at a break: the helper searches the second part
 // while this thread searches the first, runs meanwhile and reports the first
 // part. The helper's part is reported while the helper searches the next
 // piece, so that it does not wait for that; its text, in the previous read
 // buffer or in its own decoded buffer, stays until then.
-void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<void()>& beforeSearch,
-                          const std::function<void()>& meanwhile)
+void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree,
+                          const std::function<void()>& beforeSearch, const std::function<void()>& meanwhile)
 {
     std::size_t first = n;  // this thread's share, a whole number of lines
     if (n >= kParallelMin) {
@@ -202,6 +203,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, const std::function<v
     const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
     PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
     head.wellFormedPrefix = wellFormedUpTo_;
+    head.breakFree = std::min(breakFree, first);
     if (lineTextLen_ != 0 || lineDecodedBytes_ != 0) {
         head.decodedStart = &buffers_.lineText;
         head.decodedStartLen = lineTextLen_;

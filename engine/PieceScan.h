@@ -40,7 +40,7 @@ private:
     void CheckLineSoFar(const char* line, std::size_t upTo);
     void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
     bool StartHelper();
-    void ScanPiece(const char* data, std::size_t n, const std::function<void()>& beforeSearch,
+    void ScanPiece(const char* data, std::size_t n, std::size_t breakFree, const std::function<void()>& beforeSearch,
                    const std::function<void()>& meanwhile);
     void ReportHelperPart();
 

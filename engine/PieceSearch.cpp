@@ -106,6 +106,7 @@ public:
         , decoded_(decoded)
         , out_(out)
         , rawCursor_(piece.data)
+        , breakFree_(out.text + (decoded ? 0 : std::min(piece.breakFree, out.textLen)))
     {
     }
 
@@ -119,12 +120,13 @@ public:
             const char* at = text + matches[i].offset;
             if (lineEnd != nullptr && at < lineEnd) continue;
             Close(i);
-            const char* lineStart = FindLineStart(text, at);
-            lineEnd = FindBreak(at, end);
+            const char* lineStart = at <= breakFree_ ? text : FindLineStart(text, at);
+            lineEnd = FindBreak(std::max(at, breakFree_), end);
             Open(lineStart, lineEnd, i);
         }
         Close(matches.size());
-        out_.breaks = breaks_ + CountBreaks(text + counted_, end, AfterCr(counted_));
+        const std::size_t from = std::max(counted_, static_cast<std::size_t>(breakFree_ - text));
+        out_.breaks = breaks_ + CountBreaks(text + from, end, from == counted_ ? AfterCr(counted_) : false);
     }
 
 private:
@@ -331,6 +333,7 @@ private:
     const bool decoded_;
     PieceHits& out_;
     const char* rawCursor_;
+    const char* breakFree_;  // the text before it holds no break
     std::size_t counted_ = 0;  // breaks before this offset of the text are in breaks_
     std::uint64_t breaks_ = 0;
     bool open_ = false;

@@ -78,6 +78,9 @@ struct PieceInput {
     // Input searched as read: the first bytes of the first line, up to a
     // character's start, already known to be well-formed.
     std::size_t wellFormedPrefix = 0;
+    // Input searched as read: its first bytes known to hold no line break,
+    // which then need no second look when a line there is reported.
+    std::size_t breakFree = 0;
     // The decoded start of the piece's first line, whose input came before
     // data; the buffer is taken over by the search.
     ByteBuffer* decodedStart = nullptr;

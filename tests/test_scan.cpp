@@ -508,6 +508,27 @@ TEST(Checker, LineLongerThanManyReads)
     }
 }
 
+// The lines after a line many reads long count from its end, whichever
+// break ends it: the long line's start is known to hold none and is not
+// looked through again.
+TEST(Checker, LinesAfterALongLineCountFromItsEnd)
+{
+    std::string filler;
+    for (int i = 0; i < 40000; ++i) filler += "很快a";
+    const std::string line = "最新" + filler;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        const std::string bytes = "x" + end + line + end + "最佳" + end + end + "首选";
+        const std::uint64_t best = 1 + 2 * end.size() + line.size();
+        for (std::size_t readSize : {std::size_t{4096}, std::size_t{65536}, Checker::kDefaultReadSize}) {
+            Checker checker(BuiltInEntries(), "UTF-8", readSize);
+            EXPECT_EQ(Records(checker, bytes),
+                      (std::vector<Expected>{At(13, line, 2, 1 + end.size(), {1}), At(45, "最佳", 3, best, {1}),
+                                             At(7, "首选", 5, best + 6 + 2 * end.size(), {1})}))
+                << "ends " << (end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF") << ", reads of " << readSize;
+        }
+    }
+}
+
 // A bad byte at the start or the end of a line longer than many reads: the
 // start is looked through as it is read, the rest when the line ends, and
 // either way the line is shown mended and its columns count the U+FFFD.
