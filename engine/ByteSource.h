@@ -26,6 +26,18 @@ public:
 
     // The size of the input when it is a regular file, else 0.
     virtual std::uint64_t Size() const = 0;
+
+    // Whether bytes already read can be read again: a regular file's, or
+    // memory's.
+    virtual bool CanReadAgain() const { return false; }
+
+    // Reads again up to n bytes into buf, from `back` bytes before what has
+    // been read; reading goes on where it was. Fewer bytes than asked for
+    // means the input has shrunk since.
+    virtual ReadResult ReadAgain(std::uint64_t /*back*/, char* /*buf*/, std::size_t /*n*/)
+    {
+        return {0, true, "cannot be read again"};
+    }
 };
 
 // Opens the existing regular file at path (UTF-8) for reading only. Where the

@@ -1,5 +1,6 @@
 #include "InputReader.h"
 
+#include "OwnMessages.h"
 #include "WordMatcher.h"
 
 namespace verbalint {
@@ -26,6 +27,18 @@ void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
         bytesRead_ += got.bytes;
     }
     if (options_.progress) options_.progress(bytesRead_, size_);
+}
+
+bool InputReader::ReadAgain(std::uint64_t back, char* buf, std::size_t n)
+{
+    ByteSource::ReadResult got = source_.ReadAgain(back, buf, n);
+    if (got.failed || got.bytes != n) {
+        atEnd_ = true;
+        failed_ = true;
+        error_ = got.failed ? std::move(got.error) : OwnMessageText(OwnMessage::FileShrank);
+        return false;
+    }
+    return true;
 }
 
 bool InputReader::EndsWithBreak(std::size_t width, bool littleEndian, bool bigEndian) const

@@ -28,6 +28,13 @@ public:
     // the input.
     void ReadMore(ByteBuffer& buf, std::size_t& len);
 
+    bool CanReadAgain() const { return source_.CanReadAgain(); }
+
+    // Reads again the n bytes that start `back` bytes before what has been
+    // read into buf. A failure, or fewer bytes than there were, ends the
+    // input as a failed read does.
+    bool ReadAgain(std::uint64_t back, char* buf, std::size_t n);
+
     bool atEnd() const { return atEnd_; }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }

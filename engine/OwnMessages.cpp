@@ -23,6 +23,7 @@ Texts TextsOf(OwnMessage message)
     case OwnMessage::NotRegularFile: return {"not a regular file", "不是普通文件"};
     case OwnMessage::IsADirectory: return {"Is a directory", "是一个目录"};
     case OwnMessage::InvalidArgument: return {"Invalid argument", "无效的参数"};
+    case OwnMessage::FileShrank: return {"the file was cut short while it was read", "读取期间文件被截短"};
     case OwnMessage::ListLine: return {"{1}:{2}: {3}", "{1} 第 {2} 行：{3}"};
     case OwnMessage::ListNoEquals:
         return {"no \"=\": write an entry as word=category", "缺少“=”：每行写作 词=类别"};

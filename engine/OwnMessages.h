@@ -16,6 +16,7 @@ enum class OwnMessage {
     NotRegularFile,   // a FIFO, device or socket where a file was expected
     IsADirectory,     // errno EISDIR, where the C run-time has only English
     InvalidArgument,  // errno EINVAL, likewise
+    FileShrank,       // a file cut short while it was being checked
 
     // A line of a user's list. Details, where there are any, fill the
     // places {1}, {2}, {3} in order.

@@ -35,20 +35,34 @@ void PieceScan::Run()
             continue;
         }
         const bool last = reader_.atEnd();
-        const std::size_t cut = last ? len : CompleteLinesLength(buf.data(), len, breakFreeUpTo);
+        std::size_t cut = last ? len : CompleteLinesLength(buf.data(), len, breakFreeUpTo);
         if (cut == 0 && !last) {
             // One line so far, and it goes on. A line that has to be decoded
             // is decoded as it comes, and only the bytes of a character cut
             // off by the read are kept, so that the line is held once.
             if (searchAsRead) {
+                // Nothing found yet in a line many reads long: its searched
+                // start is let go of, and read again should a word turn up.
+                if (len >= kLetGoFrom * reader_.readSize() && buffers_.lineSoFar.empty() && reader_.CanReadAgain()) {
+                    LetGoOfSearchedStart(buf, len);
+                }
                 breakFreeUpTo = len;
                 SearchLineWhileReading(buf, len, buf, len);
+                if (lineLetGo_ != 0 && !buffers_.lineSoFar.empty()) MakeRoomForStart(buf, len, breakFreeUpTo);
+                if (startLost_) {
+                    ReportHelperPart();
+                    return;
+                }
             } else {
                 DecodeLineSoFar(buf, len);
                 breakFreeUpTo = len;
                 SearchLineWhileReading(buffers_.lineText, lineTextLen_, buf, len);
             }
             continue;
+        }
+        if ((lineLetGo_ != 0 || refillTo_ != 0) && !FinishLineStart(buf, len, cut, breakFreeUpTo)) {
+            ReportHelperPart();
+            return;
         }
         const std::size_t headBreakFree = std::min(breakFreeUpTo, cut);
         const int next = 1 - cur;
@@ -78,6 +92,86 @@ void PieceScan::Run()
     }
 }
 
+// Lets go of the start of a line that goes on, as far as it is searched and
+// known to be well-formed: buf keeps only the rest.
+void PieceScan::LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len)
+{
+    const std::size_t drop = std::min(searchedFrom_, wellFormedUpTo_);
+    // Moving what is kept costs little once most of it goes.
+    if (drop == 0 || drop < len / 2) return;
+    std::memmove(buf.data(), buf.data() + drop, len - drop);
+    len -= drop;
+    searchedFrom_ -= drop;
+    wellFormedUpTo_ -= drop;
+    lineLetGo_ += drop;
+    inputBase_ += drop;
+    afterCr_ = false;  // the byte before buf is one of the line's
+}
+
+// Puts the line's bytes in buf back where they were, after room for its
+// start, which was let go of: that is read again bit by bit while the rest of
+// the line is read and searched (Refill), so that reading it again costs
+// little time of its own.
+void PieceScan::MakeRoomForStart(ByteBuffer& buf, std::size_t& len, std::size_t& breakFreeUpTo)
+{
+    const std::uint64_t letGo = lineLetGo_;
+    const auto n = static_cast<std::size_t>(letGo);
+    ByteBuffer whole;
+    whole.Reserve(n + len + reader_.readSize() + WordMatcher::kPadding);
+    std::memcpy(whole.data() + n, buf.data(), len);
+    buf = std::move(whole);
+    len += n;
+    breakFreeUpTo += n;
+    searchedFrom_ += n;
+    wellFormedUpTo_ += n;
+    for (WordMatcher::Match& m : buffers_.lineSoFar) m.offset += n;
+    inputBase_ -= letGo;
+    lineLetGo_ = 0;
+    refilled_ = 0;
+    refillTo_ = n;
+}
+
+// Reads up to `most` more bytes of the line's start again into buf, where
+// room was made for it; buf[0, len) is everything read since the line began.
+// False when that fails, or finds fewer bytes than there were: the line is
+// then not reported, and the input ends as at a failed read.
+bool PieceScan::Refill(ByteBuffer& buf, std::size_t len, std::size_t most)
+{
+    const std::size_t n = std::min(most, refillTo_ - refilled_);
+    if (n != 0 && !reader_.ReadAgain(len - refilled_, buf.data() + refilled_, n)) {
+        startLost_ = true;
+        return false;
+    }
+    refilled_ += n;
+    if (refilled_ == refillTo_) refilled_ = refillTo_ = 0;
+    return true;
+}
+
+// The line ends in buf[0, cut). If its start was let go of, the rest of it is
+// searched, and should a word be there, room is made for the start, and cut
+// moves with the line's bytes. Whatever of the start is still to be read
+// again is read now. False when that fails.
+bool PieceScan::FinishLineStart(ByteBuffer& buf, std::size_t& len, std::size_t& cut, std::size_t& breakFreeUpTo)
+{
+    if (lineLetGo_ != 0) {
+        const char* data = buf.data();
+        const auto lineLen =
+            static_cast<std::size_t>(FindBreak(data + std::min(breakFreeUpTo, cut), data + cut) - data);
+        SearchLineRange(check_, data, lineLen, searchedFrom_, lineLen, buffers_.lineSoFar, buffers_.scratch);
+        searchedFrom_ = std::max(searchedFrom_, lineLen);
+        if (buffers_.lineSoFar.empty()) {
+            // Nothing in it: the piece is searched from the line's end, and
+            // its start is never needed.
+            lineLetGo_ = 0;
+            return true;
+        }
+        const std::uint64_t letGo = lineLetGo_;
+        MakeRoomForStart(buf, len, breakFreeUpTo);
+        cut += static_cast<std::size_t>(letGo);
+    }
+    return !startLost_ && Refill(buf, len, refillTo_ - refilled_);
+}
+
 // Searches what there is of a line that goes on, line[0, lineLen), and reads
 // more of it into buf after len. When the read cannot move the line, the
 // search is shared with the helper, as a piece's is: the helper takes the
@@ -90,7 +184,7 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
         searchedFrom_ =
             SearchLineSoFar(check_, line.data(), lineLen, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
         CheckLineSoFar(line.data(), &line == &buf ? lineLen : 0);
-        reader_.ReadMore(buf, len);
+        ReadOn(buf, len);
         return;
     }
     const char* data = line.data();
@@ -107,7 +201,7 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
         buffers_.lineRest.clear();
         SearchLineRange(check_, data, searchLen, cut, safe, buffers_.lineRest, buffers_.lineRestScratch);
         CheckLineSoFar(data, &line == &buf ? searchLen : 0);
-        reader_.ReadMore(buf, len);
+        ReadOn(buf, len);
     } catch (...) {
         buffers_.helper->Wait();
         throw;
@@ -117,6 +211,13 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     buffers_.helper->Wait();
     buffers_.lineSoFar.insert(buffers_.lineSoFar.end(), buffers_.lineRest.begin(), buffers_.lineRest.end());
     searchedFrom_ = safe;
+}
+
+// Reads more of the line into buf after len, and more of its start again
+// where that is being read again, which lies wholly before what is searched.
+void PieceScan::ReadOn(ByteBuffer& buf, std::size_t& len)
+{
+    if (refillTo_ == 0 || Refill(buf, len, 2 * reader_.readSize())) reader_.ReadMore(buf, len);
 }
 
 // Notes how much of a line searched as read is well-formed, looking through

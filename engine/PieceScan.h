@@ -8,7 +8,11 @@
 // A line longer than a read stays in one buffer that grows, or, when it has
 // to be decoded, is decoded as it comes into a buffer of its own; what there
 // is of it is searched as it comes, so that at its end only the last read is
-// left to search.
+// left to search. In a file, which can be read again, a line many reads long
+// in which nothing has been found is not held whole: what of it has been
+// searched is let go of, and read again only should a word turn up in it. A
+// line of hundreds of megabytes without a result then costs no more memory
+// than a short one.
 #pragma once
 
 #include "CompiledCheck.h"
@@ -35,7 +39,15 @@ public:
     void Run();
 
 private:
+    // Reads after which a line's searched start is let go of.
+    static constexpr std::size_t kLetGoFrom = 16;
+
     bool SkipBom(ByteBuffer& buf, std::size_t& len);
+    void LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len);
+    void MakeRoomForStart(ByteBuffer& buf, std::size_t& len, std::size_t& breakFreeUpTo);
+    bool Refill(ByteBuffer& buf, std::size_t len, std::size_t most);
+    bool FinishLineStart(ByteBuffer& buf, std::size_t& len, std::size_t& cut, std::size_t& breakFreeUpTo);
+    void ReadOn(ByteBuffer& buf, std::size_t& len);
     void SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len);
     void CheckLineSoFar(const char* line, std::size_t upTo);
     void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
@@ -52,6 +64,14 @@ private:
     std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
     bool afterCr_ = false;         // the byte before it is a CR
     std::size_t searchedFrom_ = 0;  // of the line so far; matches before it are in lineSoFar
+    // Of a line searched as read: its first bytes, let go of, not in the
+    // buffer; inputBase_ is the offset of what is.
+    std::uint64_t lineLetGo_ = 0;
+    // Of a line whose start is being read again: buf[refilled_, refillTo_)
+    // is still to be read, and everything after it is in place.
+    std::size_t refilled_ = 0;
+    std::size_t refillTo_ = 0;
+    bool startLost_ = false;  // reading it again failed
     // Of a line searched as read: its first bytes, up to a character's
     // start, known to be well-formed, so that only the rest is looked
     // through when it is reported.

@@ -1,6 +1,8 @@
 // Small helpers shared by the tests: scratch folders, files, code pages.
 #pragma once
 
+#include "CheckOptions.h"
+#include "ScanResult.h"
 #include "TextScan.h"
 #include "WordList.h"
 
@@ -215,6 +217,20 @@ inline std::string Result(std::size_t number, const std::string& line)
 {
     return MakeResultLine(BuiltInEntries().at(number - 1), line);
 }
+
+// The records of a check, each as text with its line, offset and columns.
+struct Collected {
+    std::vector<std::string> records;
+
+    RecordSink Sink()
+    {
+        return [this](const ScanResult& r) {
+            std::string s = MakeResultLine(r) + " @" + std::to_string(r.lineNumber) + "+" + std::to_string(r.lineOffset);
+            for (std::uint32_t c : r.columns) s += " " + std::to_string(c);
+            records.push_back(std::move(s));
+        };
+    }
+};
 
 #ifndef _WIN32
 // Builds the locales zh_CN.GBK and zh_CN.UTF-8 into folder, for a process run

@@ -529,6 +529,57 @@ TEST(Checker, LinesAfterALongLineCountFromItsEnd)
     }
 }
 
+// A line many reads long in which nothing is found early is not held whole:
+// its searched start is let go of and read again once a word turns up. Read
+// a few bytes at a time, each case must give what reads large enough to hold
+// every line give, wherever the first word falls.
+TEST(Checker, LongLineLetGoOfAndReadAgain)
+{
+    std::string filler;
+    for (int i = 0; i < 20000; ++i) filler += "很快a";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t records;
+    } cases[] = {
+        {"no word, then a line with one", "x\n" + filler + filler + "\n最新\n", 1},
+        {"a word half way", "x\n" + filler + "最新" + filler + "首选\n最佳", 3},
+        {"a word at the very end", filler + filler + "最新\r\n最佳", 2},
+        {"a word at the very end of the input", filler + filler + "最新", 1},
+        {"a bad byte early", "\xFF" + filler + "最新" + filler + "\n", 1},
+        {"a bad byte late", filler + "\xFF" + filler + "最新\n", 1},
+        {"two long lines", filler + filler + "\r\n" + filler + "首选" + filler + "\r" + filler + "\n", 1},
+    };
+    Checker whole(BuiltInEntries(), "UTF-8", Checker::kDefaultReadSize);
+    for (const auto& c : cases) {
+        const std::vector<Expected> want = Records(whole, c.bytes);
+        EXPECT_EQ(want.size(), c.records) << c.name;
+        for (std::size_t readSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
+            Checker checker(BuiltInEntries(), "UTF-8", readSize);
+            EXPECT_EQ(Records(checker, c.bytes), want) << c.name << ", reads of " << readSize;
+        }
+    }
+}
+
+// The same, from a file, whose line is read again from the file.
+TEST(Checker, LongLineIsReadAgainFromItsFile)
+{
+    std::string filler;
+    for (int i = 0; i < 20000; ++i) filler += "很快a";
+    const std::string bytes = "x\n" + filler + filler + "最新" + filler + "\n最佳\n";
+    test::TempDir dir;
+    const std::string path = dir / "long.txt";
+    test::WriteFile(path, bytes);
+    Checker whole(BuiltInEntries(), "UTF-8");
+    test::Collected want;
+    whole.CheckBytes(bytes, "bytes", want.Sink());
+    ASSERT_EQ(want.records.size(), 2u);
+    Checker small(BuiltInEntries(), "UTF-8", 4096);
+    test::Collected got;
+    small.CheckFile(path, got.Sink());
+    EXPECT_EQ(got.records, want.records);
+}
+
 // A bad byte at the start or the end of a line longer than many reads: the
 // start is looked through as it is read, the rest when the line ends, and
 // either way the line is shown mended and its columns count the U+FFFD.

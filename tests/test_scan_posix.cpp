@@ -1,5 +1,6 @@
 // The scan against what only a POSIX system has: special files, file
 // permissions, failing reads through /proc, locales built with localedef.
+#include "ByteSource.h"
 #include "Checker.h"
 #include "CodePage.h"
 #include "TestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -123,6 +125,53 @@ TEST(ScanFileDescriptor, ReadFailureAfterResultsIsAnError)
     EXPECT_EQ(results, (Results{Result(13, "最新"), Result(1, "国家级")}));
     ::close(fd);
     ::munmap(mem, static_cast<std::size_t>(page));
+}
+
+// A long line read again from its file, from a descriptor that was already
+// part way into the file, reads as from memory; a file cut short before the
+// line is read again makes the check say so rather than report a line that
+// is not there.
+TEST(Checker, LongLineIsReadAgainFromADescriptorOrNotAtAll)
+{
+    std::string filler;
+    for (int i = 0; i < 20000; ++i) filler += "很快a";
+    const std::string late = filler + filler + "最新";
+    const std::string bytes = "x\n" + late + filler + "\n最佳\n";
+    test::TempDir dir;
+    const std::string path = dir / "long.txt";
+    test::WriteFile(path, bytes);
+    Checker whole(BuiltInEntries(), "UTF-8");
+    Checker small(BuiltInEntries(), "UTF-8", 4096);
+
+    // Offsets count from where the descriptor was.
+    test::Collected tail;
+    whole.CheckBytes(bytes.substr(2), "bytes", tail.Sink());
+    ASSERT_EQ(tail.records.size(), 2u);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+    test::Collected fromFd;
+    const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
+    small.CheckStream(*source, "fd", fromFd.Sink());
+    EXPECT_EQ(fromFd.records, tail.records);
+    ::close(fd);
+
+    // Cut short once the word is read, before the line's start is read again.
+    CheckOptions options;
+    bool cut = false;
+    options.progress = [&](std::uint64_t read, std::uint64_t) {
+        if (!cut && read >= 2 + late.size()) cut = ::truncate(path.c_str(), 2) == 0;
+    };
+    test::Collected shrunk;
+    try {
+        small.CheckFile(path, shrunk.Sink(), options);
+        ADD_FAILURE() << "a file cut short passed";
+    } catch (const ScanError& e) {
+        EXPECT_EQ(e.kind(), ScanError::Kind::Read);
+        EXPECT_NE(e.reason().find("the file was cut short while it was read"), std::string::npos) << e.reason();
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(shrunk.records.empty());
 }
 
 // The system's error texts come in the locale's code set; the reason of an

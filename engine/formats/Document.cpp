@@ -122,6 +122,13 @@ public:
     }
     std::uint64_t Size() const override { return rest_.Size(); }
 
+    // The rest has been read as far as the whole head, which came from it.
+    bool CanReadAgain() const override { return rest_.CanReadAgain(); }
+    ReadResult ReadAgain(std::uint64_t back, char* buf, std::size_t n) override
+    {
+        return rest_.ReadAgain(back + (head_.size() - at_), buf, n);
+    }
+
 private:
     std::string head_;
     std::size_t at_ = 0;

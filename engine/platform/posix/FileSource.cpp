@@ -53,9 +53,10 @@ bool LocaleTextToUtf8(const std::string& text, std::string& utf8)
 
 class DescriptorSource final : public ByteSource {
 public:
-    DescriptorSource(int fd, bool owned, std::uint64_t size)
+    DescriptorSource(int fd, bool owned, bool regular, std::uint64_t size)
         : fd_(fd)
         , owned_(owned)
+        , regular_(regular)
         , size_(size)
     {
     }
@@ -90,16 +91,45 @@ public:
 
     std::uint64_t Size() const override { return size_; }
 
+    bool CanReadAgain() const override { return regular_; }
+
+    ReadResult ReadAgain(std::uint64_t back, char* buf, std::size_t n) override
+    {
+        ReadResult result;
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0 || static_cast<std::uint64_t>(at) < back) {
+            result.failed = true;
+            result.error = SystemErrorText(at < 0 ? errno : EINVAL);
+            return result;
+        }
+        off_t from = at - static_cast<off_t>(back);
+        while (result.bytes < n) {
+            const ssize_t got = ::pread(fd_, buf + result.bytes, n - result.bytes, from);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                result.failed = true;
+                result.error = SystemErrorText(errno);
+                return result;
+            }
+            if (got == 0) break;
+            result.bytes += static_cast<std::size_t>(got);
+            from += got;
+        }
+        return result;
+    }
+
 private:
     int fd_;
     bool owned_;
+    bool regular_;
     std::uint64_t size_;
 };
 
-std::uint64_t RegularFileSize(int fd)
+std::unique_ptr<ByteSource> SourceOfDescriptor(int fd)
 {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return std::make_unique<DescriptorSource>(fd, false, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0);
 }
 
 }  // namespace
@@ -151,17 +181,17 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
     // Read-ahead matters for files of more than a read or two; for the many
     // small files of a batch the call would cost more than it saves.
     if (st.st_size > (std::int64_t{1} << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::make_unique<DescriptorSource>(fd, true, static_cast<std::uint64_t>(st.st_size));
+    return std::make_unique<DescriptorSource>(fd, true, true, static_cast<std::uint64_t>(st.st_size));
 }
 
 std::unique_ptr<ByteSource> StandardInputSource()
 {
-    return std::make_unique<DescriptorSource>(STDIN_FILENO, false, RegularFileSize(STDIN_FILENO));
+    return SourceOfDescriptor(STDIN_FILENO);
 }
 
 std::unique_ptr<ByteSource> DescriptorByteSource(int fd)
 {
-    return std::make_unique<DescriptorSource>(fd, false, RegularFileSize(fd));
+    return SourceOfDescriptor(fd);
 }
 
 }  // namespace verbalint

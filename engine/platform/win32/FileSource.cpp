@@ -21,9 +21,10 @@ namespace {
 
 class HandleSource final : public ByteSource {
 public:
-    HandleSource(HANDLE handle, bool owned, std::uint64_t size)
+    HandleSource(HANDLE handle, bool owned, bool disk, std::uint64_t size)
         : handle_(handle)
         , owned_(owned)
+        , disk_(disk)
         , size_(size)
     {
     }
@@ -54,9 +55,51 @@ public:
 
     std::uint64_t Size() const override { return size_; }
 
+    bool CanReadAgain() const override { return disk_; }
+
+    ReadResult ReadAgain(std::uint64_t back, char* buf, std::size_t n) override
+    {
+        ReadResult result;
+        LARGE_INTEGER at{};
+        if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+            result.failed = true;
+            result.error = win32::SystemErrorText(GetLastError());
+            return result;
+        }
+        if (static_cast<std::uint64_t>(at.QuadPart) < back) {
+            result.failed = true;
+            result.error = win32::SystemErrorText(ERROR_INVALID_PARAMETER);
+            return result;
+        }
+        std::uint64_t from = static_cast<std::uint64_t>(at.QuadPart) - back;
+        while (result.bytes < n) {
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(from);
+            where.OffsetHigh = static_cast<DWORD>(from >> 32);
+            DWORD got = 0;
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(n - result.bytes, DWORD{1} << 30));
+            if (!ReadFile(handle_, buf + result.bytes, ask, &got, &where)) {
+                const DWORD err = GetLastError();
+                if (err != ERROR_HANDLE_EOF) {
+                    result.failed = true;
+                    result.error = win32::SystemErrorText(err);
+                }
+                break;
+            }
+            if (got == 0) break;
+            result.bytes += got;
+            from += got;
+        }
+        // A read at an offset moves the file's pointer: back to where
+        // reading goes on.
+        SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN);
+        return result;
+    }
+
 private:
     HANDLE handle_;
     bool owned_;
+    bool disk_;
     std::uint64_t size_;
 };
 
@@ -93,7 +136,7 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
         CloseHandle(h);
         throw ScanError(ScanError::Kind::Open, path, win32::SystemErrorText(err));
     }
-    return std::make_unique<HandleSource>(h, true, static_cast<std::uint64_t>(size.QuadPart));
+    return std::make_unique<HandleSource>(h, true, true, static_cast<std::uint64_t>(size.QuadPart));
 }
 
 namespace {
@@ -103,10 +146,9 @@ std::unique_ptr<ByteSource> BorrowedHandleSource(HANDLE h)
 {
     std::uint64_t size = 0;
     LARGE_INTEGER s{};
-    if (h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &s)) {
-        size = static_cast<std::uint64_t>(s.QuadPart);
-    }
-    return std::make_unique<HandleSource>(h, false, size);
+    const bool disk = h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+    if (disk && GetFileSizeEx(h, &s)) size = static_cast<std::uint64_t>(s.QuadPart);
+    return std::make_unique<HandleSource>(h, false, disk, size);
 }
 
 }  // namespace
