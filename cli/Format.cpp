@@ -184,28 +184,22 @@ void AppendJsonStringBody(std::string& out, std::string_view text, bool validUtf
     }
 }
 
-// The same made piece by piece, so that a very long string is never held
-// whole in another form. Pieces end before a byte that starts a character, so
-// each character is written exactly as in the whole string. Most pieces hold
-// nothing to escape and go out as they stand.
-void WriteJsonStringBody(TextOut& out, std::string_view text, bool validUtf8)
+// The same for a line from the engine, which is valid UTF-8, put out as it
+// stands between the bytes that need escaping, so that a very long line is
+// never held whole in another form.
+void WriteJsonLineBody(TextOut& out, std::string_view line)
 {
-    constexpr std::size_t kPiece = std::size_t{64} << 10;
-    std::string escaped;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = std::min(text.size(), at + kPiece);
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        const std::string_view piece = text.substr(at, end - at);
-        if (FindJsonSpecial(piece.data(), piece.data() + piece.size()) == piece.data() + piece.size() &&
-            (validUtf8 || IsValidUtf8(piece))) {
-            out.Put(piece);
-        } else {
-            escaped.clear();
-            AppendJsonStringBody(escaped, piece, validUtf8);
-            out.Put(escaped);
-        }
-        at = end;
+    std::string escape;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        const char* special = FindJsonSpecial(p, end);
+        if (special != p) out.Put(std::string_view(p, static_cast<std::size_t>(special - p)));
+        if (special == end) return;
+        escape.clear();
+        AppendJsonEscape(escape, static_cast<unsigned char>(*special));
+        out.Put(escape);
+        p = special + 1;
     }
 }
 
@@ -447,7 +441,7 @@ void JsonResults::Write(TextOut& out, const JsonName& name, const ScanResult& re
     head_.clear();
     AppendHead(head_, name, result, hint);
     out.Put(head_);
-    WriteJsonStringBody(out, result.line, true);
+    WriteJsonLineBody(out, result.line);
     out.Put("\"}\n");
 }
 
