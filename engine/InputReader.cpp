@@ -11,9 +11,7 @@ void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
     if (stopped_) return;
     ByteSource::ReadResult got = source_.Read(buf.data() + len, readSize_);
     if (got.failed) {
-        atEnd_ = true;
-        failed_ = true;
-        error_ = std::move(got.error);
+        Fail(std::move(got.error));
     } else if (got.bytes == 0) {
         atEnd_ = true;
     } else {
@@ -33,12 +31,17 @@ bool InputReader::ReadAgain(std::uint64_t back, char* buf, std::size_t n)
 {
     ByteSource::ReadResult got = source_.ReadAgain(back, buf, n);
     if (got.failed || got.bytes != n) {
-        atEnd_ = true;
-        failed_ = true;
-        error_ = got.failed ? std::move(got.error) : OwnMessageText(OwnMessage::FileShrank);
+        Fail(got.failed ? std::move(got.error) : OwnMessageText(OwnMessage::FileShrank));
         return false;
     }
     return true;
+}
+
+void InputReader::Fail(std::string error)
+{
+    atEnd_ = true;
+    failed_ = true;
+    error_ = std::move(error);
 }
 
 bool InputReader::EndsWithBreak(std::size_t width, bool littleEndian, bool bigEndian) const

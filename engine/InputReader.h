@@ -56,6 +56,9 @@ public:
     bool EndsWithBreak(std::size_t width, bool littleEndian, bool bigEndian) const;
 
 private:
+    // Ends the input as a failed read, for this reason.
+    void Fail(std::string error);
+
     ByteSource& source_;
     const CheckOptions& options_;
     const std::size_t readSize_;
