@@ -345,8 +345,12 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
             out.Put(colours.match());
             out.Put(text);
             out.Put(colours.end());
-        } else if (part == ResultLinePart::Line && colours.on) {
+        } else if (part == ResultLinePart::Line && colours.on && result.head == nullptr) {
             WriteMarkedLine(out, result, colours);
+        } else if (part == ResultLinePart::Line && result.head != nullptr) {
+            // Never held whole: the head goes out as it is read again.
+            result.head->Read([&out](std::string_view piece) { out.Put(piece); });
+            out.Put(text);
         } else {
             out.Put(text);
         }

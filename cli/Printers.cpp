@@ -43,7 +43,7 @@ public:
 
     SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
     {
-        if (result.line.size() >= kDirectLine) {
+        if (result.head != nullptr || result.line.size() >= kDirectLine) {
             return GoOnIf(out.WriteInTurn([&](TextOut& text) {
                 WriteTextResult(text, prefix_, result, settings_.lineNumbers, settings_.colours);
                 if (settings_.explain) {

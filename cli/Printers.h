@@ -68,6 +68,17 @@ public:
         return settings.mode == Mode::Json || settings.mode == Mode::Report || settings.explain ||
                settings.hideHinted;
     }
+
+    // True when the mode takes a very long line as a head read again from
+    // the file (ScanResult::head) and the rest, never held whole: the text
+    // output writes the line as it is, and -c and -l need none of it. Hints
+    // and colours look at the words in the line, so they get it whole.
+    static bool TakesLineHeads(const Settings& settings)
+    {
+        if (NeedsHints(settings)) return false;
+        return settings.mode == Mode::Count || settings.mode == Mode::FilesWithMatches ||
+               (settings.mode == Mode::Results && !settings.colours.on);
+    }
 };
 
 // A printer for settings' mode, for one worker; entries are the checked

@@ -216,6 +216,7 @@ public:
         CheckOptions options;
         options.cancel = &output_.cancelFlag();
         options.allowedCounts = settings_.allowedCounts;
+        options.lineHeads = Printer::TakesLineHeads(settings_);
         if (settings_.mode == Mode::Report) options.units = &totals_.units;
         bool checked = false;
         std::string message;

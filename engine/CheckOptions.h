@@ -65,6 +65,12 @@ struct CheckOptions {
     // When set, the text units checked are added here: the lines of a text
     // input, the paragraphs, cells or blocks of a document.
     std::uint64_t* units = nullptr;
+    // Set by a sink that can take a very long line as a ScanResult::head and
+    // the rest of it, so that the line is never held whole: it writes the
+    // line straight out, or needs no more of it than its columns. Heads come
+    // only from input that can be read again, without variants or allowed
+    // phrases; other results carry their whole line.
+    bool lineHeads = false;
 };
 
 }  // namespace verbalint

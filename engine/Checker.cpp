@@ -150,7 +150,7 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
     ResultReporter reporter(check, sink, reader, options.allowedCounts);
     if (check.inPieces) {
         if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
-        PieceScan(check, buffers, reader, reporter).Run();
+        PieceScan(check, buffers, reader, reporter, options.lineHeads).Run();
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();
     }

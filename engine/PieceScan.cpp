@@ -43,12 +43,15 @@ void PieceScan::Run()
             if (searchAsRead) {
                 // Nothing found yet in a line many reads long: its searched
                 // start is let go of, and read again should a word turn up.
-                if (len >= kLetGoFrom * reader_.readSize() && buffers_.lineSoFar.empty() && reader_.CanReadAgain()) {
+                if (len >= kLetGoFrom * reader_.readSize() && (buffers_.lineSoFar.empty() || keepHeads_) &&
+                    reader_.CanReadAgain()) {
                     LetGoOfSearchedStart(buf, len);
                 }
                 breakFreeUpTo = len;
                 SearchLineWhileReading(buf, len, buf, len);
-                if (lineLetGo_ != 0 && !buffers_.lineSoFar.empty()) MakeRoomForStart(buf, len, breakFreeUpTo);
+                if (lineLetGo_ != 0 && !buffers_.lineSoFar.empty() && !keepHeads_) {
+                    MakeRoomForStart(buf, len, breakFreeUpTo);
+                }
                 if (startLost_) {
                     ReportHelperPart();
                     return;
@@ -77,6 +80,7 @@ void PieceScan::Run()
         ScanPiece(buf.data(), cut, headBreakFree, carry, [&] {
             if (!last) reader_.ReadMore(bufs[next], lens[next]);
         });
+        if (reporter_.headLost()) return;  // the input ends there, as at a failed read
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
         inputBase_ += lineDecodedBytes_ + cut;
         lineDecodedBytes_ = 0;
@@ -84,6 +88,9 @@ void PieceScan::Run()
         buffers_.lineSoFar.clear();
         searchedFrom_ = 0;
         wellFormedUpTo_ = 0;
+        lineLetGo_ = 0;
+        headChars_ = 0;
+        headKeys_.clear();
         if (last) {
             ReportHelperPart();
             return;
@@ -96,9 +103,29 @@ void PieceScan::Run()
 // known to be well-formed: buf keeps only the rest.
 void PieceScan::LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len)
 {
-    const std::size_t drop = std::min(searchedFrom_, wellFormedUpTo_);
+    std::size_t drop = std::min(searchedFrom_, wellFormedUpTo_);
+    // At a character's start, so that what stays can be shown on its own.
+    while (drop != 0 && drop < len && (static_cast<unsigned char>(buf.data()[drop]) & 0xC0) == 0x80) --drop;
     // Moving what is kept costs little once most of it goes.
     if (drop == 0 || drop < len / 2) return;
+    if (keepHeads_) {
+        // The words found in what goes are kept by their columns.
+        auto& found = buffers_.lineSoFar;
+        const char* data = buf.data();
+        const char* counted = data;
+        std::uint64_t chars = headChars_;
+        std::size_t kept = 0;
+        for (; kept < found.size() && found[kept].offset < drop; ++kept) {
+            const char* at = data + found[kept].offset;
+            chars += CountUtf8Chars(counted, at);
+            counted = at;
+            headKeys_.push_back(static_cast<std::uint64_t>(found[kept].word) << 32 |
+                                static_cast<std::uint32_t>(chars + 1));
+        }
+        found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept));
+        for (WordMatcher::Match& m : found) m.offset -= drop;
+        headChars_ = chars + CountUtf8Chars(counted, data + drop);
+    }
     std::memmove(buf.data(), buf.data() + drop, len - drop);
     len -= drop;
     searchedFrom_ -= drop;
@@ -159,12 +186,14 @@ bool PieceScan::FinishLineStart(ByteBuffer& buf, std::size_t& len, std::size_t& 
             static_cast<std::size_t>(FindBreak(data + std::min(breakFreeUpTo, cut), data + cut) - data);
         SearchLineRange(check_, data, lineLen, searchedFrom_, lineLen, buffers_.lineSoFar, buffers_.scratch);
         searchedFrom_ = std::max(searchedFrom_, lineLen);
-        if (buffers_.lineSoFar.empty()) {
+        if (buffers_.lineSoFar.empty() && headKeys_.empty()) {
             // Nothing in it: the piece is searched from the line's end, and
             // its start is never needed.
             lineLetGo_ = 0;
             return true;
         }
+        // Reported with its head, which is read again only when written.
+        if (keepHeads_) return true;
         const std::uint64_t letGo = lineLetGo_;
         MakeRoomForStart(buf, len, breakFreeUpTo);
         cut += static_cast<std::size_t>(letGo);
@@ -305,6 +334,11 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
     PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
     head.wellFormedPrefix = wellFormedUpTo_;
     head.breakFree = std::min(breakFree, first);
+    if (keepHeads_ && lineLetGo_ != 0) {
+        head.headBytes = lineLetGo_;
+        head.headChars = headChars_;
+        head.headKeys = &headKeys_;
+    }
     if (lineTextLen_ != 0 || lineDecodedBytes_ != 0) {
         head.decodedStart = &buffers_.lineText;
         head.decodedStartLen = lineTextLen_;

@@ -23,16 +23,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace verbalint {
 
 class PieceScan {
 public:
-    PieceScan(const CompiledCheck& check, ScanBuffers& buffers, InputReader& reader, ResultReporter& reporter)
+    // With lineHeads, a line whose searched start was let go of keeps it let
+    // go of even once a word turns up there: its results are reported with
+    // a ScanResult::head. Only without variants and allowed phrases.
+    PieceScan(const CompiledCheck& check, ScanBuffers& buffers, InputReader& reader, ResultReporter& reporter,
+              bool lineHeads = false)
         : check_(check)
         , buffers_(buffers)
         , reader_(reader)
         , reporter_(reporter)
+        , keepHeads_(lineHeads && check.searchAsRead && !check.variants && check.phraseOfWord.empty())
     {
     }
 
@@ -60,6 +66,7 @@ private:
     ScanBuffers& buffers_;
     InputReader& reader_;
     ResultReporter& reporter_;
+    const bool keepHeads_;
     bool bomDecided_ = false;
     std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
     bool afterCr_ = false;         // the byte before it is a CR
@@ -67,6 +74,10 @@ private:
     // Of a line searched as read: its first bytes, let go of, not in the
     // buffer; inputBase_ is the offset of what is.
     std::uint64_t lineLetGo_ = 0;
+    // With keepHeads_: the characters of those bytes, and the words found
+    // there, each as word << 32 | column.
+    std::uint64_t headChars_ = 0;
+    std::vector<std::uint64_t> headKeys_;
     // Of a line whose start is being read again: buf[refilled_, refillTo_)
     // is still to be read, and everything after it is in place.
     std::size_t refilled_ = 0;

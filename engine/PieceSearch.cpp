@@ -7,37 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace verbalint {
 namespace {
-
-// The number of characters of well-formed UTF-8 in [p, end): the bytes that
-// are not continuation bytes.
-std::uint64_t CountChars(const char* p, const char* end)
-{
-    std::uint64_t count = 0;
-#if defined(__SSE2__)
-    // Signed compare: ASCII and lead bytes are above 0xBF as signed bytes.
-    // Byte counters count down, one per block at most, and are added up
-    // before they could wrap.
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    while (end - p >= 16) {
-        __m128i acc = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, limit));
-        }
-        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
-        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; p < end; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-    return count;
-}
 
 // The same for bytes that may be ill-formed, counted as they are shown once
 // mended: each maximal ill-formed subpart is one U+FFFD. Returns the end of
@@ -67,7 +39,7 @@ struct ColumnWalk {
     std::uint64_t To(const char* at)
     {
         if (wellFormed) {
-            column += CountChars(p, at);
+            column += CountUtf8Chars(p, at);
             p = at;
         } else {
             p = CountMendedChars(p, at, column, lineEnd);
@@ -116,6 +88,11 @@ public:
         const char* const end = text + out_.textLen;
         const char* lineEnd = nullptr;
         const auto& matches = out_.matches;
+        if (piece_.headBytes != 0) {
+            // The first line has results in its head, which come with it.
+            lineEnd = FindBreak(breakFree_, end);
+            Open(text, lineEnd, 0);
+        }
         for (std::size_t i = 0; i < matches.size(); ++i) {
             const char* at = text + matches[i].offset;
             if (lineEnd != nullptr && at < lineEnd) continue;
@@ -143,6 +120,7 @@ private:
         line.end = static_cast<std::size_t>(lineEnd - text);
         line.breaksBefore = breaks_;
         line.firstMatch = static_cast<std::uint32_t>(firstMatch);
+        if (begin == 0) line.headBytes = piece_.headBytes;
         if (decoded_) {
             // Each CR and LF of the decoded text is one of the input, in the
             // same order: the line starts after as many breaks in the input.
@@ -184,6 +162,10 @@ private:
         auto& keys = out_.sortKeys;
         keys.clear();
         ColumnWalk walk{lineStart, lineEnd, line.wellFormed};
+        if (line.headBytes != 0) {
+            keys.assign(piece_.headKeys->begin(), piece_.headKeys->end());
+            walk.column += piece_.headChars;
+        }
         for (std::size_t i = line.firstMatch; i < end; ++i) {
             if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
@@ -281,7 +263,7 @@ private:
                 CountMendedChars(word.data(), word.data() + word.size(), length, word.data() + word.size());
                 o.length = static_cast<std::uint32_t>(length);
             } else {
-                o.length = static_cast<std::uint32_t>(CountChars(at, at + m.span));
+                o.length = static_cast<std::uint32_t>(CountUtf8Chars(at, at + m.span));
                 o.variant = m.span != word.size() || std::memcmp(at, word.data(), m.span) != 0;
             }
             occurrences.push_back(o);

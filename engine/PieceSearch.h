@@ -30,6 +30,9 @@ struct PieceHits {
         std::uint32_t firstHit = 0;  // its entries, ascending
         std::uint32_t hitCount = 0;
         bool wellFormed = true;  // false: shown mended
+        // Of the piece's first line: its first bytes, before the piece's
+        // text, not held (PieceInput::headBytes).
+        std::uint64_t headBytes = 0;
     };
 
     const char* text = nullptr;  // the text searched: the input, or its decoding
@@ -86,6 +89,13 @@ struct PieceInput {
     ByteBuffer* decodedStart = nullptr;
     std::size_t decodedStartLen = 0;
     std::uint64_t decodedStartInput = 0;  // the input bytes it was decoded from
+    // Input searched as read, without variants or allowed phrases: the first
+    // line began headBytes before data, and those bytes, let go of, are
+    // well-formed, hold no break and make headChars characters. Its words
+    // there are in headKeys, each as word << 32 | column.
+    std::uint64_t headBytes = 0;
+    std::uint64_t headChars = 0;
+    const std::vector<std::uint64_t>* headKeys = nullptr;
 };
 
 // Searches piece, decoding it first with decoder when one is given. kPadding

@@ -13,9 +13,15 @@ void AppendResultLine(std::string& out, const ScanResult& result)
 {
     // Exactly the room needed: a line can be very long, and growing by
     // doubling would briefly hold it three times.
-    const std::size_t size = out.size() + ResultLineSize(result.entry, result.line);
+    const std::size_t headSize = result.head != nullptr ? static_cast<std::size_t>(result.head->size()) : 0;
+    const std::size_t size = out.size() + headSize + ResultLineSize(result.entry, result.line);
     if (size > out.capacity()) out.reserve(size);
-    WriteResultLine(result.entry, result.line, [&out](ResultLinePart, std::string_view text) { out += text; });
+    WriteResultLine(result.entry, result.line, [&out, &result](ResultLinePart part, std::string_view text) {
+        if (part == ResultLinePart::Line && result.head != nullptr) {
+            result.head->Read([&out](std::string_view piece) { out += piece; });
+        }
+        out += text;
+    });
 }
 
 std::string MakeResultLine(std::string_view entry, std::string_view line)
@@ -28,6 +34,11 @@ std::string MakeResultLine(std::string_view entry, std::string_view line)
 
 std::string MakeResultLine(const ScanResult& result)
 {
+    if (result.head != nullptr) {
+        std::string out;
+        AppendResultLine(out, result);
+        return out;
+    }
     return MakeResultLine(result.entry, result.line);
 }
 

@@ -3,8 +3,64 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace verbalint {
+namespace {
+
+// How much of a line's head is read again at a time.
+constexpr std::size_t kHeadPiece = std::size_t{256} << 10;
+
+// The head of a line, at [start, start + size) of the input, read again
+// from it through reader.
+class InputLineHead final : public LineHead {
+public:
+    InputLineHead(InputReader& reader, std::uint64_t start, std::uint64_t size, ByteBuffer& piece, bool& lost)
+        : LineHead(size)
+        , reader_(reader)
+        , start_(start)
+        , piece_(piece)
+        , lost_(lost)
+    {
+    }
+
+    bool Read(const std::function<void(std::string_view)>& put) const override
+    {
+        if (lost_) return false;
+        piece_.Reserve(kHeadPiece + 4);
+        char* data = piece_.data();
+        std::size_t held = 0;  // the start of a character cut off by the last read
+        for (std::uint64_t at = start_, end = start_ + size(); at < end;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kHeadPiece, end - at));
+            if (!reader_.ReadAgain(reader_.bytesRead() - at, data + held, n)) {
+                lost_ = true;
+                return false;
+            }
+            at += n;
+            std::size_t whole = held + n;
+            if (at < end) {
+                // The last character waits for the next piece, whole or not:
+                // the head is well-formed, so it starts at most three bytes
+                // back.
+                std::size_t last = whole;
+                while (last > 0 && (static_cast<unsigned char>(data[last - 1]) & 0xC0) == 0x80) --last;
+                if (last > 1) whole = last - 1;
+            }
+            put(std::string_view(data, whole));
+            held = held + n - whole;
+            std::memmove(data, data + whole, held);
+        }
+        return true;
+    }
+
+private:
+    InputReader& reader_;
+    const std::uint64_t start_;
+    ByteBuffer& piece_;
+    bool& lost_;
+};
+
+}  // namespace
 
 void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& line, std::uint64_t offset)
 {
@@ -19,8 +75,10 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
     }
     ScanResult result;
     result.lineNumber = linesBefore_ + line.breaksBefore + 1;
-    result.lineOffset = offset;
+    result.lineOffset = offset - line.headBytes;
     result.line = text;
+    const InputLineHead head(reader_, result.lineOffset, line.headBytes, headPiece_, headLost_);
+    if (line.headBytes != 0) result.head = &head;
     const auto wordsBegin = hits.matchWords.begin() + line.firstMatch;
     const auto wordsEnd = wordsBegin + line.matchCount;
     for (std::uint32_t h = line.firstHit; h < line.firstHit + line.hitCount; ++h) {
@@ -40,7 +98,9 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
             result.variant = std::all_of(result.variantAt.begin(), result.variantAt.end(),
                                          [](std::uint8_t v) { return v != 0; });
         }
-        if (sink_(result) == SinkAction::Stop) {
+        const SinkAction action = sink_(result);
+        if (headLost_) return;  // the check ends with the failed read, not quietly
+        if (action == SinkAction::Stop) {
             reader_.Stop();
             return;
         }

@@ -34,7 +34,7 @@ public:
     void Report(const PieceHits& hits, const InputOffset& inputOffset)
     {
         for (const PieceHits::Line& line : hits.lines) {
-            if (reader_.stopped()) break;
+            if (reader_.stopped() || headLost_) break;
             ReportLine(hits, line, inputOffset(line));
         }
         linesBefore_ += hits.breaks;
@@ -50,6 +50,10 @@ public:
 
     void Restart() { linesBefore_ = 0; }
 
+    // A line's head could not be read again: the input has ended as at a
+    // failed read, and nothing after that line is reported.
+    bool headLost() const { return headLost_; }
+
 private:
     void ReportLine(const PieceHits& hits, const PieceHits::Line& line, std::uint64_t offset);
 
@@ -59,6 +63,8 @@ private:
     std::vector<std::atomic<std::uint64_t>>* allowedCounts_;
     std::uint64_t linesBefore_ = 0;
     ByteBuffer mended_;
+    ByteBuffer headPiece_;  // a line's head, read again a piece at a time
+    bool headLost_ = false;
 };
 
 }  // namespace verbalint

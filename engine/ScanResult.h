@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,30 @@ struct DocumentLocation {
     std::uint64_t block = 0;      // an HTML page's block of text, from 1
 };
 
+// The first bytes of a line too long to be worth holding whole, which the
+// check does not keep: they are read again from the input when they are
+// written. They are well-formed UTF-8 and hold no line break.
+class LineHead {
+public:
+    std::uint64_t size() const { return size_; }
+
+    // Hands the bytes to put, in order, in pieces of whole characters, each
+    // valid only during the call. False when the input no longer holds them
+    // (the file was cut short, say): the check then ends with a read error,
+    // and what was handed before is all there is.
+    virtual bool Read(const std::function<void(std::string_view)>& put) const = 0;
+
+protected:
+    explicit LineHead(std::uint64_t size)
+        : size_(size)
+    {
+    }
+    ~LineHead() = default;
+
+private:
+    std::uint64_t size_;
+};
+
 struct ScanResult {
     std::size_t entryIndex = 0;    // position of the entry in the list, from 0
     std::string_view entry;        // the whole entry, "word=category"
@@ -36,6 +61,11 @@ struct ScanResult {
     // decoded line from 1, ascending; overlapping occurrences each count.
     std::span<const std::uint32_t> columns;
     std::string_view line;  // the decoded line in UTF-8, without its break
+    // Only for a sink that takes them (CheckOptions::lineHeads): the line's
+    // first bytes, not in `line`, which then holds the rest of it. columns
+    // still count from the line's very first character, and lineOffset is
+    // where the head starts.
+    const LineHead* head = nullptr;
     // With variant matching (CheckSetup::variants), per occurrence as in
     // columns: its length in characters as written, and 1 when it was found
     // only through folding or skipping, 0 when it is the word as it stands.

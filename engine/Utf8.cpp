@@ -324,4 +324,27 @@ void AppendSanitizedUtf8(std::string& out, std::string_view bytes)
     CopySanitizedUtf8(out.data() + old, bytes.data(), bytes.data() + bytes.size());
 }
 
+std::uint64_t CountUtf8Chars(const char* p, const char* end)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    // Signed compare: ASCII and lead bytes are above 0xBF as signed bytes.
+    // Byte counters count down, one per block at most, and are added up
+    // before they could wrap.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
+    while (end - p >= 16) {
+        __m128i acc = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, limit));
+        }
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; p < end; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return count;
+}
+
 }  // namespace verbalint

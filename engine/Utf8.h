@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,9 @@ std::size_t SanitizedUtf8Size(const char* begin, const char* end);
 // the bytes are well-formed. Quick on what Chinese text is made of, ASCII
 // and characters of three bytes.
 const char* FindIllFormedUtf8(const char* begin, const char* end);
+
+// The number of characters of well-formed UTF-8 in [p, end): the bytes that
+// are not continuation bytes.
+std::uint64_t CountUtf8Chars(const char* p, const char* end);
 
 }  // namespace verbalint

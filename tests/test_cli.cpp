@@ -301,6 +301,35 @@ TEST_F(Cli, LineNumbersCountsAndNames)
     }
 }
 
+// Lines longer than many reads, with words early and late: each result is
+// written with its whole line, though the line is never held whole.
+TEST_F(Cli, VeryLongLinesAreWrittenWhole)
+{
+    std::string filler;
+    for (int i = 0; i < 800000; ++i) filler += "很快a";
+    const std::string first = "首选" + filler + "最佳";
+    const std::string second = filler + "首选" + filler;
+    Write("long.txt", "短\n" + first + "\r\n" + second);
+    const std::string lines = test::Result(7, first) + "\n" + test::Result(45, first) + "\n" + test::Result(7, second) + "\n";
+    const std::string numbered = "2:" + test::Result(7, first) + "\n2:" + test::Result(45, first) + "\n3:" +
+                                 test::Result(7, second) + "\n";
+    const struct {
+        const char* args;
+        std::string out;
+    } cases[] = {
+        {"long.txt", lines},
+        {"-n long.txt", numbered},
+        {"-c long.txt", "3\n"},
+        {"-l long.txt", "long.txt\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Scan(c.args);
+        EXPECT_TRUE(run.out == c.out) << c.args << ": " << run.out.size() << " bytes, not " << c.out.size();
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+}
+
 // -H names the file even when it is the only one; -Z ends the name with a
 // NUL, so that a name holding ":30:" cannot pass for a name and a line number,
 // and writes it as it is, since the NUL already says where it ends.

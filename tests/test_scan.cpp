@@ -561,6 +561,42 @@ TEST(Checker, LongLineLetGoOfAndReadAgain)
     }
 }
 
+// A sink that takes heads gets a long line's results without the line held
+// whole: its words early on are kept by their columns and its start is read
+// again only as the result is written. Whatever the reads, the records must
+// be those of reading the lines whole, and the long lines must come with heads.
+TEST(Checker, LongLineIsReportedWithAHeadReadAgain)
+{
+    std::string filler;
+    for (int i = 0; i < 20000; ++i) filler += "很快a";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t headed;  // records with a head, reading 7 bytes at a time
+    } cases[] = {
+        {"words early, half way and at the end", "最新" + filler + "首选最新" + filler + "最佳\n短 最新\n", 3},
+        {"a word only at the very start", "x\n万能" + filler + filler + "\r\n最佳", 1},
+        {"a word cut by a read, at the end of the input", filler + filler + "第一", 1},
+        {"a bad byte after the words", "最新" + filler + "\xFF" + filler + "最佳\r", 2},
+        {"a bad byte before them", "\xFF" + filler + "最新" + filler + "\n", 0},
+        {"two long lines", filler + "首选" + filler + "\r" + filler + "最佳" + filler + "\n", 2},
+    };
+    Checker whole(BuiltInEntries(), "UTF-8", Checker::kDefaultReadSize);
+    CheckOptions heads;
+    heads.lineHeads = true;
+    for (const auto& c : cases) {
+        const std::vector<Expected> want = Records(whole, c.bytes);
+        for (std::size_t readSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
+            Checker checker(BuiltInEntries(), "UTF-8", readSize);
+            EXPECT_EQ(Records(checker, c.bytes, heads), want) << c.name << ", reads of " << readSize;
+        }
+        Checker small(BuiltInEntries(), "UTF-8", 7);
+        std::size_t headed = 0;
+        small.CheckBytes(c.bytes, "bytes", [&](const ScanResult& r) { headed += r.head != nullptr ? 1 : 0; }, heads);
+        EXPECT_EQ(headed, c.headed) << c.name;
+    }
+}
+
 // The same, from a file, whose line is read again from the file.
 TEST(Checker, LongLineIsReadAgainFromItsFile)
 {

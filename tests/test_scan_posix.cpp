@@ -172,6 +172,30 @@ TEST(Checker, LongLineIsReadAgainFromADescriptorOrNotAtAll)
     }
     EXPECT_TRUE(cut);
     EXPECT_TRUE(shrunk.records.empty());
+
+    // Cut short before a result's head is read again: the head says so, and
+    // the check ends with the read error, not quietly, whatever the sink
+    // says; nothing after that line is reported.
+    test::WriteFile(path, bytes);
+    options = {};
+    options.lineHeads = true;
+    std::vector<bool> headsRead;
+    try {
+        small.CheckFile(
+            path,
+            [&](const ScanResult& r) {
+                if (r.head == nullptr) return SinkAction::Continue;
+                EXPECT_EQ(::truncate(path.c_str(), 2), 0);
+                headsRead.push_back(r.head->Read([](std::string_view) {}));
+                return SinkAction::Stop;
+            },
+            options);
+        ADD_FAILURE() << "a file cut short passed";
+    } catch (const ScanError& e) {
+        EXPECT_EQ(e.kind(), ScanError::Kind::Read);
+        EXPECT_NE(e.reason().find("the file was cut short while it was read"), std::string::npos) << e.reason();
+    }
+    EXPECT_EQ(headsRead, std::vector<bool>{false});
 }
 
 // The system's error texts come in the locale's code set; the reason of an
