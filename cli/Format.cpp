@@ -348,9 +348,9 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
         } else if (part == ResultLinePart::Line && colours.on && result.head == nullptr) {
             WriteMarkedLine(out, result, colours);
         } else if (part == ResultLinePart::Line && result.head != nullptr) {
-            // Never held whole: the head goes out as it is read again.
-            result.head->Read([&out](std::string_view piece) { out.Put(piece); });
-            out.Put(text);
+            // Never held whole: the head goes out as it is read again. Should
+            // the file no longer hold it, the check ends with that error.
+            if (result.head->Read([&out](std::string_view piece) { out.Put(piece); })) out.Put(text);
         } else {
             out.Put(text);
         }
