@@ -345,12 +345,12 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
             out.Put(colours.match());
             out.Put(text);
             out.Put(colours.end());
-        } else if (part == ResultLinePart::Line && colours.on && result.head == nullptr) {
-            WriteMarkedLine(out, result, colours);
         } else if (part == ResultLinePart::Line && result.head != nullptr) {
             // Never held whole: the head goes out as it is read again. Should
             // the file no longer hold it, the check ends with that error.
             if (result.head->Read([&out](std::string_view piece) { out.Put(piece); })) out.Put(text);
+        } else if (part == ResultLinePart::Line && colours.on) {
+            WriteMarkedLine(out, result, colours);
         } else {
             out.Put(text);
         }

@@ -34,12 +34,9 @@ std::string MakeResultLine(std::string_view entry, std::string_view line)
 
 std::string MakeResultLine(const ScanResult& result)
 {
-    if (result.head != nullptr) {
-        std::string out;
-        AppendResultLine(out, result);
-        return out;
-    }
-    return MakeResultLine(result.entry, result.line);
+    std::string out;
+    AppendResultLine(out, result);
+    return out;
 }
 
 }  // namespace verbalint
