@@ -530,9 +530,12 @@ TEST(Checker, LinesAfterALongLineCountFromItsEnd)
 }
 
 // A line many reads long in which nothing is found early is not held whole:
-// its searched start is let go of and read again once a word turns up. Read
-// a few bytes at a time, each case must give what reads large enough to hold
-// every line give, wherever the first word falls.
+// its searched start is let go of and read again once a word turns up. A sink
+// that takes heads gets it without the line ever held whole: the words early
+// on are kept by their columns and the start is read again only as the result
+// is written. Read a few bytes at a time, each case must give, either way,
+// what reads large enough to hold every line give, wherever the words fall;
+// with heads, the long lines must come with them.
 TEST(Checker, LongLineLetGoOfAndReadAgain)
 {
     std::string filler;
@@ -541,54 +544,31 @@ TEST(Checker, LongLineLetGoOfAndReadAgain)
         const char* name;
         std::string bytes;
         std::size_t records;
-    } cases[] = {
-        {"no word, then a line with one", "x\n" + filler + filler + "\n最新\n", 1},
-        {"a word half way", "x\n" + filler + "最新" + filler + "首选\n最佳", 3},
-        {"a word at the very end", filler + filler + "最新\r\n最佳", 2},
-        {"a word at the very end of the input", filler + filler + "最新", 1},
-        {"a bad byte early", "\xFF" + filler + "最新" + filler + "\n", 1},
-        {"a bad byte late", filler + "\xFF" + filler + "最新\n", 1},
-        {"two long lines", filler + filler + "\r\n" + filler + "首选" + filler + "\r" + filler + "\n", 1},
-    };
-    Checker whole(BuiltInEntries(), "UTF-8", Checker::kDefaultReadSize);
-    for (const auto& c : cases) {
-        const std::vector<Expected> want = Records(whole, c.bytes);
-        EXPECT_EQ(want.size(), c.records) << c.name;
-        for (std::size_t readSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
-            Checker checker(BuiltInEntries(), "UTF-8", readSize);
-            EXPECT_EQ(Records(checker, c.bytes), want) << c.name << ", reads of " << readSize;
-        }
-    }
-}
-
-// A sink that takes heads gets a long line's results without the line held
-// whole: its words early on are kept by their columns and its start is read
-// again only as the result is written. Whatever the reads, the records must
-// be those of reading the lines whole, and the long lines must come with heads.
-TEST(Checker, LongLineIsReportedWithAHeadReadAgain)
-{
-    std::string filler;
-    for (int i = 0; i < 20000; ++i) filler += "很快a";
-    const struct {
-        const char* name;
-        std::string bytes;
         std::size_t headed;  // records with a head, reading 7 bytes at a time
     } cases[] = {
-        {"words early, half way and at the end", "最新" + filler + "首选最新" + filler + "最佳\n短 最新\n", 3},
-        {"a word only at the very start", "x\n万能" + filler + filler + "\r\n最佳", 1},
-        {"a word cut by a read, at the end of the input", filler + filler + "第一", 1},
-        {"a bad byte after the words", "最新" + filler + "\xFF" + filler + "最佳\r", 2},
-        {"a bad byte before them", "\xFF" + filler + "最新" + filler + "\n", 0},
-        {"two long lines", filler + "首选" + filler + "\r" + filler + "最佳" + filler + "\n", 2},
+        {"no word, then a line with one", "x\n" + filler + filler + "\n最新\n", 1, 0},
+        {"a word half way", "x\n" + filler + "最新" + filler + "首选\n最佳", 3, 2},
+        {"a word at the very end", filler + filler + "最新\r\n最佳", 2, 1},
+        {"a word at the very end of the input", filler + filler + "最新", 1, 1},
+        {"a word cut by a read, at the end of the input", filler + filler + "第一", 1, 1},
+        {"words early, half way and at the end", "最新" + filler + "首选最新" + filler + "最佳\n短 最新\n", 4, 3},
+        {"a word only at the very start", "x\n万能" + filler + filler + "\r\n最佳", 2, 1},
+        {"a bad byte early", "\xFF" + filler + "最新" + filler + "\n", 1, 0},
+        {"a bad byte late", filler + "\xFF" + filler + "最新\n", 1, 1},
+        {"a bad byte after the words", "最新" + filler + "\xFF" + filler + "最佳\r", 2, 2},
+        {"two long lines", filler + filler + "\r\n" + filler + "首选" + filler + "\r" + filler + "\n", 1, 1},
+        {"two long lines with words", filler + "首选" + filler + "\r" + filler + "最佳" + filler + "\n", 2, 2},
     };
     Checker whole(BuiltInEntries(), "UTF-8", Checker::kDefaultReadSize);
     CheckOptions heads;
     heads.lineHeads = true;
     for (const auto& c : cases) {
         const std::vector<Expected> want = Records(whole, c.bytes);
+        EXPECT_EQ(want.size(), c.records) << c.name;
         for (std::size_t readSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
             Checker checker(BuiltInEntries(), "UTF-8", readSize);
-            EXPECT_EQ(Records(checker, c.bytes, heads), want) << c.name << ", reads of " << readSize;
+            EXPECT_EQ(Records(checker, c.bytes), want) << c.name << ", reads of " << readSize;
+            EXPECT_EQ(Records(checker, c.bytes, heads), want) << c.name << ", reads of " << readSize << ", with heads";
         }
         Checker small(BuiltInEntries(), "UTF-8", 7);
         std::size_t headed = 0;
