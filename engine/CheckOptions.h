@@ -3,6 +3,7 @@
 // of a check need not know the Checker.
 #pragma once
 
+#include "DecodeReport.h"
 #include "ScanResult.h"
 
 #include <atomic>
@@ -71,6 +72,9 @@ struct CheckOptions {
     // only from input that can be read again, without variants or allowed
     // phrases; other results carry their whole line.
     bool lineHeads = false;
+    // When set, filled with the encoding the input was read in and the
+    // number of bytes that did not decode in it.
+    DecodeReport* decodeReport = nullptr;
 };
 
 }  // namespace verbalint

@@ -8,6 +8,18 @@
 
 namespace verbalint {
 
+// How the encoding of each input is chosen.
+enum class EncodingChoice {
+    // Every input is decoded in codePage, its bytes as they stand.
+    kGiven,
+    // Each input is read as what it is: a byte-order mark decides (and is
+    // not text); else bytes that are valid UTF-8 and not all ASCII are
+    // UTF-8; else codePage, or GB18030 when codePage is UTF-8 and the bytes
+    // are not valid UTF-8 but decode cleanly as GB18030. A page's declared
+    // charset counts when no mark says otherwise.
+    kDetect,
+};
+
 struct CheckSetup {
     // Entries "word=category", in list order: the built-in list first when it
     // is used, then each of the user's own lists in the order given.
@@ -24,6 +36,9 @@ struct CheckSetup {
     bool variants = false;
     // The code page inputs are decoded in; empty means SystemCodePage().
     std::string codePage;
+    // Whether codePage is used for every input, or only where an input does
+    // not show what it is.
+    EncodingChoice encoding = EncodingChoice::kGiven;
 };
 
 }  // namespace verbalint

@@ -81,7 +81,7 @@ std::string_view ListLineText(std::string_view line)
     return trimmed;
 }
 
-std::string ReadListFile(const std::string& path, const std::string& codePage)
+std::string ReadListFile(const std::string& path, const std::string& codePage, DecodeReport* report)
 {
     const std::unique_ptr<ByteSource> source = OpenFileSource(path);
     if (source->Size() > kMaxListFileBytes) {
@@ -104,6 +104,7 @@ std::string ReadListFile(const std::string& path, const std::string& codePage)
     std::size_t mark = 0;
     std::string encoding = formats::EncodingOfMark(bytes, mark);
     if (encoding.empty()) encoding = codePage.empty() ? "UTF-8" : codePage;
+    if (report) *report = DecodeReport{encoding, mark != 0, 0};
     if (IsUtf8Name(encoding)) return bytes.substr(mark);
     if (!IsKnownCodePage(encoding)) throw ScanError::UnknownCodePage(encoding).WithPath(path);
     std::string text;

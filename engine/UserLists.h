@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CheckSetup.h"
+#include "DecodeReport.h"
 #include "OwnMessages.h"
 
 #include <cstddef>
@@ -42,7 +43,10 @@ struct ListProblem {
 // empty. Bytes of UTF-8 text are kept as they are, so that bad ones can be
 // told by line. Throws ScanError when the file cannot be opened or read, is
 // larger than kMaxListFileBytes, or codePage is unknown.
-std::string ReadListFile(const std::string& path, const std::string& codePage = {});
+// When report is set, it is filled with the encoding used and the count of
+// bytes that did not decode.
+std::string ReadListFile(const std::string& path, const std::string& codePage = {},
+                         DecodeReport* report = nullptr);
 inline constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{16} << 20;
 
 // Builds the entries and allowed phrases of a check from the built-in list
