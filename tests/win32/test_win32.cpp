@@ -586,6 +586,12 @@ TEST(Resources, VersionRecordManifestAndIcon)
         EXPECT_NE(manifest.find(id), std::string::npos) << id;
     }
     EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // The assembly's version is the program's, in the record's numbers.
+    const std::string version = std::to_string(VERBALINT_VERSION_MAJOR) + "." +
+                                std::to_string(VERBALINT_VERSION_MINOR) + "." +
+                                std::to_string(VERBALINT_VERSION_YEAR) + "." +
+                                std::to_string(VERBALINT_VERSION_MONTH_DAY);
+    EXPECT_NE(manifest.find("name=\"Verbalint\" version=\"" + version + "\""), std::string::npos) << manifest;
     // MAINICON: one image, 128 x 128, 32 bits per pixel.
     const std::string group = resource(L"MAINICON", MAKEINTRESOURCEW(14));
     ASSERT_EQ(group.size(), 6u + 14u);
