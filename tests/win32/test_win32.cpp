@@ -579,13 +579,16 @@ TEST(Resources, VersionRecordManifestAndIcon)
     const std::string manifest = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
-    // Vista, 7, 8, 8.1 and 10; no DPI awareness.
+    // Vista, 7, 8, 8.1 and 10.
     for (const char* id : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                            "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                            "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
         EXPECT_NE(manifest.find(id), std::string::npos) << id;
     }
-    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    // Aware of each monitor's DPI, v2 where the system has it, and of the
+    // system's where it knows no more.
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
     // The assembly's version is the program's, in the record's numbers.
     const std::string version = std::to_string(VERBALINT_VERSION_MAJOR) + "." +
                                 std::to_string(VERBALINT_VERSION_MINOR) + "." +
@@ -761,6 +764,99 @@ TEST(WordBreaks, SystemIcuWhereWindowsHasIt)
         EXPECT_TRUE(boundaries.empty());
     }
     if (icu != nullptr) FreeLibrary(icu);
+}
+
+// Each control under the window: its bounds relative to the client area and
+// the cell height of its font (0 for the system's).
+struct Placement {
+    HWND hwnd;
+    std::string name;
+    RECT bounds;
+    LONG font;
+};
+
+std::vector<Placement> LayoutOf(HWND form)
+{
+    struct Walk {
+        HWND form;
+        std::vector<Placement> found;
+    } walk{form, {}};
+    EnumChildWindows(
+        form,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* w = reinterpret_cast<Walk*>(param);
+            wchar_t cls[64] = {};
+            GetClassNameW(hwnd, cls, 64);
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            MapWindowPoints(nullptr, w->form, reinterpret_cast<POINT*>(&r), 2);
+            LOGFONTW font{};
+            if (auto handle = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) {
+                GetObjectW(handle, sizeof font, &font);
+            }
+            w->found.push_back({hwnd, Narrow(cls) + " " + std::to_string(GetDlgCtrlID(hwnd)), r, font.lfHeight});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    return walk.found;
+}
+
+// What the system does when the window moves to a monitor of another DPI:
+// it asks the window for its size there, then suggests those bounds.
+void MoveToDpi(HWND form, UINT dpi)
+{
+    RECT frame{};
+    GetWindowRect(form, &frame);
+    SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    SendMessageW(form, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
+    RECT suggested{frame.left, frame.top, frame.left + size.cx, frame.top + size.cy};
+    SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+// Moved to a monitor at 144 DPI, each control takes 1.5 times its bounds
+// and its font; back at 96 it is as it was made.
+TEST(Window, ADpiChangeScalesTheLayoutAndFontsAndBack)
+{
+    TForm1 form(GetModuleHandleW(nullptr));
+    const std::vector<Placement> designed = LayoutOf(form.Handle());
+    ASSERT_GT(designed.size(), 20u);
+    ASSERT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 14);
+    auto scaled = [](LONG v) { return static_cast<LONG>(MulDiv(v, 144, 96)); };
+
+    MoveToDpi(form.Handle(), 144);
+    const std::vector<Placement> large = LayoutOf(form.Handle());
+    ASSERT_EQ(large.size(), designed.size());
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    for (std::size_t i = 0; i < designed.size(); ++i) {
+        const Placement& d = designed[i];
+        const Placement& l = large[i];
+        ASSERT_EQ(l.hwnd, d.hwnd) << d.name;
+        EXPECT_EQ(l.font, scaled(d.font)) << d.name;
+        // The status bar and what it holds follow its font's height, along
+        // the bottom of the window.
+        if (l.hwnd == form.StatusBar1) {
+            EXPECT_EQ(l.bounds.left, 0);
+            EXPECT_EQ(l.bounds.right, client.right);
+            EXPECT_EQ(l.bounds.bottom, client.bottom);
+            continue;
+        }
+        if (GetParent(l.hwnd) == form.StatusBar1) continue;
+        EXPECT_EQ(l.bounds.left, scaled(d.bounds.left)) << d.name;
+        EXPECT_EQ(l.bounds.top, scaled(d.bounds.top)) << d.name;
+        EXPECT_EQ(l.bounds.right, scaled(d.bounds.right)) << d.name;
+        EXPECT_EQ(l.bounds.bottom, scaled(d.bounds.bottom)) << d.name;
+    }
+    EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 21);
+
+    MoveToDpi(form.Handle(), 96);
+    const std::vector<Placement> again = LayoutOf(form.Handle());
+    ASSERT_EQ(again.size(), designed.size());
+    for (std::size_t i = 0; i < designed.size(); ++i) {
+        EXPECT_TRUE(EqualRect(&again[i].bounds, &designed[i].bounds)) << designed[i].name;
+        EXPECT_EQ(again[i].font, designed[i].font) << designed[i].name;
+    }
+    EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 14);
 }
 
 }  // namespace

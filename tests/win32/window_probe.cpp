@@ -3,7 +3,10 @@
 // a message box, and where a control is on the screen, for clicks. Text is
 // written in UTF-8.
 //   window_probe caption | frame | client | resizable | focus | text NAME |
-//                center NAME | rect NAME | settext NAME TEXT | messagebox TITLE
+//                center NAME | rect NAME | settext NAME TEXT | messagebox TITLE |
+//                dpi | layout
+// The probe reads bounds in the screen's own pixels, as a program that
+// scales itself for each monitor's DPI sees them.
 #include "Unit1.h"
 #include "WinText.h"
 
@@ -79,11 +82,43 @@ constexpr Named kControls[] = {
     {L"PageControl1", TForm1::kPageControl1},
 };
 
+// Every control under the window, one a line, in the order the system lists
+// them: its class, its identifier and its bounds relative to the window's
+// client area (left, top, width, height).
+struct Layout {
+    HWND form;
+    std::wstring lines;
+};
+
+BOOL CALLBACK AddToLayout(HWND hwnd, LPARAM param)
+{
+    auto* layout = reinterpret_cast<Layout*>(param);
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, layout->form, reinterpret_cast<POINT*>(&r), 2);
+    layout->lines += std::wstring(cls) + L" " + std::to_wstring(GetDlgCtrlID(hwnd)) + L" " + std::to_wstring(r.left) +
+                     L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+                     std::to_wstring(r.bottom - r.top) + L"\n";
+    return TRUE;
+}
+
+void BeDpiAware()
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    auto set = reinterpret_cast<SetContext>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    if (set == nullptr || !set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) SetProcessDPIAware();
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) return Fail("usage: window_probe COMMAND [ARGUMENTS]");
+    BeDpiAware();
     const std::wstring command = argv[1];
     if (command == L"messagebox" && argc == 3) {
         // A message box is a dialog of class #32770 with the given title.
@@ -97,6 +132,18 @@ int wmain(int argc, wchar_t** argv)
     HWND form = FindWindowW(TForm1::kClassName, nullptr);
     if (form == nullptr) return Fail("no window");
     if (command == L"caption") return Print(TextOf(form));
+    if (command == L"dpi") {
+        using GetDpi = UINT(WINAPI*)(HWND);
+        auto get = reinterpret_cast<GetDpi>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+        return Print(get != nullptr ? std::to_wstring(get(form)) : L"");
+    }
+    if (command == L"layout") {
+        Layout layout{form, {}};
+        EnumChildWindows(form, AddToLayout, reinterpret_cast<LPARAM>(&layout));
+        if (!layout.lines.empty()) layout.lines.pop_back();
+        return Print(layout.lines);
+    }
     if (command == L"client") {
         RECT r{};
         GetClientRect(form, &r);

@@ -49,6 +49,42 @@ HFONT SongFont(int pixels)
 
 std::wstring W(const char* utf8) { return Widen(utf8); }
 
+// The per-monitor DPI functions of Windows 10 (1607 and later), looked up
+// when the program runs so that it still starts on older systems, where the
+// window follows the system's DPI.
+template <typename F>
+F User32Function(const char* name)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 == nullptr ? nullptr : reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+UINT DpiOfWindow(HWND hwnd)
+{
+    static const auto getDpi = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    UINT dpi = getDpi != nullptr ? getDpi(hwnd) : 0;
+    if (dpi == 0) {
+        HDC screen = GetDC(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The system's status-bar font at dpi; at the system's DPI where the system
+// cannot give it for another.
+HFONT StatusFont(UINT dpi)
+{
+    static const auto metricsForDpi =
+        User32Function<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT)>("SystemParametersInfoForDpi");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    const BOOL got = metricsForDpi != nullptr
+                         ? metricsForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)
+                         : SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return got ? CreateFontIndirectW(&metrics.lfStatusFont) : nullptr;
+}
+
 // Result lines arrive joined by LF; the edit control breaks lines at CR LF.
 std::wstring ToEditLines(std::string_view lines)
 {
@@ -120,18 +156,23 @@ TForm1::TForm1(HINSTANCE instance)
         throw std::runtime_error("RegisterClassExW: " + verbalint::win32::SystemErrorText(GetLastError()));
     }
 
-    // The outer size that gives a client area of exactly 616 x 508.
-    RECT bounds{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&bounds, kFormStyle, FALSE, 0);
-    CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, bounds.right - bounds.left,
-                    bounds.bottom - bounds.top, nullptr, nullptr, instance, this);
+    // The outer size that gives a client area of exactly 616 x 508 at 96
+    // DPI; once the window is made and its monitor known, the same at the
+    // window's DPI.
+    const SIZE designed = FrameSize(USER_DEFAULT_SCREEN_DPI);
+    CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, designed.cx, designed.cy, nullptr,
+                    nullptr, instance, this);
     if (Form1 == nullptr) {
         throw std::runtime_error("CreateWindowExW: " + verbalint::win32::SystemErrorText(GetLastError()));
     }
+    dpi_ = DpiOfWindow(Form1);
+    if (dpi_ != USER_DEFAULT_SCREEN_DPI) {
+        const SIZE scaled = FrameSize(dpi_);
+        SetWindowPos(Form1, nullptr, 0, 0, scaled.cx, scaled.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     presenter_ = std::make_unique<WindowPresenter>(static_cast<WindowView&>(*this),
                                                    [hwnd = Form1] { PostMessageW(hwnd, kDeliverMessage, 0, 0); });
-    font_ = SongFont(12);
-    labelFont_ = SongFont(16);
+    MakeFonts();
     CreateControls();
 
     FormCreate();
@@ -144,17 +185,128 @@ TForm1::~TForm1()
     if (Form1 != nullptr) DestroyWindow(Form1);
     if (font_ != nullptr) DeleteObject(font_);
     if (labelFont_ != nullptr) DeleteObject(labelFont_);
+    if (statusFont_ != nullptr) DeleteObject(statusFont_);
+}
+
+int TForm1::Scale(int designed) const
+{
+    return MulDiv(designed, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+SIZE TForm1::FrameSize(UINT dpi) const
+{
+    static const auto adjustForDpi =
+        User32Function<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    RECT bounds{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
+                MulDiv(kClientHeight, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
+    if (adjustForDpi != nullptr) {
+        adjustForDpi(&bounds, kFormStyle, FALSE, 0, dpi);
+    } else {
+        AdjustWindowRectEx(&bounds, kFormStyle, FALSE, 0);
+    }
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+void TForm1::MakeFonts()
+{
+    font_ = SongFont(Scale(12));
+    labelFont_ = SongFont(Scale(16));
+    statusFont_ = StatusFont(dpi_);
+}
+
+void TForm1::Place(const Placed& control) const
+{
+    // Each edge at its designed place in the client area, scaled, so that
+    // controls that meet in the designed layout still meet however the
+    // rounding falls; the parent's own scaled corner is taken off.
+    POINT origin{0, 0};
+    for (const Placed& parent : layout_) {
+        if (parent.hwnd == control.parent) origin = {Scale(parent.designed.left), Scale(parent.designed.top)};
+    }
+    const RECT& d = control.designed;
+    SetWindowPos(control.hwnd, nullptr, Scale(d.left) - origin.x, Scale(d.top) - origin.y,
+                 Scale(d.right) - Scale(d.left), Scale(d.bottom) - Scale(d.top),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::PlaceStatusBar()
+{
+    // The bar takes the height its font needs, along the bottom of the
+    // window; the progress bar and the info sit inside it, from its right.
+    if (statusFont_ != nullptr) {
+        SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
+        SendMessageW(info_, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
+    }
+    SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+    RECT bar{};
+    GetClientRect(StatusBar1, &bar);
+    SetWindowPos(progress_, nullptr, bar.right - Scale(164), Scale(3), Scale(160), bar.bottom - Scale(5),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(info_, nullptr, Scale(130), Scale(3), bar.right - Scale(130 + 170), bar.bottom - Scale(5),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Scale(600));
+}
+
+void TForm1::MeasureRows()
+{
+    rowHeight_ = Scale(kRowHeight);
+    SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
+    HDC dc = GetDC(Memo1);
+    HGDIOBJ old = SelectObject(dc, font_);
+    SIZE narrow{};
+    SIZE wide{};
+    GetTextExtentPoint32W(dc, L"0", 1, &narrow);
+    GetTextExtentPoint32W(dc, L"\x4E2D", 1, &wide);  // 中
+    SelectObject(dc, old);
+    ReleaseDC(Memo1, dc);
+    narrowWidth_ = std::max<int>(1, narrow.cx);
+    wideWidth_ = std::max<int>(narrowWidth_, wide.cx);
+}
+
+void TForm1::ChangeDpi(UINT dpi, const RECT& suggested)
+{
+    const UINT old = dpi_;
+    dpi_ = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+    const HFONT oldFonts[] = {font_, labelFont_, statusFont_};
+    MakeFonts();
+    SetWindowPos(Form1, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Form1, WM_SETREDRAW, FALSE, 0);
+    for (const Placed& control : layout_) {
+        SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.hwnd == Label1 ? labelFont_ : font_),
+                     FALSE);
+        Place(control);
+    }
+    PlaceStatusBar();
+    MeasureRows();
+    // The widest row, measured in the old font, grows or shrinks with it.
+    extent_ = MulDiv(extent_, static_cast<int>(dpi_), static_cast<int>(old));
+    SyncExtent();
+    SendMessageW(Form1, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(Form1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    for (HFONT font : oldFonts) {
+        if (font != nullptr) DeleteObject(font);
+    }
 }
 
 HWND TForm1::MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left,
                        int top, int width, int height, int id, DWORD exStyle)
 {
+    // Made where the designed layout has it, then put at its place at the
+    // window's DPI, where it goes again when the DPI changes.
+    Placed placed{nullptr, parent, {left, top, left + width, top + height}};
+    for (const Placed& control : layout_) {
+        if (control.hwnd == parent) OffsetRect(&placed.designed, control.designed.left, control.designed.top);
+    }
     HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, left, top, width, height, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     if (hwnd == nullptr) {
         throw std::runtime_error("CreateWindowExW: " + verbalint::win32::SystemErrorText(GetLastError()));
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    placed.hwnd = hwnd;
+    layout_.push_back(placed);
+    if (dpi_ != USER_DEFAULT_SCREEN_DPI) Place(placed);
     return hwnd;
 }
 
@@ -182,7 +334,6 @@ void TForm1::CreateControls()
     tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form1, nullptr, instance_,
                             nullptr);
-    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
     for (HWND tool : {StatusBar1, info_}) {
         TTTOOLINFOW ti{};
         ti.cbSize = sizeof ti;
@@ -192,6 +343,7 @@ void TForm1::CreateControls()
         ti.lpszText = const_cast<wchar_t*>(L"");
         SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
+    PlaceStatusBar();
 
     Button1 = MakeChild(L"BUTTON", W(texts::kExitCaption), kButton, Form1, 519, 458, 75, 25, kButton1);
     Edit_SoftVer = MakeChild(L"EDIT", W(texts::kVersion), ES_AUTOHSCROLL, Form1, 8, 462, 121, 20, kEditSoftVer,
@@ -211,9 +363,19 @@ void TForm1::CreateControls()
     std::wstring third = W(texts::kSettingsCaption);
     tab.pszText = third.data();
     SendMessageW(PageControl1, TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&tab));
-    // The page area below the row of tabs.
+    // The page area below the row of tabs, in the designed layout: the row
+    // as the designed font makes it. A larger font makes the row taller by
+    // less than it scales the rest, so the scaled page still clears it.
     RECT area{0, 0, 616, 452};
-    SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    if (dpi_ != USER_DEFAULT_SCREEN_DPI) {
+        const HFONT designedFont = SongFont(12);
+        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(designedFont), FALSE);
+        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        DeleteObject(designedFont);
+    } else {
+        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    }
     const int pageLeft = area.left;
     const int pageTop = area.top;
     const int pageWidth = area.right - area.left;
@@ -245,19 +407,7 @@ void TForm1::CreateControls()
                       WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
                           LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL,
                       TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
-    SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
-    {
-        HDC dc = GetDC(Memo1);
-        HGDIOBJ old = SelectObject(dc, font_);
-        SIZE narrow{};
-        SIZE wide{};
-        GetTextExtentPoint32W(dc, L"0", 1, &narrow);
-        GetTextExtentPoint32W(dc, L"\x4E2D", 1, &wide);  // 中
-        SelectObject(dc, old);
-        ReleaseDC(Memo1, dc);
-        narrowWidth_ = std::max<int>(1, narrow.cx);
-        wideWidth_ = std::max<int>(narrowWidth_, wide.cx);
-    }
+    MeasureRows();
     SetWindowSubclass(Memo1, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
     // The frames stay behind the controls they surround and do not paint
     // over them (WS_CLIPSIBLINGS).
@@ -532,7 +682,7 @@ bool TForm1::StatusFits(const std::string& text) const
     SelectObject(dc, old);
     ReleaseDC(StatusBar1, dc);
     // The part's borders and the space before its text.
-    return size.cx <= bar.right - 12;
+    return size.cx <= bar.right - Scale(12);
 }
 
 void TForm1::SetInfo(const std::string& text)
@@ -582,7 +732,7 @@ void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&
     const auto& rows = presenter_->Rows();
     for (std::size_t row = first; row < first + count; ++row) {
         const std::string shown = rows.ShownText(row);
-        int width = 4;
+        int width = Scale(4);
         for (char c : shown) {
             const auto b = static_cast<unsigned char>(c);
             if (b < 0x80) {
@@ -673,8 +823,8 @@ void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
     // of the list, and a cut long line still runs far past its right edge.
     RECT client{};
     GetClientRect(item.hwndItem, &client);
-    int x = item.rcItem.left + 2;
-    const int y = item.rcItem.top + 1;
+    int x = item.rcItem.left + Scale(2);
+    const int y = item.rcItem.top + Scale(1);
     for (std::size_t at = 0; at < text.size() && x <= client.right;) {
         std::size_t end = at;
         while (end < text.size() && marked[end] == marked[at]) ++end;
@@ -702,11 +852,15 @@ void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
         SIZE size{};
         GetTextExtentPoint32W(dc, text.data() + at, n, &size);
         if (marked[at] == 2) {
+            // A dotted pen is one pixel wide: a thicker line is drawn as
+            // lines side by side.
             const HPEN pen = CreatePen(PS_DOT, 1, Colour(verbalint::window::MarkColours::kVariantLine));
             const HGDIOBJ oldPen = SelectObject(dc, pen);
-            const int lineY = y + size.cy - 1;
-            MoveToEx(dc, x, lineY, nullptr);
-            LineTo(dc, x + size.cx, lineY);
+            for (int line = 0; line < Scale(1); ++line) {
+                const int lineY = y + size.cy - 1 - line;
+                MoveToEx(dc, x, lineY, nullptr);
+                LineTo(dc, x + size.cx, lineY);
+            }
             SelectObject(dc, oldPen);
             DeleteObject(pen);
         }
@@ -798,7 +952,7 @@ void TForm1::Memo1ContextMenu(LPARAM where)
         // From the keyboard (Shift+F10, the menu key): at the box's corner.
         RECT box{};
         GetWindowRect(Memo1, &box);
-        at = {box.left + 8, box.top + 8};
+        at = {box.left + Scale(8), box.top + Scale(8)};
     }
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return;
@@ -1032,6 +1186,15 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The size for the new DPI is the scaled client area in the frame
+        // at that DPI, not the old outer size scaled as a whole.
+        *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<UINT>(wParam));
+        return TRUE;
+    }
+    case WM_DPICHANGED:
+        ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CTLCOLORSTATIC: {
         // Static texts and the read-only look of the pages use the face colour.

@@ -149,6 +149,14 @@ public:
     std::wstring StatusText() const;
 
 private:
+    // A control made by MakeChild and its bounds in the designed layout, at
+    // 96 DPI, relative to the window's client area.
+    struct Placed {
+        HWND hwnd;
+        HWND parent;
+        RECT designed;
+    };
+
     static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -156,6 +164,18 @@ private:
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
+    // The designed layout at the window's DPI: a length of the designed
+    // layout in pixels, the fonts, each control's place, the status bar's
+    // pieces and the result list's row metrics.
+    int Scale(int designed) const;
+    void MakeFonts();
+    void Place(const Placed& control) const;
+    void PlaceStatusBar();
+    void MeasureRows();
+    // The window's DPI has changed to dpi; the window takes the bounds the
+    // system suggests, then everything in it is laid out and drawn again.
+    void ChangeDpi(UINT dpi, const RECT& suggested);
+    SIZE FrameSize(UINT dpi) const;
     void CreateSettingsPage(int left, int top, int width, int height);
     void ShowSettings();
     // A list file's path from a dialog, or empty.
@@ -203,12 +223,16 @@ private:
     HINSTANCE instance_;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
+    HFONT statusFont_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    std::vector<Placed> layout_;
     HWND progress_ = nullptr;
     HWND info_ = nullptr;
     HWND tips_ = nullptr;
     std::wstring statusTip_;
     std::wstring infoText_;
-    int rowHeight_ = 14;
+    static constexpr int kRowHeight = 14;  // of the result list, designed
+    int rowHeight_ = kRowHeight;
     // The list, its width and the progress bar follow a check at most this
     // often: each change of the list's count or width redraws a scroll bar,
     // which costs wine more than a slice of results.
