@@ -46,6 +46,10 @@ dpi_key='HKCU\Control Panel\Desktop'
 desktop_key='HKCU\Software\Wine\Explorer\Desktops'
 saved_dpi=$(reg_get "$dpi_key" LogPixels)
 saved_desktop=$(reg_get "$desktop_key" Default)
+# A run killed before it could put them back left its own values: the
+# prefix's own are no LogPixels of the user's and 1024x768 (wineprefix.sh).
+[[ $saved_dpi == "REG_DWORD 0x90" ]] && saved_dpi=""
+[[ $saved_desktop == "REG_SZ 1600x1200" ]] && saved_desktop="REG_SZ 1024x768"
 
 restore() {
     wineserver -k 2>/dev/null || true
