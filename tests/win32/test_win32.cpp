@@ -802,7 +802,8 @@ std::vector<Placement> LayoutOf(HWND form)
 }
 
 // What the system does when the window moves to a monitor of another DPI:
-// it asks the window for its size there, then suggests those bounds.
+// it asks the window for its size there, then suggests those bounds, which
+// the window takes.
 void MoveToDpi(HWND form, UINT dpi)
 {
     RECT frame{};
@@ -811,19 +812,23 @@ void MoveToDpi(HWND form, UINT dpi)
     SendMessageW(form, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
     RECT suggested{frame.left, frame.top, frame.left + size.cx, frame.top + size.cy};
     SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT taken{};
+    GetWindowRect(form, &taken);
+    EXPECT_TRUE(EqualRect(&taken, &suggested)) << dpi;
 }
 
-// Moved to a monitor at 144 DPI, each control takes 1.5 times its bounds
-// and its font; back at 96 it is as it was made.
+// Moved to a monitor at 120 DPI (125 %, where the window still fits the
+// test's 1024 x 768 screen), each control takes 1.25 times its bounds and
+// its font; back at 96 it is as it was made.
 TEST(Window, ADpiChangeScalesTheLayoutAndFontsAndBack)
 {
     TForm1 form(GetModuleHandleW(nullptr));
     const std::vector<Placement> designed = LayoutOf(form.Handle());
     ASSERT_GT(designed.size(), 20u);
     ASSERT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 14);
-    auto scaled = [](LONG v) { return static_cast<LONG>(MulDiv(v, 144, 96)); };
+    auto scaled = [](LONG v) { return static_cast<LONG>(MulDiv(v, 120, 96)); };
 
-    MoveToDpi(form.Handle(), 144);
+    MoveToDpi(form.Handle(), 120);
     const std::vector<Placement> large = LayoutOf(form.Handle());
     ASSERT_EQ(large.size(), designed.size());
     RECT client{};
@@ -847,7 +852,7 @@ TEST(Window, ADpiChangeScalesTheLayoutAndFontsAndBack)
         EXPECT_EQ(l.bounds.right, scaled(d.bounds.right)) << d.name;
         EXPECT_EQ(l.bounds.bottom, scaled(d.bounds.bottom)) << d.name;
     }
-    EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 21);
+    EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 18);
 
     MoveToDpi(form.Handle(), 96);
     const std::vector<Placement> again = LayoutOf(form.Handle());

@@ -233,9 +233,11 @@ void TForm1::PlaceStatusBar()
 {
     // The bar takes the height its font needs, along the bottom of the
     // window; the progress bar and the info sit inside it, from its right.
+    // The tips take the same font, as the system gives them.
     if (statusFont_ != nullptr) {
-        SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
-        SendMessageW(info_, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
+        for (HWND hwnd : {StatusBar1, info_, tips_}) {
+            SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
+        }
     }
     SendMessageW(StatusBar1, WM_SIZE, 0, 0);
     RECT bar{};
