@@ -269,10 +269,13 @@ void TForm1::ChangeDpi(UINT dpi, const RECT& suggested)
 {
     const UINT old = dpi_;
     dpi_ = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-    const HFONT oldFonts[] = {font_, labelFont_, statusFont_};
-    MakeFonts();
     SetWindowPos(Form1, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Before the controls are made, the window is still being created: the
+    // constructor reads its DPI again and makes the fonts for it.
+    if (Memo1 == nullptr) return;
+    const HFONT oldFonts[] = {font_, labelFont_, statusFont_};
+    MakeFonts();
     SendMessageW(Form1, WM_SETREDRAW, FALSE, 0);
     for (const Placed& control : layout_) {
         SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.hwnd == Label1 ? labelFont_ : font_),
