@@ -17,7 +17,9 @@
 #include "Version.h"
 #include "Walk.h"
 #include "WordList.h"
+#include "platform/FileSafety.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -344,6 +346,26 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console)
     return lists.errors().empty();
 }
 
+// Why a report may not be written at path, or "": it would take the place of
+// an input, or lie inside a folder that is checked, where the walk would
+// meet it half-written. Files are told by their identity, not their names,
+// so that no spelling, link or second name gets past.
+std::string ReportClash(const std::string& path, const std::vector<std::string>& files)
+{
+    const std::optional<FileIdentity> report = IdentityOf(path);
+    const std::vector<FileIdentity> holders = FoldersHolding(path);
+    for (const std::string& file : files) {
+        const std::optional<FileIdentity> input = file == "-" ? IdentityOfStandardInput() : IdentityOf(file);
+        if (!input) continue;
+        const std::string shown = file == "-" ? std::string(kStandardInputName) : ShownName(file);
+        if (report && *report == *input) return "the report would overwrite its input " + shown;
+        if (IsFolderArgument(file) && std::find(holders.begin(), holders.end(), *input) != holders.end()) {
+            return "the report would lie inside the checked folder " + shown;
+        }
+    }
+    return {};
+}
+
 bool NoColourRequested()
 {
     const char* value = std::getenv("NO_COLOR");
@@ -422,6 +444,10 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     // to standard output then.
     report::File reportFile;
     if (o.report) {
+        if (const std::string clash = ReportClash(*o.report, o.files); !clash.empty()) {
+            console.WriteError(std::string(kProgram) + ": " + ShownName(*o.report) + ": " + clash + "\n");
+            return kExitTrouble;
+        }
         if (const std::error_code ec = reportFile.Open(*o.report)) {
             console.WriteError(std::string(kProgram) + ": " + ShownName(*o.report) + ": " + console.ErrorText(ec) + "\n");
             return kExitTrouble;

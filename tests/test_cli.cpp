@@ -902,3 +902,69 @@ TEST_F(Cli, FullOutputIsAnError)
 
 }  // namespace
 }  // namespace verbalint
+
+namespace verbalint {
+namespace {
+
+// A report never takes the place of what is being checked, however the
+// input is named, and is never one of the files a walk checks.
+TEST_F(Cli, AReportThatWouldOverwriteAnInputIsRefused)
+{
+    const std::string listing = "名称\n采用最新技术\n";
+    Write("listing.csv", listing);
+    ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_ / "d/sub").c_str(), 0755), 0);
+    Write("d/a.txt", "最新\n");
+    ASSERT_EQ(::link((dir_ / "listing.csv").c_str(), (dir_ / "hard.csv").c_str()), 0);
+    ASSERT_EQ(::symlink("d", (dir_ / "dlink").c_str()), 0);
+    struct Case {
+        const char* args;
+        const char* report;  // must not be there afterwards, when not an input
+        bool listingIsStandardInput = false;
+    };
+    const Case cases[] = {
+        {"--report listing.csv listing.csv", nullptr},
+        {"--report ./listing.csv listing.csv", nullptr},
+        {"--report hard.csv listing.csv", nullptr},
+        {"--report d/r.html d", "d/r.html"},
+        {"--report d/sub/r.csv d", "d/sub/r.csv"},
+        {"--report d/r.html dlink", "d/r.html"},
+        {"--report dlink/r.html a.txt d", "d/r.html"},
+        {"--report listing.csv -", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Scan(c.args, c.listingIsStandardInput ? dir_ / "listing.csv" : "/dev/null");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_NE(run.err.find("verbalint-scan: "), std::string::npos) << c.args;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+        EXPECT_EQ(test::ReadFile(dir_ / "listing.csv"), listing) << c.args;
+        if (c.report != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(dir_ / c.report)) << c.args;
+        }
+    }
+}
+
+// A report takes the old file's place only once it is whole: a link to the
+// old report keeps the old one, and nothing is left beside it.
+TEST_F(Cli, AReportReplacesTheOldOneInOneStep)
+{
+    Write("a.txt", "最新\n");
+    const std::string report = outDir_ / "r.csv";
+    const std::string old = outDir_ / "old.csv";
+    test::WriteFile(report, "old\n");
+    ASSERT_EQ(::link(report.c_str(), old.c_str()), 0);
+    const Outcome run = Scan("--report '" + report + "' a.txt");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(test::ReadFile(old), "old\n");
+    EXPECT_NE(test::ReadFile(report).find("最新"), std::string::npos);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outDir_.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4u);  // stdout, stderr, the report and the link
+}
+
+}  // namespace
+}  // namespace verbalint

@@ -163,3 +163,59 @@ TEST(MatchGlob, ShellRulesAndCase)
 
 }  // namespace
 }  // namespace verbalint::cli
+
+namespace verbalint::cli {
+namespace {
+
+// A document's location comes from the document (a CSV column's header, a
+// sheet's name): -n writes it so that it never ends a line, moves the
+// cursor, or runs on for pages.
+TEST(TextResult, LocationLabelsAreQuotedAndCut)
+{
+    const std::string longName(500, 'x');
+    const struct {
+        std::string label;
+        std::uint64_t line;
+        std::string shown;
+    } cases[] = {
+        {"商品!B12", 1, "商品!B12"},
+        {"第 2 行，宝贝描述", 3, "第 2 行，宝贝描述 第 3 行"},
+        {"第 2 行，名\n称", 1, "\"第 2 行，名\\n称\""},
+        {"表\x1b[2J!A1", 2, "\"表\\x1b[2J!A1 第 2 行\""},
+        {"c1\xc2\x9b!A1", 1, "\"c1\\xc2\\x9b!A1\""},
+    };
+    const std::uint32_t columns[] = {1};
+    for (const auto& c : cases) {
+        DocumentLocation at;
+        at.text = c.label;
+        ScanResult result;
+        result.entry = "最新=时间";
+        result.word = "最新";
+        result.line = "最新款";
+        result.columns = columns;
+        result.lineNumber = c.line;
+        result.location = &at;
+        std::string out;
+        AppendTextResult(out, "", result, true, Colours{});
+        EXPECT_EQ(out, c.shown + ":【最新=时间】  最新款\n") << c.label;
+        std::string coloured;
+        AppendTextResult(coloured, "", result, true, Colours{true});
+        EXPECT_EQ(std::count(coloured.begin(), coloured.end(), '\n'), 1) << c.label;
+    }
+    DocumentLocation at;
+    at.text = "表" + longName + "!A1";
+    ScanResult result;
+    result.entry = "最新=时间";
+    result.line = "最新";
+    result.lineNumber = 1;
+    result.location = &at;
+    std::string out;
+    AppendTextResult(out, "", result, true, Colours{});
+    const std::string label = out.substr(0, out.find(":【"));
+    EXPECT_LT(label.size(), 300u);
+    EXPECT_EQ(label.rfind("表xxx", 0), 0u);
+    EXPECT_NE(label.find("\xE2\x80\xA6"), std::string::npos);  // …
+}
+
+}  // namespace
+}  // namespace verbalint::cli
