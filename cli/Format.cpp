@@ -206,12 +206,23 @@ void WriteJsonLineBody(TextOut& out, std::string_view line)
 // What -n puts in front of a result: the line number, or in a document
 // where the line lies there (a cell, a paragraph...), and its line within
 // that when it is not the first.
+//
+// The location's text comes from the document (a CSV column's header, a
+// sheet's name), so it is cut to kLabelChars characters and, like a file
+// name, quoted with escapes when it holds a control character: it can then
+// neither end the result's line nor move a terminal's cursor.
+constexpr std::size_t kLabelChars = 100;
+
 std::string LineLabel(const ScanResult& result)
 {
     if (result.location == nullptr) return std::to_string(result.lineNumber);
-    std::string label = result.location->text;
+    const std::string_view text = result.location->text;
+    CharacterCursor cursor(text);
+    const std::size_t cut = cursor.ByteOf(kLabelChars);
+    std::string label(text.substr(0, cut));
+    if (cut < text.size()) label += "\xE2\x80\xA6";  // …
     if (result.lineNumber > 1) label += " 第 " + std::to_string(result.lineNumber) + " 行";
-    return label;
+    return ShownName(label);
 }
 
 // The JSON fields of a document's location, each with a leading comma.
