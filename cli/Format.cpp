@@ -537,6 +537,15 @@ std::string MakeJsonSummary(const Totals& totals)
     nlohmann::ordered_json perCategory = nlohmann::ordered_json::object();
     for (const auto& [category, n] : totals.perCategory) perCategory[category] = n;
     summary["results_per_category"] = perCategory;
+    nlohmann::ordered_json perSeverity = nlohmann::ordered_json::object();
+    for (const Severity s : {Severity::Critical, Severity::High, Severity::Medium}) {
+        perSeverity[std::string(SeverityName(s))] = totals.perSeverity[static_cast<std::size_t>(s)];
+    }
+    summary["results_per_severity"] = perSeverity;
+    if (totals.failOn) {
+        summary["fail_on"] = SeverityName(*totals.failOn);
+        summary["results_failing"] = totals.failing;
+    }
     if (totals.allowed) {
         nlohmann::ordered_json allowed = nlohmann::ordered_json::object();
         for (const auto& [phrase, count] : *totals.allowed) allowed[phrase] = count;

@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "ScanResult.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -110,6 +111,9 @@ struct Totals {
     std::uint64_t hiddenHinted = 0;  // hinted results left out (--hide-hinted)
     std::uint64_t errors = 0;
     std::map<std::string, std::uint64_t> perCategory;
+    std::array<std::uint64_t, 3> perSeverity{};  // by Severity
+    std::optional<Severity> failOn;              // --fail-on, for the summary
+    std::uint64_t failing = 0;  // results that decide the exit status under --fail-on
     std::uint64_t units = 0;  // text units checked: lines, paragraphs, cells...
     report::Tally report;     // what a report's summary shows
     // With allowed phrases: each phrase, in list order, and the occurrences

@@ -7,7 +7,7 @@ namespace {
 
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
-    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants
+    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn
 };
 
 enum class Value { None, Required, Optional };
@@ -39,6 +39,11 @@ constexpr LongOption kLong[] = {
     {"null", Id::Null, Value::None},
     {"report", Id::Report, Value::Required},
     {"variants", Id::Variants, Value::None},
+    {"title", Id::Title, Value::Required},
+    {"settings", Id::Settings, Value::None},
+    {"quiet", Id::Quiet, Value::None},
+    {"silent", Id::Quiet, Value::None},
+    {"fail-on", Id::FailOn, Value::Required},
 };
 
 struct ShortOption {
@@ -51,6 +56,7 @@ constexpr ShortOption kShort[] = {
     {'e', Id::Encoding, true},          {'h', Id::Help, false},  {'V', Id::Version, false},
     {'n', Id::LineNumber, false},       {'c', Id::Count, false}, {'l', Id::FilesWithMatches, false},
     {'H', Id::WithFileName, false},     {'Z', Id::Null, false},
+    {'q', Id::Quiet, false},
 };
 
 // Applies one option; returns an error text or "".
@@ -85,6 +91,20 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Report:
         if (value->empty()) return "the --report file name is empty";
         o.report = *value;
+        break;
+    case Id::Title: o.title = *value; break;
+    case Id::Settings: o.settings = true; break;
+    case Id::Quiet: o.quiet = true; break;
+    case Id::FailOn:
+        if (*value == "critical") {
+            o.failOn = Severity::Critical;
+        } else if (*value == "high") {
+            o.failOn = Severity::High;
+        } else if (*value == "medium") {
+            o.failOn = Severity::Medium;
+        } else {
+            return "invalid argument '" + *value + "' for " + name + " (use critical, high or medium)";
+        }
         break;
     case Id::Include:
         if (value->empty()) return "the --include pattern is empty";

@@ -1,6 +1,8 @@
 // The command line of verbalint-scan, taken apart.
 #pragma once
 
+#include "Knowledge.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,6 +32,10 @@ struct Options {
     std::vector<std::string> allowLists;  // --allow: allowed phrases
     bool noBuiltIn = false;               // leave the built-in list out
     std::optional<std::string> report;    // --report: the report's file
+    std::optional<std::string> title;     // --title: the report's title
+    bool settings = false;                // --settings: the window's saved settings
+    bool quiet = false;                   // -q: the exit status only
+    std::optional<Severity> failOn;       // --fail-on: the least severity that fails
     std::vector<std::string> files;     // FILE and FOLDER arguments, "-" for standard input
 };
 

@@ -114,6 +114,15 @@ private:
     const Settings& settings_;
 };
 
+// -q: nothing at all.
+class QuietPrinter final : public Printer {
+public:
+    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    {
+        return SinkAction::Continue;
+    }
+};
+
 // --json: one record per result; the run's summary counts results per
 // category from what each worker counted per entry.
 class JsonPrinter final : public Printer {
@@ -147,6 +156,7 @@ public:
             const std::size_t eq = entry.find('=');
             const std::string category(eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1));
             totals.perCategory[category] += perEntry_[i];
+            totals.perSeverity[static_cast<std::size_t>(AdviceFor(entry).severity)] += perEntry_[i];
         }
     }
 
@@ -224,6 +234,7 @@ std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector
     case Mode::Count: return std::make_unique<CountPrinter>(settings);
     case Mode::FilesWithMatches: return std::make_unique<FilesWithMatchesPrinter>(settings);
     case Mode::Report: return std::make_unique<ReportPrinter>(settings);
+    case Mode::Quiet: return std::make_unique<QuietPrinter>();
     case Mode::Results: break;
     }
     return std::make_unique<LinesPrinter>(settings);

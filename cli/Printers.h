@@ -19,7 +19,8 @@
 
 namespace verbalint::cli {
 
-enum class Mode { Results, Json, Count, FilesWithMatches, Report };
+// Quiet writes nothing: the exit status alone tells what was found.
+enum class Mode { Results, Json, Count, FilesWithMatches, Report, Quiet };
 
 struct Settings {
     Mode mode = Mode::Results;
@@ -28,6 +29,9 @@ struct Settings {
     bool lineNumbers = false;
     bool explain = false;     // advice lines under each result
     bool hideHinted = false;  // leave out results that carry a hint
+    // --fail-on: only results of this severity or a graver one, without a
+    // hint, decide the exit status.
+    std::optional<Severity> failOn;
     Colours colours;
     report::Format reportFormat = report::Format::Html;  // for Mode::Report
     // With allowed phrases: what each allowed, added to by every worker.
@@ -66,7 +70,7 @@ public:
     static bool NeedsHints(const Settings& settings)
     {
         return settings.mode == Mode::Json || settings.mode == Mode::Report || settings.explain ||
-               settings.hideHinted;
+               settings.hideHinted || settings.failOn.has_value();
     }
 
     // True when the mode takes a very long line as a head read again from
@@ -76,7 +80,7 @@ public:
     static bool TakesLineHeads(const Settings& settings)
     {
         if (NeedsHints(settings)) return false;
-        return settings.mode == Mode::Count || settings.mode == Mode::FilesWithMatches ||
+        return settings.mode == Mode::Count || settings.mode == Mode::FilesWithMatches || settings.mode == Mode::Quiet ||
                (settings.mode == Mode::Results && !settings.colours.on);
     }
 };

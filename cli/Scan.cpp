@@ -161,11 +161,11 @@ std::string Usage()
     "read, standard output failed, or the options are wrong.\n");
 }
 
+// One line: what is wrong and where the help is; the help itself would
+// bury the reason.
 int UsageError(Console& console, const std::string& message)
 {
-    std::string text;
-    if (!message.empty()) text = std::string(kProgram) + ": " + message + "\n";
-    console.WriteError(text + Usage());
+    console.WriteError(std::string(kProgram) + ": " + message + "; try " + kProgram + " --help\n");
     return kExitTrouble;
 }
 
@@ -213,6 +213,10 @@ public:
                 if (hint) ++totals_.hinted;
             }
             ++results;
+            const bool fails = !settings_.failOn || (!hint && SeverityOf(result) <= *settings_.failOn);
+            if (settings_.failOn && fails) ++totals_.failing;
+            // Quiet: one result that decides the status is all a file needs.
+            if (settings_.mode == Mode::Quiet && fails) return SinkAction::Stop;
             return printer_->Matched(out, result, hint);
         };
         CheckOptions options;
@@ -254,6 +258,7 @@ public:
         totals.hinted += totals_.hinted;
         totals.hiddenHinted += totals_.hiddenHinted;
         totals.errors += totals_.errors;
+        totals.failing += totals_.failing;
         totals.units += totals_.units;
         printer_->AddTo(totals);
     }
@@ -278,8 +283,18 @@ private:
         checker_.CheckFile(*source, input.path, sink, options);
     }
 
+    // An entry's severity, looked up once per entry.
+    Severity SeverityOf(const ScanResult& result)
+    {
+        if (result.entryIndex >= severities_.size()) severities_.resize(result.entryIndex + 1);
+        std::optional<Severity>& known = severities_[result.entryIndex];
+        if (!known) known = AdviceFor(result.entry).severity;
+        return *known;
+    }
+
     Checker checker_;
     HintFinder hints_;
+    std::vector<std::optional<Severity>> severities_;  // by entry index
     std::unique_ptr<Printer> printer_;
     const Settings& settings_;
     OrderedOutput& output_;
@@ -366,6 +381,14 @@ std::string ReportClash(const std::string& path, const std::vector<std::string>&
     return {};
 }
 
+// 2 after trouble; else 1 when something was found that counts: any result,
+// or under --fail-on one grave enough and without a hint.
+int ExitStatus(const Totals& totals, const Options& o)
+{
+    if (totals.errors > 0) return kExitTrouble;
+    return (o.failOn ? totals.failing : totals.results) > 0 ? kExitFound : kExitNothingFound;
+}
+
 bool NoColourRequested()
 {
     const char* value = std::getenv("NO_COLOR");
@@ -424,6 +447,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     Settings settings;
     settings.mode = reportFormat         ? Mode::Report
+                    : o.quiet            ? Mode::Quiet
                     : o.json             ? Mode::Json
                     : o.filesWithMatches ? Mode::FilesWithMatches
                     : o.count            ? Mode::Count
@@ -431,6 +455,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.lineNumbers = o.lineNumbers;
     settings.explain = o.explain;
     settings.hideHinted = o.hideHinted;
+    settings.failOn = o.failOn;
     settings.allowedCounts = &allowedCounts;
     if (reportFormat) settings.reportFormat = *reportFormat;
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
@@ -481,10 +506,10 @@ int RunScan(const std::vector<std::string>& args, Console& console)
                 console.WriteError(std::string(kProgram) + ": " + std::to_string(totals.hiddenHinted) +
                                    " hinted results left out (--hide-hinted)\n");
             }
-            if (totals.errors > 0) return kExitTrouble;
-            return totals.results > 0 ? kExitFound : kExitNothingFound;
+            return ExitStatus(totals, o);
         }
         Totals totals = CheckAll(checker, walk, settings, workers, console, out);
+        totals.failOn = o.failOn;
         if (!o.allowLists.empty()) {
             const std::vector<std::string>& phrases = lists.Setup().allowed;
             totals.allowed.emplace();
@@ -496,8 +521,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
             console.WriteError(std::string(kProgram) + ": " + std::to_string(totals.hiddenHinted) +
                                " hinted results left out (--hide-hinted)\n");
         }
-        if (totals.errors > 0) return kExitTrouble;
-        return totals.results > 0 ? kExitFound : kExitNothingFound;
+        return ExitStatus(totals, o);
     } catch (const ScanError& e) {
         out.Flush();
         console.WriteError(std::string(kProgram) + ": " + console.FromUtf8(e.what()) + "\n");

@@ -204,11 +204,15 @@ int OpenInput(const Input& input, std::string& error, const std::function<std::s
         if (input.path.find('\0') != std::string::npos || ::stat(input.path.c_str(), &st) != 0) return -1;
         const bool pipe = S_ISFIFO(st.st_mode);
         if (!pipe && !S_ISCHR(st.st_mode)) return -1;
+        // The null device reads as an empty file, as scripts expect of it.
+        struct stat null {};
+        const bool nullDevice = !pipe && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+                                st.st_rdev == null.st_rdev;
         // A FIFO waits for its writer, as reading it means; a device is
         // opened without waiting and taken only when it is a terminal.
         fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
         if (fd < 0) return fail(errno);
-        if (!pipe && ::isatty(fd) != 1) {
+        if (!pipe && !nullDevice && ::isatty(fd) != 1) {
             ::close(fd);
             error = errorText(NotRegularFileError());
             return -1;

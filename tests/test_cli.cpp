@@ -176,7 +176,7 @@ TEST_F(Cli, PipesNamedOnTheCommandLineAreRead)
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
     const std::string script = outDir_ / "pipes.sh";
     test::WriteFile(script, "cd '" + dir_.path() + "' && (printf '最佳\\n' >fifo &) && printf '最新\\n' | '" VERBALINT_SCAN_BINARY
-                            "' -c fifo /dev/stdin <(printf '首选\\n首选\\n') /dev/null >'" + (outDir_ / "out") +
+                            "' -c fifo /dev/stdin <(printf '首选\\n首选\\n') /dev/zero >'" + (outDir_ / "out") +
                                 "' 2>'" + (outDir_ / "err") + "'\n");
     const int raw = std::system(("bash '" + script + "'").c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 2);
@@ -187,7 +187,7 @@ TEST_F(Cli, PipesNamedOnTheCommandLineAreRead)
     EXPECT_EQ(lines[2].substr(0, 8), "/dev/fd/");
     EXPECT_EQ(lines[2].substr(lines[2].size() - 2), ":2");
     // Devices other than terminals stay refused.
-    EXPECT_EQ(test::ReadFile(outDir_ / "err"), "verbalint-scan: /dev/null: not a regular file\n");
+    EXPECT_EQ(test::ReadFile(outDir_ / "err"), "verbalint-scan: /dev/zero: not a regular file\n");
 }
 
 // Deeper than PATH_MAX: made, walked and removed with paths no longer than
@@ -708,12 +708,12 @@ TEST_F(Cli, MessagesFollowTheLocalesCodeSet)
     // The program's own reasons stand in the same language as the system's.
     ASSERT_EQ(::mkdir((dir_ / "d").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir_ / "d/pipe").c_str(), 0644), 0);
-    const auto ownIn = [&](const std::string& env) { return errorsOf(env, "d /dev/null"); };
-    const std::string own = "verbalint-scan: d/pipe: 不是普通文件\nverbalint-scan: /dev/null: 不是普通文件\n";
+    const auto ownIn = [&](const std::string& env) { return errorsOf(env, "d /dev/zero"); };
+    const std::string own = "verbalint-scan: d/pipe: 不是普通文件\nverbalint-scan: /dev/zero: 不是普通文件\n";
     EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8"), own);
     EXPECT_EQ(ownIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK"), test::ToGbk(own));
     EXPECT_EQ(ownIn("LC_ALL=C"),
-              "verbalint-scan: d/pipe: not a regular file\nverbalint-scan: /dev/null: not a regular file\n");
+              "verbalint-scan: d/pipe: not a regular file\nverbalint-scan: /dev/zero: not a regular file\n");
 
     // And so do a list's bad lines.
     Write("w.txt", "天花板\n");
@@ -879,15 +879,18 @@ TEST_F(Cli, HelpAndManualPageAgree)
     }
 }
 
-TEST_F(Cli, WrongUseIsStatusTwoWithUsage)
+TEST_F(Cli, WrongUseIsStatusTwoWithOneLine)
 {
     for (const char* args : {"", "--bogus a.txt", "--encoding", "--encoding NO-SUCH a.txt", "--list a.txt",
                              "--encoding '' a.txt", "-e '' a.txt", "--encoding= a.txt", "--json -c a.txt",
                              "--json -l a.txt", "--color=sometimes a.txt", "--include a.txt", "--li a.txt",
-                             "--co a.txt", "-x a.txt", "--json=yes a.txt", "--words", "--words= a.txt", "--allow '' a.txt"}) {
+                             "--co a.txt", "-x a.txt", "--json=yes a.txt", "--words", "--words= a.txt", "--allow '' a.txt",
+                             "--fail-on=low a.txt", "--fail-on a.txt", "--title", "--settings=x a.txt", "-q"}) {
         const Outcome run = Scan(args);
         EXPECT_EQ(run.status, 2) << args;
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << args;
+        EXPECT_EQ(run.err.rfind("verbalint-scan: ", 0), 0u) << args;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args << ": " << run.err;
+        EXPECT_NE(run.err.find("; try verbalint-scan --help"), std::string::npos) << args;
         EXPECT_EQ(run.out, "") << args;
     }
 }
@@ -964,6 +967,76 @@ TEST_F(Cli, AReportReplacesTheOldOneInOneStep)
         ++entries;
     }
     EXPECT_EQ(entries, 4u);  // stdout, stderr, the report and the link
+}
+
+}  // namespace
+}  // namespace verbalint
+
+namespace verbalint {
+namespace {
+
+// The null device is an empty file, as it is to grep; other devices are
+// still refused.
+TEST_F(Cli, TheNullDeviceIsAnEmptyFile)
+{
+    Write("a.txt", "最新\n");
+    Outcome run = Scan("/dev/null");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    run = Scan("-c /dev/null a.txt");
+    EXPECT_EQ(run.out, "/dev/null:0\na.txt:1\n");
+    EXPECT_EQ(run.status, 1);
+    run = Scan("/dev/zero");
+    EXPECT_EQ(run.status, 2);
+}
+
+// -q writes nothing and --fail-on lets only grave results without a hint
+// fail; the JSON summary counts results by severity.
+TEST_F(Cli, QuietAndFailOnDecideTheExitStatus)
+{
+    // 最新 and 最新技术 are high, 第一 in 第一次 high with a hint, 国家级
+    // critical and 国家级产品 high.
+    Write("high.txt", "采用最新技术\n");
+    Write("hinted.txt", "第一次使用\n");
+    Write("critical.txt", "国家级产品\n");
+    Write("clean.txt", "很好\n");
+    struct Case {
+        const char* args;
+        int status;
+    };
+    const Case cases[] = {
+        {"-q high.txt", 1},
+        {"--quiet clean.txt", 0},
+        {"-q high.txt missing.txt", 2},
+        {"--fail-on=critical high.txt", 0},
+        {"--fail-on=critical -q critical.txt high.txt", 1},
+        {"--fail-on high high.txt", 1},
+        {"--fail-on=medium hinted.txt", 0},
+        {"--fail-on=medium --hide-hinted hinted.txt", 0},
+        {"-q --fail-on=high hinted.txt high.txt", 1},
+        {"-c --fail-on=critical high.txt", 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Scan(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+        if (std::string(c.args).find("-q") != std::string::npos) {
+            EXPECT_EQ(run.out, "") << c.args;
+        }
+    }
+    // The results are still all shown.
+    EXPECT_EQ(Scan("--fail-on=critical high.txt").out, Scan("high.txt").out);
+
+    const Outcome json = Scan("--json --fail-on=high high.txt hinted.txt critical.txt");
+    EXPECT_EQ(json.status, 1);
+    const std::string last = json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1);
+    const nlohmann::json summary = nlohmann::json::parse(last);
+    ASSERT_EQ(summary["type"], "summary");
+    const nlohmann::json perSeverity = summary["results_per_severity"];
+    EXPECT_EQ(perSeverity, nlohmann::json::parse(R"({"critical":1,"high":4,"medium":0})")) << last;
+    EXPECT_EQ(summary["fail_on"], "high");
+    EXPECT_EQ(summary["results_failing"], 4);  // not the hinted one
+    const std::string plain = Scan("--json high.txt").out;
+    EXPECT_FALSE(nlohmann::json::parse(plain.substr(plain.rfind("{\"type\":\"summary"))).contains("fail_on"));
 }
 
 }  // namespace
