@@ -18,9 +18,12 @@
 #include "Walk.h"
 #include "WordList.h"
 #include "platform/FileSafety.h"
+#include "SettingsFiles.h"
+#include "UserSettings.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -327,10 +330,58 @@ int WriteFailure(Console& console, const Output& out)
     return kExitTrouble;
 }
 
-// Reads the lists of --words and --allow into lists. Writes every error and
-// warning to standard error; returns false after an error.
-bool ReadLists(const Options& o, ListSetup& lists, Console& console)
+// The lists a check uses and the window's switches, as a report names them.
+struct ListsUsed {
+    std::vector<std::string> described;  // each list with its size, for the report
+    bool savedVariants = false;          // the window's variant switch, with --settings
+    bool anyAllowed = false;             // phrases from any list
+    std::string savedFolder;             // with --settings
+};
+
+constexpr char kEntries[] = " \xE6\x9D\xA1\xEF\xBC\x89";  // " 条）"
+
+// Reads the window's saved settings (--settings), then the lists of --words
+// and --allow, into lists. Writes every error and warning to standard error;
+// returns false after an error. A bad line of a saved list is a warning, as
+// the window shows it and checks without it.
+bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& used)
 {
+    std::vector<std::string> savedLists;
+    const std::string wordsLabel = "\xE8\x87\xAA\xE5\xAE\x9A\xE8\xAF\x8D ";          // 自定词
+    const std::string allowedLabel = "\xE5\x85\x81\xE8\xAE\xB8\xE7\x9F\xAD\xE8\xAF\xAD ";  // 允许短语
+    // Adds a list by add, noting its name and how many entries or phrases it brought.
+    const auto counted = [&](const std::string& label, const std::string& name, auto&& add) {
+        const CheckSetup before = lists.Setup();
+        add();
+        const CheckSetup after = lists.Setup();
+        const bool words = &label == &wordsLabel;
+        const std::size_t n = words ? after.entries.size() - before.entries.size()
+                                    : after.allowed.size() - before.allowed.size();
+        if (!words) used.anyAllowed = used.anyAllowed || !after.allowed.empty();
+        used.described.push_back(label + console.NameToUtf8(name) + "\xEF\xBC\x88" + std::to_string(n) + kEntries);  // （
+    };
+    if (!o.noBuiltIn) used.described.push_back("\xE5\x86\x85\xE7\xBD\xAE\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +
+                                               std::to_string(lists.Setup().entries.size()) + kEntries);  // 内置词表（
+    if (o.settings) {
+        const std::string folder = window::SettingsFolder();
+        if (folder.empty()) {
+            console.WriteError(std::string(kProgram) +
+                               ": --settings: no settings folder is known (HOME and XDG_CONFIG_HOME are unset)\n");
+            return false;
+        }
+        window::SettingsPage page(folder);
+        if (const std::string problem = page.Load(); !problem.empty()) {
+            console.WriteError(std::string(kProgram) + ": --settings: " + console.FromUtf8(problem) + "\n");
+            return false;
+        }
+        used.savedFolder = folder;
+        used.savedVariants = page.settings().variants;
+        const std::string words = window::SettingsPath(folder, window::kWordsFile);
+        const std::string allowed = window::SettingsPath(folder, window::kAllowedFile);
+        savedLists = {words, allowed};
+        counted(wordsLabel, words, [&] { lists.AddWords(page.settings().words, words); });
+        counted(allowedLabel, allowed, [&] { lists.AddAllowed(page.settings().allowed, allowed); });
+    }
     // A list is in UTF-8 unless an encoding is given.
     const std::string codePage = o.encoding ? *o.encoding : std::string();
     const auto read = [&](const std::vector<std::string>& paths, bool words) {
@@ -338,9 +389,9 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console)
             try {
                 const std::string text = ReadListFile(path, codePage);
                 if (words) {
-                    lists.AddWords(text, path);
+                    counted(wordsLabel, path, [&] { lists.AddWords(text, path); });
                 } else {
-                    lists.AddAllowed(text, path);
+                    counted(allowedLabel, path, [&] { lists.AddAllowed(text, path); });
                 }
             } catch (const ScanError& e) {
                 console.WriteError(std::string(kProgram) + ": " + ShownName(path) + ": " + console.FromUtf8(e.reason()) +
@@ -356,9 +407,20 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console)
                            std::to_string(problem.line) + ": " + console.FromUtf8(problem.What(UserLanguage())) +
                            "\n");
     };
+    const auto saved = [&](const ListProblem& problem) {
+        return std::find(savedLists.begin(), savedLists.end(), problem.list) != savedLists.end();
+    };
     for (const ListProblem& warning : lists.warnings()) write(warning, "warning: ");
-    for (const ListProblem& error : lists.errors()) write(error, "");
-    return lists.errors().empty();
+    bool ok = true;
+    for (const ListProblem& error : lists.errors()) {
+        write(error, saved(error) ? "warning: " : "");
+        ok = ok && saved(error);
+    }
+    if (ok && lists.Setup().entries.empty()) {
+        console.WriteError(std::string(kProgram) + ": --no-builtin leaves no words to check\n");
+        return false;
+    }
+    return ok;
 }
 
 // Why a report may not be written at path, or "": it would take the place of
@@ -387,6 +449,43 @@ int ExitStatus(const Totals& totals, const Options& o)
 {
     if (totals.errors > 0) return kExitTrouble;
     return (o.failOn ? totals.failing : totals.results) > 0 ? kExitFound : kExitNothingFound;
+}
+
+// When a report is made: now, or SOURCE_DATE_EPOCH where that is set, so
+// that a report can be made again byte for byte.
+std::int64_t ReportTime()
+{
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char* end = nullptr;
+        const long long t = std::strtoll(epoch, &end, 10);
+        if (end != nullptr && *end == '\0' && t >= 0) return t;
+    }
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// What a report says of itself.
+report::Metadata MakeMetadata(const Options& o, const std::string& codePage, bool variants, const ListsUsed& used,
+                              Console& console)
+{
+    // Arguments and names are in the locale's code set; a report is UTF-8.
+    report::Metadata m;
+    if (o.title) m.title = console.NameToUtf8(*o.title);
+    m.made = report::LocalTimeText(ReportTime());
+    m.version = std::string(kProgram) + " " + kVersion;
+    const std::string on = "\xE5\xBC\x80", off = "\xE5\x85\xB3";  // 开 关
+    m.settings.emplace_back("\xE7\xBC\x96\xE7\xA0\x81", o.encoding ? codePage : codePage + "\xEF\xBC\x88\xE7\xB3\xBB\xE7\xBB\x9F\xEF\xBC\x89");  // 编码, （系统）
+    m.settings.emplace_back("\xE5\x8F\x98\xE4\xBD\x93\xE5\x8C\xB9\xE9\x85\x8D", variants ? on : off);  // 变体匹配
+    if (o.hideHinted) m.settings.emplace_back("\xE9\x9A\x90\xE8\x97\x8F\xE6\x9C\x89\xE6\x8F\x90\xE7\xA4\xBA\xE7\x9A\x84\xE7\xBB\x93\xE6\x9E\x9C", "");  // 隐藏有提示的结果
+    if (!o.includes.empty()) {
+        std::string globs;
+        for (const std::string& glob : o.includes) globs += (globs.empty() ? "" : " ") + glob;
+        m.settings.emplace_back("\xE5\x8F\xAA\xE6\xA3\x80\xE6\x9F\xA5", globs);  // 只检查
+    }
+    if (!used.savedFolder.empty()) {
+        m.settings.emplace_back("\xE7\xAA\x97\xE5\x8F\xA3\xE8\xAE\xBE\xE7\xBD\xAE", console.NameToUtf8(used.savedFolder));  // 窗口设置
+    }
+    m.lists = used.described;
+    return m;
 }
 
 bool NoColourRequested()
@@ -439,9 +538,13 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
     if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
-    if (o.noBuiltIn && o.wordLists.empty()) return UsageError(console, "--no-builtin leaves no words: give --words FILE");
+    if (o.noBuiltIn && o.wordLists.empty() && !o.settings) {
+        return UsageError(console, "--no-builtin leaves no words: give --words FILE");
+    }
+    if (o.title && !o.report) return UsageError(console, "--title needs --report");
     ListSetup lists(!o.noBuiltIn);
-    if (!ReadLists(o, lists, console)) return kExitTrouble;
+    ListsUsed used;
+    if (!ReadLists(o, lists, console, used)) return kExitTrouble;
     CheckSetup setup = lists.Setup(codePage);
     std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
@@ -489,12 +592,12 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     };
 
     try {
-        setup.variants = o.variants;
+        setup.variants = o.variants || used.savedVariants;
         const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
         if (reportFormat) {
-            const report::Document document(*reportFormat);
+            const report::Document document(*reportFormat, MakeMetadata(o, codePage, o.variants || used.savedVariants, used, console));
             reportOut.Append(document.Head());
             const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut);
             if (!reportOut.failed()) {
@@ -510,7 +613,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         }
         Totals totals = CheckAll(checker, walk, settings, workers, console, out);
         totals.failOn = o.failOn;
-        if (!o.allowLists.empty()) {
+        if (used.anyAllowed || !o.allowLists.empty()) {
             const std::vector<std::string>& phrases = lists.Setup().allowed;
             totals.allowed.emplace();
             for (std::size_t p = 0; p < phrases.size(); ++p) totals.allowed->emplace_back(phrases[p], allowedCounts[p].load());

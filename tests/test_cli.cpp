@@ -1041,3 +1041,58 @@ TEST_F(Cli, QuietAndFailOnDecideTheExitStatus)
 
 }  // namespace
 }  // namespace verbalint
+
+namespace verbalint {
+namespace {
+
+// --settings checks with what the window saved: its own words, allowed
+// phrases and variant switch; a bad saved line is a warning, not a stop.
+TEST_F(Cli, SettingsAreTheWindowsSavedOnes)
+{
+    const test::TempDir config;
+    ASSERT_EQ(::mkdir((config / "verbalint").c_str(), 0755), 0);
+    test::WriteFile(config / "verbalint/words.txt", "新品=自定义\nno equals sign\n");
+    test::WriteFile(config / "verbalint/allowed.txt", "第一次\n");
+    test::WriteFile(config / "verbalint/settings.ini", "variants=1\n");
+    Write("a.txt", "新品上市，第一次，ｓａｌｅ最　新\n");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const Outcome run = Scan("--settings --json a.txt");
+    const Outcome none = Scan("--settings --no-builtin a.txt");
+    test::WriteFile(config / "verbalint/words.txt", std::string(1, '\xff') + "=x\n");
+    const Outcome bad = Scan("--settings -c a.txt");
+    const std::string words = config / "verbalint/words.txt";
+    ::setenv("XDG_CONFIG_HOME", (config / "empty").c_str(), 1);
+    const Outcome missing = Scan("--settings -c a.txt");
+    if (old != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "verbalint-scan: warning: " + words + ":2: no \"=\": write an entry as word=category\n");
+    std::vector<std::string> entries;
+    for (const std::string& line : SplitLines(run.out)) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        if (record["type"] == "result") entries.push_back(record["entry"]);
+        if (record["type"] == "summary") {
+            EXPECT_EQ(record["allowed"]["第一次"], 1) << line;
+        }
+    }
+    // 最　新 only through the variant switch; 第一 allowed inside 第一次.
+    EXPECT_EQ(entries, (std::vector<std::string>{"最新=绝对化用语", "新品=自定义"})) << run.out;
+
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_EQ(none.out, "【新品=自定义】  新品上市，第一次，ｓａｌｅ最　新\n");
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_EQ(bad.err.rfind("verbalint-scan: warning: " + words + ":1: ", 0), 0u) << bad.err;
+    // Nothing saved yet: the built-in list alone.
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_EQ(missing.out, "1\n");
+    EXPECT_EQ(missing.err, "");
+}
+
+}  // namespace
+}  // namespace verbalint

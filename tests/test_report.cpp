@@ -1,12 +1,18 @@
 // Reports: the page as a real browser shows it, with nothing fetched, and
 // the CSV table as a spreadsheet reads it.
+#include "Knowledge.h"
 #include "Report.h"
 #include "TestSupport.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -177,13 +183,15 @@ TEST_F(Report, PageShowsItsResultsInABrowserAndFetchesNothing)
 TEST_F(Report, CsvIsOneQuotedRowPerResultWithAByteOrderMark)
 {
     Write("a.txt", "=HYPERLINK(\"x\")最新\n-1+最佳,\"引号\"\n");
-    const std::string table = dir_ / "r.csv";
     ASSERT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' --report r.csv a.txt"), 1);
-    const std::string csv = test::ReadFile(table);
+    const std::string csv = test::ReadFile(dir_ / "r.csv");
     ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    // The table starts after the metadata and a blank row.
+    const std::size_t table = csv.find("\r\n\r\n");
+    ASSERT_NE(table, std::string::npos);
     const std::vector<std::string> rows = [&] {
         std::vector<std::string> out;
-        for (std::size_t at = 3; at < csv.size();) {
+        for (std::size_t at = table + 4; at < csv.size();) {
             const std::size_t end = csv.find("\r\n", at);
             out.push_back(csv.substr(at, end - at));
             at = end + 2;
@@ -250,6 +258,73 @@ TEST_F(Report, LongLinesAreShownCutAroundTheWord)
     const std::string shown = "<td class=\"text\">\xE2\x80\xA6" + std::string(100, 'a') + "<mark>最新</mark>" +
                               std::string(898, 'b') + "\xE2\x80\xA6</td>";
     EXPECT_NE(html.find(shown), std::string::npos);
+}
+
+// A report says for whom, when, by what and with which settings and lists
+// it was made; the page gives each entry's legal text once, in a legend.
+TEST_F(Report, SaysWhatMadeItAndGivesTheLegalTextOnce)
+{
+    Write("a.txt", "采用最新技术\n最新款\n国家级\n");
+    Write("w.txt", "新品=自定义\n");
+    const std::string run = "cd '" + dir_.path() + "' && TZ=CST-8 SOURCE_DATE_EPOCH=1798761600 '" VERBALINT_SCAN_BINARY
+                            "' --words w.txt -e UTF-8 --title '某客户 <春季>' ";
+    ASSERT_EQ(RunCommand(run + "--report '" + (out_ / "r.html") + "' a.txt"), 1);
+    ASSERT_EQ(RunCommand(run + "--report '" + (out_ / "r.csv") + "' a.txt"), 1);
+    const std::string html = test::ReadFile(out_ / "r.html");
+    const std::string csv = test::ReadFile(out_ / "r.csv");
+    for (const std::string& text : {
+             std::string("<title>某客户 &lt;春季&gt; — Verbalint 检测报告</title>"),
+             std::string("<h1>某客户 &lt;春季&gt;</h1>"),
+             std::string("<dt>生成时间</dt><dd>2027-01-01 08:00:00 +0800</dd>"),
+             std::string("<dt>程序</dt><dd>verbalint-scan " VERBALINT_VERSION "</dd>"),
+             std::string("编码 UTF-8；变体匹配 关"),
+             std::string("内置词表（312 条）；自定词 w.txt（1 条）"),
+         }) {
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n\r\n") + 4),
+              "\xEF\xBB\xBF报告,某客户 <春季>\r\n生成时间,2027-01-01 08:00:00 +0800\r\n程序,verbalint-scan " VERBALINT_VERSION
+              "\r\n设置,编码 UTF-8；变体匹配 关\r\n词表,内置词表（312 条）；自定词 w.txt（1 条）\r\n\r\n");
+
+    // 最新 is found twice and 国家级 once, each with its own penalty text.
+    const Advice newest = AdviceFor("最新=绝对化用语");
+    const Advice national = AdviceFor("国家级=虚假或无法判断真伪的夸张性表述词语");
+    const auto count = [](const std::string& in, std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string legend = html.substr(html.find("<section class=\"legend\">"));
+    const std::string rows = html.substr(0, html.find("<section class=\"legend\">"));
+    EXPECT_EQ(count(rows, newest.penalty), 0u);
+    EXPECT_EQ(count(rows, newest.basis), 0u);
+    EXPECT_NE(legend.find("<td>最新=绝对化用语</td><td class=\"sev\">高</td><td>" + std::string(newest.basis) +
+                          "</td><td>" + std::string(newest.penalty) + "</td>"),
+              std::string::npos);
+    EXPECT_EQ(count(legend, "<td>最新=绝对化用语</td>"), 1u);
+    EXPECT_EQ(count(legend, national.penalty), 1u);
+    // The table keeps it in every row, which stands alone once filtered.
+    EXPECT_EQ(count(csv, newest.penalty), 4u);  // 最新 twice, 最新技术, 国家级 shares it
+}
+
+TEST(ReportTime, IsLocalWithItsOffset)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    for (const auto& [zone, text] : {std::pair<const char*, const char*>{"CST-8", "1970-01-01 08:00:00 +0800"},
+                                     {"UTC0", "1970-01-01 00:00:00 +0000"},
+                                     {"EST5", "1969-12-31 19:00:00 -0500"},
+                                     {"IST-5:30", "1970-01-01 05:30:00 +0530"}}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(report::LocalTimeText(0), text) << zone;
+    }
+    if (old != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <utility>
 
 namespace verbalint::report {
 namespace {
@@ -147,6 +150,18 @@ constexpr std::array<std::string_view, 8> kColumns = {
     "\xE6\x8F\x90\xE7\xA4\xBA",  // 提示
 };
 constexpr std::string_view kFileColumn = "\xE6\x96\x87\xE4\xBB\xB6";  // 文件
+// The page leaves the basis (column 5) to its legend.
+constexpr std::size_t kBasisColumn = 5;
+
+constexpr char kReportName[] = "Verbalint \xE6\xA3\x80\xE6\xB5\x8B\xE6\x8A\xA5\xE5\x91\x8A";  // 检测报告
+
+// The metadata's names, in the page's and the table's order.
+constexpr char kTitleLabel[] = "\xE6\x8A\xA5\xE5\x91\x8A";                                   // 报告
+constexpr char kMadeLabel[] = "\xE7\x94\x9F\xE6\x88\x90\xE6\x97\xB6\xE9\x97\xB4";      // 生成时间
+constexpr char kVersionLabel[] = "\xE7\xA8\x8B\xE5\xBA\x8F";                                // 程序
+constexpr char kSettingsLabel[] = "\xE8\xAE\xBE\xE7\xBD\xAE";                               // 设置
+constexpr char kListsLabel[] = "\xE8\xAF\x8D\xE8\xA1\xA8";                                  // 词表
+constexpr char kListSeparator[] = "\xEF\xBC\x9B";                                            // ；
 
 std::string BasisText(const Advice& advice)
 {
@@ -201,6 +216,12 @@ tr.medium .sev{color:var(--medium)}
 svg text{font-size:13px;fill:#222}
 svg rect{fill:#4a7fc1}
 p.none{color:#555}
+header p.kind{margin:0 0 4px;color:#555}
+dl.meta{display:grid;grid-template-columns:max-content 1fr;gap:2px 12px;margin:8px 0 0;font-size:13px;color:#333}
+dl.meta div{display:contents}
+dl.meta dt{color:#666}
+dl.meta dd{margin:0;word-break:break-all}
+section.legend td{font-size:13px}
 )";
 
 }  // namespace
@@ -321,8 +342,7 @@ const Rows::Fields& Rows::FieldsOf(std::string_view entry)
     Fields f;
     f.severity = SeverityName(advice.severity);
     f.html = "<td>" + Html(entry) + "</td><td>" + Html(CategoryOf(entry)) + "</td><td class=\"sev\">" +
-             std::string(SeverityLabel(advice.severity)) + "</td><td>" + Html(basis) + "</td><td>" + Html(suggestion) +
-             "</td>";
+             std::string(SeverityLabel(advice.severity)) + "</td><td>" + Html(suggestion) + "</td>";
     f.csv = "," + CsvCell(entry) + "," + CsvCell(CategoryOf(entry)) + "," + CsvCell(SeverityLabel(advice.severity)) +
             "," + CsvCell(basis) + "," + CsvCell(suggestion);
     return fields_.emplace(std::string(entry), std::move(f)).first->second;
@@ -334,7 +354,9 @@ void Rows::BeginFile(std::string& out, std::string_view path)
     out += "<section class=\"file\"><h3 class=\"file\">";
     AppendHtmlEscaped(out, path);
     out += "</h3>\n<table><thead><tr>";
-    for (const std::string_view column : kColumns) {
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        if (i == kBasisColumn) continue;
+        const std::string_view column = kColumns[i];
         out += "<th>";
         out += column;
         out += "</th>";
@@ -387,15 +409,51 @@ void Rows::EndFile(std::string& out)
     if (format_ == Format::Html) out += "</tbody></table></section>\n";
 }
 
-Document::Document(Format format)
+Document::Document(Format format, Metadata metadata)
     : format_(format)
+    , metadata_(std::move(metadata))
 {
 }
 
+namespace {
+
+// The metadata as names and values, those that are there, in order.
+std::vector<std::pair<std::string, std::string>> MetadataRows(const Metadata& m)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!m.title.empty()) rows.emplace_back(kTitleLabel, m.title);
+    if (!m.made.empty()) rows.emplace_back(kMadeLabel, m.made);
+    if (!m.version.empty()) rows.emplace_back(kVersionLabel, m.version);
+    std::string settings;
+    for (const auto& [name, value] : m.settings) {
+        if (!settings.empty()) settings += kListSeparator;
+        settings += name;
+        if (!value.empty()) settings += " " + value;
+    }
+    if (!settings.empty()) rows.emplace_back(kSettingsLabel, settings);
+    std::string lists;
+    for (const std::string& list : m.lists) {
+        if (!lists.empty()) lists += kListSeparator;
+        lists += list;
+    }
+    if (!lists.empty()) rows.emplace_back(kListsLabel, lists);
+    return rows;
+}
+
+}  // namespace
+
 std::string Document::Head() const
 {
+    const std::vector<std::pair<std::string, std::string>> meta = MetadataRows(metadata_);
     if (format_ == Format::Csv) {
         std::string head = "\xEF\xBB\xBF";  // so that Excel reads UTF-8
+        for (const auto& [name, value] : meta) {
+            AppendCsvCell(head, name);
+            head += ',';
+            AppendCsvCell(head, value);
+            head += "\r\n";
+        }
+        if (!meta.empty()) head += "\r\n";
         head += kFileColumn;
         for (const std::string_view column : kColumns) {
             head += ',';
@@ -412,12 +470,37 @@ std::string Document::Head() const
         "img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<meta name=\"referrer\" content=\"no-referrer\">\n"
-        "<title>Verbalint \xE6\xA3\x80\xE6\xB5\x8B\xE6\x8A\xA5\xE5\x91\x8A</title>\n<style>";  // 检测报告
+        "<title>";
+    if (!metadata_.title.empty()) {
+        AppendHtmlEscaped(head, metadata_.title);
+        head += " \xE2\x80\x94 ";  // —
+    }
+    head += kReportName;
+    head += "</title>\n<style>";
     head += kStyle;
-    head +=
-        "</style></head>\n<body><main>\n<header><h1>Verbalint "
-        "\xE6\xA3\x80\xE6\xB5\x8B\xE6\x8A\xA5\xE5\x91\x8A</h1></header>\n"  // 检测报告
-        "<section class=\"files\"><h2>\xE9\x80\x90\xE6\x96\x87\xE4\xBB\xB6\xE7\xBB\x93\xE6\x9E\x9C</h2>\n";  // 逐文件结果
+    head += "</style></head>\n<body><main>\n<header><h1>";
+    if (!metadata_.title.empty()) {
+        AppendHtmlEscaped(head, metadata_.title);
+        head += "</h1><p class=\"kind\">";
+        head += kReportName;
+        head += "</p>";
+    } else {
+        head += kReportName;
+        head += "</h1>";
+    }
+    if (meta.size() > (metadata_.title.empty() ? 0u : 1u)) {
+        head += "<dl class=\"meta\">";
+        for (const auto& [name, value] : meta) {
+            if (name == kTitleLabel) continue;
+            head += "<div><dt>";
+            head += name;
+            head += "</dt><dd>";
+            AppendHtmlEscaped(head, value);
+            head += "</dd></div>";
+        }
+        head += "</dl>";
+    }
+    head += "</header>\n<section class=\"files\"><h2>\xE9\x80\x90\xE6\x96\x87\xE4\xBB\xB6\xE7\xBB\x93\xE6\x9E\x9C</h2>\n";  // 逐文件结果
     return head;
 }
 
@@ -463,9 +546,37 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
     if (tally.files_.empty()) {
         out += "<p class=\"none\">\xE6\x9C\xAA\xE5\x8F\x91\xE7\x8E\xB0\xE7\xBB\x93\xE6\x9E\x9C\xE3\x80\x82</p>\n";  // 未发现结果。
     }
+    out += "</section>\n";
+    // The legal basis and penalty of each entry found, once: the same long
+    // text in every row would bury the rows.
+    if (!tally.files_.empty()) {
+        out += "<section class=\"legend\"><h2>\xE4\xBE\x9D\xE6\x8D\xAE\xE4\xB8\x8E\xE5\xA4\x84\xE7\xBD\x9A</h2>\n"  // 依据与处罚
+               "<table><thead><tr><th>\xE8\xAF\x8D\xE6\x9D\xA1</th><th>\xE9\xA3\x8E\xE9\x99\xA9</th>"  // 词条 风险
+               "<th>\xE4\xBE\x9D\xE6\x8D\xAE</th><th>\xE5\xA4\x84\xE7\xBD\x9A</th>"                 // 依据 处罚
+               "<th>\xE8\xA7\x84\xE5\x88\x99</th></tr></thead><tbody>\n";                                // 规则
+        for (std::size_t i = 0; i < tally.perEntry_.size(); ++i) {
+            if (tally.perEntry_[i] == 0) continue;
+            const std::string& entry = tally.entries_[i];
+            const Advice advice = AdviceFor(entry);
+            out += "<tr class=\"";
+            out += SeverityName(advice.severity);
+            out += "\"><td>";
+            AppendHtmlEscaped(out, entry);
+            out += "</td><td class=\"sev\">";
+            out += SeverityLabel(advice.severity);
+            out += "</td><td>";
+            AppendHtmlEscaped(out, advice.basis);
+            out += "</td><td>";
+            AppendHtmlEscaped(out, advice.penalty);
+            out += "</td><td>";
+            AppendHtmlEscaped(out, advice.rule);
+            out += "</td></tr>\n";
+        }
+        out += "</tbody></table></section>\n";
+    }
     // The summary is known only once every file is written, and comes last
     // so that the report streams; the page shows it first.
-    out += "</section>\n<section class=\"summary\"><h2>\xE6\xA6\x82\xE8\xA6\x81</h2>\n<dl class=\"totals\">";  // 概要
+    out += "<section class=\"summary\"><h2>\xE6\xA6\x82\xE8\xA6\x81</h2>\n<dl class=\"totals\">";  // 概要
     const auto total = [&out](std::string_view label, std::uint64_t n) {
         out += "<div><dt>";
         out += label;
@@ -541,6 +652,31 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
     countTable(kFileColumn, files, kTop);
     out += "</div></div>\n</section>\n</main></body></html>\n";
     return out;
+}
+
+std::string LocalTimeText(std::int64_t t)
+{
+    const auto time = static_cast<std::time_t>(t);
+    std::tm local{};
+    std::tm utc{};
+#ifdef _WIN32
+    if (::localtime_s(&local, &time) != 0 || ::gmtime_s(&utc, &time) != 0) return {};
+#else
+    if (::localtime_r(&time, &local) == nullptr || ::gmtime_r(&time, &utc) == nullptr) return {};
+#endif
+    // The offset from UTC, worked out rather than taken from %z, which not
+    // every C library writes as a number.
+    std::tm utcAsLocal = utc;
+    utcAsLocal.tm_isdst = local.tm_isdst;
+    const std::int64_t offset = static_cast<std::int64_t>(time - std::mktime(&utcAsLocal)) / 60;
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    if (n == 0) return {};
+    const std::int64_t minutes = offset < 0 ? -offset : offset;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, " %c%02d%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return std::string(text, n) + zone;
 }
 
 }  // namespace verbalint::report

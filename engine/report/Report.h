@@ -87,10 +87,24 @@ private:
     std::map<std::string, Fields, std::less<>> fields_;  // by entry
 };
 
-// The report's opening and closing text.
+// What a report says of itself, in UTF-8: for whom, when, by which program,
+// and with which settings and lists. Empty fields are left out.
+struct Metadata {
+    std::string title;    // a client's or a project's name, say
+    std::string made;     // when, as people read it: "2027-01-02 08:15:40 +0800"
+    std::string version;  // the program and its version
+    std::vector<std::pair<std::string, std::string>> settings;  // name and value, in order
+    std::vector<std::string> lists;  // each list checked against, with its size
+};
+
+// The report's opening and closing text. The HTML page names each entry's
+// legal basis and penalty once, in a legend after the files, rather than in
+// every row; the CSV table keeps them in each row, which a spreadsheet may
+// filter or sort apart from the rest, and starts with the metadata, each a
+// name and a value, before a blank row and the table's head.
 class Document {
 public:
-    explicit Document(Format format);
+    explicit Document(Format format, Metadata metadata = {});
 
     // What comes before the first file.
     std::string Head() const;
@@ -100,7 +114,11 @@ public:
 
 private:
     Format format_;
+    Metadata metadata_;
 };
+
+// The local time t as Metadata::made writes it, with its offset from UTC.
+std::string LocalTimeText(std::int64_t t);
 
 // HTML text with &, <, >, " and ' escaped; ill-formed UTF-8 is shown as
 // U+FFFD, and control characters other than tab as U+FFFD too.
