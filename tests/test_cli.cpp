@@ -868,7 +868,8 @@ TEST_F(Cli, HelpAndManualPageAgree)
           "BIG5", "standard input", "colon", "FOLDER", "symbolic links", "double quotes", "path_bytes", "line_offset",
           "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
           "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
-          "--no-builtin", "--variants", "\"matched\"", "\"variant\""}) {
+          "--no-builtin", "--variants", "\"matched\"", "\"variant\"", "--settings", "--title", "-q,", "--quiet",
+          "--fail-on", "results_per_severity", "results_failing", "/dev/null", "XDG_CONFIG_HOME"}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
