@@ -48,7 +48,11 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    std::error_code Open(const std::string& path);
+    // durable: flush the file to the disk before the rename, and the rename
+    // after it, so that even a power cut leaves the old file or the new one
+    // whole; without it a program that dies or fails still leaves the old
+    // file, and nothing waits for the disk.
+    std::error_code Open(const std::string& path, bool durable = true);
     std::error_code Write(std::string_view data);
     // Flushes, closes and renames; a write the system only then refuses
     // shows here, and the old file then stays.
@@ -64,6 +68,7 @@ private:
     std::string final_;
     std::string temporary_;
     bool direct_ = false;
+    bool durable_ = true;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -27,6 +28,21 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// Swaps two names in one step where the system can. Renaming over an old
+// file makes some file systems (ext4) write the new one out at once, which a
+// file that need not last a power cut should not wait for; a swap and the
+// old file's removal keep the replacement atomic without that.
+bool Exchange(const std::string& from, const std::string& to)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -69,9 +85,10 @@ ReplacingFile::~ReplacingFile()
     Discard();
 }
 
-std::error_code ReplacingFile::Open(const std::string& path)
+std::error_code ReplacingFile::Open(const std::string& path, bool durable)
 {
     Discard();
+    durable_ = durable;
     errno = 0;
     if (path.empty() || path.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     final_ = path;
@@ -146,10 +163,16 @@ std::error_code ReplacingFile::Commit()
     }
     errno = 0;
     std::error_code ec;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ec = Errno();
+    if (durable_ && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ec = Errno();
     errno = 0;
     if (::close(fd) != 0 && !ec) ec = Errno();
     errno = 0;
+    if (!ec && !durable_ && Exchange(temporary_, final_)) {
+        // The old file now has the temporary name.
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return {};
+    }
     if (!ec && ::rename(temporary_.c_str(), final_.c_str()) != 0) ec = Errno();
     if (ec) {
         ::unlink(temporary_.c_str());
@@ -157,6 +180,7 @@ std::error_code ReplacingFile::Commit()
         return ec;
     }
     temporary_.clear();
+    if (!durable_) return {};
     // The rename itself lasts once the folder is on the disk too.
     const int dir = ::open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

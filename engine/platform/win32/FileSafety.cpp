@@ -90,9 +90,10 @@ ReplacingFile::~ReplacingFile()
     Discard();
 }
 
-std::error_code ReplacingFile::Open(const std::string& path)
+std::error_code ReplacingFile::Open(const std::string& path, bool durable)
 {
     Discard();
+    durable_ = durable;
     if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
     final_ = path;
     const std::wstring wide = win32::Widen(path);
@@ -132,12 +133,12 @@ std::error_code ReplacingFile::Commit()
 {
     if (handle_ == nullptr) return std::make_error_code(std::errc::bad_file_descriptor);
     std::error_code ec;
-    if (!::FlushFileBuffers(static_cast<HANDLE>(handle_))) ec = LastError();
+    if (durable_ && !::FlushFileBuffers(static_cast<HANDLE>(handle_))) ec = LastError();
     ::CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
     const std::wstring temporary = win32::Widen(temporary_);
     if (!ec && !::MoveFileExW(temporary.c_str(), win32::Widen(final_).c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                              MOVEFILE_REPLACE_EXISTING | (durable_ ? MOVEFILE_WRITE_THROUGH : 0))) {
         ec = LastError();
     }
     if (ec) ::DeleteFileW(temporary.c_str());
