@@ -191,14 +191,15 @@ std::string Usage()
     "Exit status: 0 nothing found, 1 something found (with --fail-on: something\n"
     "that grave and without a hint), 2 a file could not be read, standard\n"
     "output failed, or the options are wrong; a wrong option is told in one\n"
-    "line on standard error.\n");
+    "line on standard error, with a pointer to --help.\n");
 }
 
-// One line: what is wrong and where the help is; the help itself would
+// What is wrong, in one line, and where the help is: the help itself would
 // bury the reason.
 int UsageError(Console& console, const std::string& message)
 {
-    console.WriteError(std::string(kProgram) + ": " + message + "; try " + kProgram + " --help\n");
+    console.WriteError(std::string(kProgram) + ": " + message + "\nTry '" + kProgram +
+                       " --help' for more information.\n");
     return kExitTrouble;
 }
 

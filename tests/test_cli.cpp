@@ -889,9 +889,12 @@ TEST_F(Cli, WrongUseIsStatusTwoWithOneLine)
                              "--fail-on=low a.txt", "--fail-on a.txt", "--title", "--settings=x a.txt", "-q"}) {
         const Outcome run = Scan(args);
         EXPECT_EQ(run.status, 2) << args;
+        // What is wrong in one line, then where to look, not the whole help.
+        const std::string hint = "Try 'verbalint-scan --help' for more information.\n";
         EXPECT_EQ(run.err.rfind("verbalint-scan: ", 0), 0u) << args;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args << ": " << run.err;
-        EXPECT_NE(run.err.find("; try verbalint-scan --help"), std::string::npos) << args;
+        ASSERT_GT(run.err.size(), hint.size()) << args;
+        EXPECT_EQ(run.err.substr(run.err.size() - hint.size()), hint) << args;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - hint.size() - 1) << args << ": " << run.err;
         EXPECT_EQ(run.out, "") << args;
     }
 }
