@@ -251,7 +251,11 @@ public:
             if (settings_.failOn && fails) ++totals_.failing;
             // Quiet: one result that decides the status is all a file needs.
             if (settings_.mode == Mode::Quiet && fails) return SinkAction::Stop;
-            return printer_->Matched(out, result, hint);
+            const SinkAction action = printer_->Matched(out, result, hint);
+            // -l needs one result, but under --fail-on one that does not
+            // count leaves a later one to decide the status.
+            if (settings_.mode == Mode::FilesWithMatches && !fails) return SinkAction::Continue;
+            return action;
         };
         CheckOptions options;
         options.cancel = &output_.cancelFlag();

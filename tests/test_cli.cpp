@@ -1004,6 +1004,7 @@ TEST_F(Cli, QuietAndFailOnDecideTheExitStatus)
     Write("hinted.txt", "第一次使用\n");
     Write("critical.txt", "国家级产品\n");
     Write("clean.txt", "很好\n");
+    Write("both.txt", "采用最新技术\n国家级产品\n");
     struct Case {
         const char* args;
         int status;
@@ -1019,6 +1020,9 @@ TEST_F(Cli, QuietAndFailOnDecideTheExitStatus)
         {"--fail-on=medium --hide-hinted hinted.txt", 0},
         {"-q --fail-on=high hinted.txt high.txt", 1},
         {"-c --fail-on=critical high.txt", 0},
+        // The first result does not count, the next one does.
+        {"-l --fail-on=critical both.txt", 1},
+        {"-q --fail-on=critical both.txt", 1},
     };
     for (const Case& c : cases) {
         const Outcome run = Scan(c.args);
