@@ -1,5 +1,6 @@
 #include "Html.h"
 
+#include "HtmlEntities.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -18,6 +19,11 @@ bool IsAsciiLetter(char c)
 char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAsciiAlnum(char c)
+{
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
 }
 
 bool IsSpace(char c)
@@ -48,86 +54,101 @@ bool IsSkippedElement(std::string_view name)
            name == "object";
 }
 
-// A character reference's code point: NUL, like a surrogate or one beyond
-// U+10FFFF, stands for U+FFFD.
-void AppendReferenced(std::string& out, std::uint32_t cp)
+// What a browser puts for a numbered reference: NUL, a surrogate or a number
+// beyond U+10FFFF stand for U+FFFD, and 0x80 to 0x9F for what they are in
+// windows-1252, which pages that give them mean.
+void AppendNumbered(std::string& out, std::uint32_t cp)
 {
-    AppendUtf8(out, cp == 0 ? char32_t{0xFFFD} : static_cast<char32_t>(cp));
+    static constexpr char16_t kC1[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        out += kReplacementUtf8;
+        return;
+    }
+    if (cp >= 0x80 && cp <= 0x9F) cp = kC1[cp - 0x80];
+    AppendUtf8(out, static_cast<char32_t>(cp));
 }
 
-struct NamedReference {
-    std::string_view name;
-    std::uint32_t codePoint;
-};
-
-// The named references that copy actually uses; others stay as written.
-constexpr NamedReference kNamed[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},     {"apos", '\''},
-    {"nbsp", 0xA0},    {"ensp", 0x2002},  {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwnj", 0x200C},
-    {"zwj", 0x200D},   {"shy", 0xAD},     {"copy", 0xA9},     {"reg", 0xAE},     {"trade", 0x2122},
-    {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
-    {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"middot", 0xB7},   {"bull", 0x2022},  {"times", 0xD7},
-    {"divide", 0xF7},  {"yen", 0xA5},     {"deg", 0xB0},      {"plusmn", 0xB1},  {"laquo", 0xAB},
-    {"raquo", 0xBB},   {"sup2", 0xB2},    {"sup3", 0xB3},     {"frac12", 0xBD},  {"permil", 0x2030},
-    {"larr", 0x2190},  {"rarr", 0x2192},  {"uarr", 0x2191},   {"darr", 0x2193},  {"hearts", 0x2665},
-    {"star", 0x2606},  {"check", 0x2713}, {"cent", 0xA2},     {"pound", 0xA3},   {"euro", 0x20AC},
-    {"sect", 0xA7},    {"para", 0xB6},    {"micro", 0xB5},    {"iexcl", 0xA1},   {"iquest", 0xBF},
-};
-
-// Decodes the character reference at text[at] == '&' into out and returns
-// the position after it; a "&" that starts none is copied as it is.
-std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& out)
+const HtmlEntity* FindEntity(std::string_view name)
 {
-    const std::size_t semi = text.find(';', at + 1);
-    if (semi == std::string_view::npos || semi - at > 32) {
-        out += '&';
-        return at + 1;
-    }
-    const std::string_view body = text.substr(at + 1, semi - at - 1);
-    if (!body.empty() && body[0] == '#') {
+    const HtmlEntity* end = kHtmlEntities + kHtmlEntityCount;
+    const HtmlEntity* at =
+        std::lower_bound(kHtmlEntities, end, name, [](const HtmlEntity& e, std::string_view n) { return e.name < n; });
+    return at != end && at->name == name ? at : nullptr;
+}
+
+// Decodes the character reference at text[at] == '&' into out, as a browser
+// does, and returns the position after it; a "&" that starts none is copied
+// as it is. In an attribute's value, a legacy name without ";" that runs on
+// into a letter, a digit or "=" is left as written (a link's "&copy=1").
+std::size_t DecodeReference(std::string_view text, std::size_t at, std::string& out, bool inAttribute)
+{
+    const std::size_t size = text.size();
+    std::size_t i = at + 1;
+    if (i < size && text[i] == '#') {
+        std::size_t j = i + 1;
+        const bool hex = j < size && (text[j] == 'x' || text[j] == 'X');
+        if (hex) ++j;
+        const std::size_t digits = j;
         std::uint32_t cp = 0;
-        const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-        const std::string_view digits = body.substr(hex ? 2 : 1);
-        if (digits.empty()) {
-            out += '&';
-            return at + 1;
-        }
-        for (char c : digits) {
+        for (; j < size; ++j) {
+            const char c = text[j];
             int d = -1;
             if (c >= '0' && c <= '9') d = c - '0';
             else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
             else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            if (d < 0) {
-                out += '&';
-                return at + 1;
-            }
+            if (d < 0) break;
             cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
         }
-        AppendReferenced(out, cp);
-        return semi + 1;
-    }
-    for (const NamedReference& ref : kNamed) {
-        if (ref.name == body) {
-            AppendReferenced(out, ref.codePoint);
-            return semi + 1;
+        if (j == digits) {
+            out += '&';
+            return at + 1;
         }
+        if (j < size && text[j] == ';') ++j;
+        AppendNumbered(out, cp);
+        return j;
+    }
+    std::size_t run = i;
+    while (run < size && run - i < kLongestHtmlEntityName && IsAsciiAlnum(text[run])) ++run;
+    if (run < size && text[run] == ';') {
+        if (const HtmlEntity* e = FindEntity(text.substr(i, run + 1 - i))) {
+            out += e->text;
+            return run + 1;
+        }
+    }
+    // The longest name that a browser also takes without ";".
+    for (std::size_t end = run; end > i; --end) {
+        const HtmlEntity* e = FindEntity(text.substr(i, end - i));
+        if (e == nullptr) continue;
+        if (inAttribute && end < size && (IsAsciiAlnum(text[end]) || text[end] == '=')) {
+            out.append(text, at, end - at);
+        } else {
+            out += e->text;
+        }
+        return end;
     }
     out += '&';
     return at + 1;
 }
 
-std::string DecodeText(std::string_view text)
+// An attribute's value with its references decoded.
+std::string DecodeAttribute(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '&') {
-            i = DecodeReference(text, i, out);
-            continue;
+            i = DecodeReference(text, i, out, true);
+        } else if (text[i] == '\0') {
+            out += kReplacementUtf8;
+            ++i;
+        } else {
+            const std::size_t stop = std::min(text.find_first_of(std::string_view("&\0", 2), i), text.size());
+            out.append(text, i, stop - i);
+            i = stop;
         }
-        const std::size_t amp = std::min(text.find('&', i), text.size());
-        out.append(text, i, amp - i);
-        i = amp;
     }
     return out;
 }
@@ -174,7 +195,7 @@ private:
             }
             FlushSpace();
             if (c == '&' && references) {
-                i = DecodeReference(raw, i, text_);
+                i = DecodeReference(raw, i, text_, false);
                 continue;
             }
             std::size_t run = i + 1;
@@ -253,8 +274,8 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
                 value = html.substr(start, i - start);
             }
         }
-        if (attr == "alt") tag.alt = DecodeText(value);
-        if (attr == "title") tag.title = DecodeText(value);
+        if (attr == "alt") tag.alt = DecodeAttribute(value);
+        if (attr == "title") tag.title = DecodeAttribute(value);
     }
     return i < html.size() ? i + 1 : html.size();
 }
