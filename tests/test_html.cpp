@@ -41,6 +41,20 @@ TEST(HtmlReader, CharacterReferences)
     });
 }
 
+TEST(HtmlReader, CommentsEndWhereABrowserEndsThem)
+{
+    ExpectText({
+        {"<!--> is an empty comment", "<p>首选<!-->最佳</p>", "首选最佳"},
+        {"<!---> is one too", "<p>首选<!--->最佳</p>", "首选最佳"},
+        {"--!> ends a comment", "<p>首选<!-- 注 --!>最佳</p>", "首选最佳"},
+        {"an end tag without a name is a comment up to '>'", "<p>首选</ 注释 >最佳</p>", "首选最佳"},
+        {"'</>' is dropped", "首选</>最佳", "首选最佳"},
+        {"'-- >' does not end a comment", "首选<!-- a -- > b -->最佳", "首选最佳"},
+        {"a comment to the end of the page", "首选<!-- 最佳", "首选"},
+        {"doctype and processing instructions", "<!DOCTYPE html><?xml version=\"1.0\"?>最佳", "最佳"},
+    });
+}
+
 TEST(HtmlReader, TheNamedReferencesAreTheWholeSortedList)
 {
     EXPECT_EQ(kHtmlEntityCount, 2231u);

@@ -280,6 +280,55 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
     return i < html.size() ? i + 1 : html.size();
 }
 
+// The position after the comment whose "<!--" ends at from: a browser closes
+// it at "-->" or "--!>", and at once for "<!-->" and "<!--->".
+std::size_t EndOfComment(std::string_view html, std::size_t from)
+{
+    const std::size_t size = html.size();
+    enum class State { Comment, EndDash, End, EndBang };
+    State state = State::Comment;
+    std::size_t k = from;
+    if (k < size && html[k] == '>') return k + 1;
+    if (k < size && html[k] == '-') {
+        if (k + 1 < size && html[k + 1] == '>') return k + 2;
+        state = State::EndDash;
+        ++k;
+    }
+    for (; k < size; ++k) {
+        const char c = html[k];
+        switch (state) {
+        case State::Comment: {
+            const std::size_t dash = html.find('-', k);
+            if (dash == std::string_view::npos) return size;
+            k = dash;
+            state = State::EndDash;
+            break;
+        }
+        case State::EndDash:
+            state = c == '-' ? State::End : State::Comment;
+            break;
+        case State::End:
+            if (c == '>') return k + 1;
+            if (c == '!') state = State::EndBang;
+            else if (c != '-') state = State::Comment;
+            break;
+        case State::EndBang:
+            if (c == '>') return k + 1;
+            state = c == '-' ? State::EndDash : State::Comment;
+            break;
+        }
+    }
+    return size;
+}
+
+// The position after the first ">" from from on, or the end of the page:
+// how a browser ends "<!DOCTYPE ...>", "<?...>" and other markup it skips.
+std::size_t AfterNextGreater(std::string_view html, std::size_t from)
+{
+    const std::size_t gt = html.find('>', from);
+    return gt == std::string_view::npos ? html.size() : gt + 1;
+}
+
 void EmitAttributeText(const std::string& text, const std::function<void(std::string_view)>& block)
 {
     BlockText one(block);
@@ -300,17 +349,20 @@ void ForEachHtmlBlock(std::string_view html, const std::function<void(std::strin
         if (lt == std::string_view::npos) break;
         i = lt;
         if (html.compare(i, 4, "<!--") == 0) {
-            const std::size_t close = html.find("-->", i + 4);
-            i = close == std::string_view::npos ? html.size() : close + 3;
+            i = EndOfComment(html, i + 4);
             continue;
         }
         const char next = i + 1 < html.size() ? html[i + 1] : '\0';
         if (next == '!' || next == '?') {
-            const std::size_t close = html.find('>', i);
-            i = close == std::string_view::npos ? html.size() : close + 1;
+            i = AfterNextGreater(html, i + 2);
             continue;
         }
         const bool isTag = IsAsciiLetter(next) || (next == '/' && i + 2 < html.size() && IsAsciiLetter(html[i + 2]));
+        if (next == '/' && !isTag && i + 2 < html.size()) {
+            // "</>" is dropped, "</ x>" a comment that ends at the first ">".
+            i = AfterNextGreater(html, i + 2);
+            continue;
+        }
         if (!isTag) {
             text.AddText("&lt;");
             ++i;
