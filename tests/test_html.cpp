@@ -55,6 +55,56 @@ TEST(HtmlReader, CommentsEndWhereABrowserEndsThem)
     });
 }
 
+TEST(HtmlReader, SvgAndMath)
+{
+    ExpectText({
+        {"a self-closing <svg/> does not end the page", "<p>首选</p><svg/><p>最佳</p>", "首选\n最佳"},
+        {"nor <math/>", "<math/>最佳", "最佳"},
+        {"<svg><text> is drawn, the rest of <svg> is not",
+         "<svg viewBox=\"0 0 9 9\"><title>提示</title><desc>说明</desc><g>图<text>最佳<tspan>之选</tspan></text></g>"
+         "<style>.a{}</style></svg>后",
+         "最佳之选\n后"},
+        {"CDATA inside <svg>", "<svg><text><![CDATA[最<b>佳]]></text></svg>", "最<b>佳"},
+        {"<foreignObject> holds HTML", "<svg><foreignObject><div>最佳</div><p>首选</p></foreignObject></svg>",
+         "最佳\n首选"},
+        {"an HTML tag ends an <svg> left open", "<svg><g>图<p>最佳", "最佳"},
+        {"so does the end tag of an element around it", "<div><svg><g>图</div>最佳", "最佳"},
+        {"MathML's text", "<math><mi>x</mi><mo>=</mo><mtext>最佳</mtext></math>", "x=最佳"},
+        {"<svg> inside <template> stays hidden", "<template><svg><text>隐</text></svg></template>最佳", "最佳"},
+    });
+}
+
+TEST(HtmlReader, ElementsOfRawText)
+{
+    ExpectText({
+        {"<textarea> shows its tags as text", "<textarea><b>最佳</b>&amp;</textarea>", "<b>最佳</b>&"},
+        {"<title> too", "<title>店<p>最佳</title>", "店<p>最佳"},
+        {"<xmp> decodes nothing", "<xmp><i>&amp;</i></xmp>", "<i>&amp;</i>"},
+        {"<plaintext> runs to the end", "<plaintext></plaintext>最佳", "</plaintext>最佳"},
+        {"a <script> inside an old comment escape needs its own end",
+         "<script><!--<script>var a='x';</script>document.write('最佳')</script>首选", "首选"},
+        {"'</scriptx' does not end a script", "<script>a</scriptx>b</script>最佳", "最佳"},
+        {"<style>, <iframe>, <noembed> are not shown", "<style>p{}</style><iframe>隐</iframe><noembed>隐</noembed>最佳",
+         "最佳"},
+        {"an <object> left open shows what it holds", "<object data=\"a.swf\"><p>最佳</p>", "最佳"},
+    });
+}
+
+TEST(HtmlReader, TagsAsABrowserReadsThem)
+{
+    ExpectText({
+        {"the first of two alt counts", "<img alt=\"最佳\" alt=\"首选\">", "最佳"},
+        {"NUL is dropped from the text", std::string("最\0佳", 7), "最佳"},
+        {"<image> is an <img>", "<image alt=\"最佳\">", "最佳"},
+        {"a tag the page ends in is dropped", "最佳<p class=\"a", "最佳"},
+        {"a frameset page shows no text after the frameset", "<title>店</title><frameset><frame src=\"a\">隐</frameset>",
+         "店"},
+        {"after text a frameset is ignored", "<p>首选</p><frameset>最佳", "首选\n最佳"},
+        {"<p> ends inside <foreignObject> at a block",
+         "<svg><foreignObject><p>最佳<div>首选</div></foreignObject><g>图</g></svg>", "最佳\n首选"},
+    });
+}
+
 TEST(HtmlReader, TheNamedReferencesAreTheWholeSortedList)
 {
     EXPECT_EQ(kHtmlEntityCount, 2231u);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace verbalint::formats {
 namespace {
@@ -16,14 +18,14 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsAsciiAlnum(char c)
 {
     return IsAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsSpace(char c)
@@ -31,28 +33,178 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Elements whose start and end break the text into blocks; all others
-// (span, b, a, font, em...) run on inside their block.
-bool IsBlockElement(std::string_view name)
+// What an HTML element is to the reader, as bits: one look-up for each tag
+// of a page.
+enum Kind : std::uint32_t {
+    kBlock = 1u << 0,            // its start and end break the text into blocks
+    kVoid = 1u << 1,             // no content, no end
+    kBreakout = 1u << 2,         // its start tag ends an <svg> or <math> left open
+    kClosesParagraph = 1u << 3,  // its start tag ends an open <p>
+    kKeepsFramesOut = 1u << 4,   // after it a <frameset> no longer replaces the body
+    kRawHidden = 1u << 5,        // raw text that is not shown: <script>, <style>...
+    kRawLiteral = 1u << 6,       // raw text shown as written: <xmp>, <plaintext>
+    kRawReferences = 1u << 7,    // raw text with references: <textarea>, <title>
+    kScript = 1u << 8,
+    kPlaintext = 1u << 9,
+    kSvg = 1u << 10,
+    kMath = 1u << 11,
+    kTemplate = 1u << 12,
+    kBr = 1u << 13,
+    kImage = 1u << 14,           // alt and title are text: <img>, <image>, <area>
+    kInput = 1u << 15,
+    kFrameset = 1u << 16,
+    kFont = 1u << 17,
+};
+
+struct ElementKind {
+    std::string_view name;
+    std::uint32_t kinds;
+};
+
+constexpr ElementKind kElementKinds[] = {
+        {"address", kBlock | kClosesParagraph},
+        {"applet", kKeepsFramesOut},
+        {"area", kVoid | kKeepsFramesOut | kImage},
+        {"article", kBlock | kClosesParagraph},
+        {"aside", kBlock | kClosesParagraph},
+        {"b", kBreakout},
+        {"base", kVoid},
+        {"basefont", kVoid},
+        {"bgsound", kVoid},
+        {"big", kBreakout},
+        {"blockquote", kBlock | kBreakout | kClosesParagraph},
+        {"body", kBlock | kBreakout},
+        {"br", kVoid | kBreakout | kKeepsFramesOut | kBr},
+        {"button", kBlock | kKeepsFramesOut},
+        {"caption", kBlock},
+        {"center", kBlock | kBreakout | kClosesParagraph},
+        {"code", kBreakout},
+        {"col", kVoid},
+        {"dd", kBlock | kBreakout | kKeepsFramesOut},
+        {"details", kBlock | kClosesParagraph},
+        {"dialog", kBlock | kClosesParagraph},
+        {"dir", kBlock | kClosesParagraph},
+        {"div", kBlock | kBreakout | kClosesParagraph},
+        {"dl", kBlock | kBreakout | kClosesParagraph},
+        {"dt", kBlock | kBreakout | kKeepsFramesOut},
+        {"em", kBreakout},
+        {"embed", kVoid | kBreakout | kKeepsFramesOut},
+        {"fieldset", kBlock | kClosesParagraph},
+        {"figcaption", kBlock | kClosesParagraph},
+        {"figure", kBlock | kClosesParagraph},
+        {"font", kFont},
+        {"footer", kBlock | kClosesParagraph},
+        {"form", kBlock | kClosesParagraph},
+        {"frame", kVoid},
+        {"frameset", kBlock | kFrameset},
+        {"h1", kBlock | kBreakout | kClosesParagraph},
+        {"h2", kBlock | kBreakout | kClosesParagraph},
+        {"h3", kBlock | kBreakout | kClosesParagraph},
+        {"h4", kBlock | kBreakout | kClosesParagraph},
+        {"h5", kBlock | kBreakout | kClosesParagraph},
+        {"h6", kBlock | kBreakout | kClosesParagraph},
+        {"head", kBlock | kBreakout},
+        {"header", kBlock | kClosesParagraph},
+        {"hgroup", kBlock | kClosesParagraph},
+        {"hr", kBlock | kVoid | kBreakout | kClosesParagraph | kKeepsFramesOut},
+        {"html", kBlock},
+        {"i", kBreakout},
+        {"iframe", kBlock | kKeepsFramesOut | kRawHidden},
+        {"image", kVoid | kKeepsFramesOut | kImage},
+        {"img", kVoid | kBreakout | kKeepsFramesOut | kImage},
+        {"input", kVoid | kKeepsFramesOut | kInput},
+        {"keygen", kVoid | kKeepsFramesOut},
+        {"label", kBlock},
+        {"legend", kBlock},
+        {"li", kBlock | kBreakout | kKeepsFramesOut},
+        {"link", kVoid},
+        {"listing", kBlock | kBreakout | kClosesParagraph | kKeepsFramesOut},
+        {"main", kBlock | kClosesParagraph},
+        {"marquee", kKeepsFramesOut},
+        {"math", kMath},
+        {"menu", kBlock | kBreakout | kClosesParagraph},
+        {"meta", kVoid | kBreakout},
+        {"nav", kBlock | kClosesParagraph},
+        {"nobr", kBreakout},
+        {"noembed", kRawHidden},
+        {"noframes", kRawHidden},
+        {"noscript", kBlock},
+        {"object", kKeepsFramesOut},
+        {"ol", kBlock | kBreakout | kClosesParagraph},
+        {"optgroup", kBlock},
+        {"option", kBlock},
+        {"p", kBlock | kBreakout | kClosesParagraph},
+        {"param", kVoid},
+        {"plaintext", kBlock | kClosesParagraph | kRawLiteral | kPlaintext},
+        {"pre", kBlock | kBreakout | kClosesParagraph | kKeepsFramesOut},
+        {"ruby", kBreakout},
+        {"s", kBreakout},
+        {"script", kRawHidden | kScript},
+        {"search", kBlock | kClosesParagraph},
+        {"section", kBlock | kClosesParagraph},
+        {"select", kBlock | kKeepsFramesOut},
+        {"small", kBreakout},
+        {"source", kVoid},
+        {"span", kBreakout},
+        {"strike", kBreakout},
+        {"strong", kBreakout},
+        {"style", kRawHidden},
+        {"sub", kBreakout},
+        {"summary", kBlock | kClosesParagraph},
+        {"sup", kBreakout},
+        {"svg", kSvg},
+        {"table", kBlock | kBreakout | kClosesParagraph | kKeepsFramesOut},
+        {"tbody", kBlock},
+        {"td", kBlock},
+        {"template", kTemplate},
+        {"textarea", kBlock | kKeepsFramesOut | kRawReferences},
+        {"tfoot", kBlock},
+        {"th", kBlock},
+        {"thead", kBlock},
+        {"title", kBlock | kRawReferences},
+        {"tr", kBlock},
+        {"track", kVoid},
+        {"tt", kBreakout},
+        {"u", kBreakout},
+        {"ul", kBlock | kBreakout | kClosesParagraph},
+        {"var", kBreakout},
+        {"wbr", kVoid | kKeepsFramesOut},
+        {"xmp", kBlock | kClosesParagraph | kKeepsFramesOut | kRawLiteral},
+};
+
+constexpr std::size_t kLongestKnownName = 10;
+
+std::uint32_t HashName(std::string_view name)
 {
-    // Sorted, for a binary search: this is asked for every tag of a page.
-    static constexpr std::array<std::string_view, 58> kBlocks = {
-        "address", "article", "aside", "blockquote", "body", "button", "caption", "center", "dd", "details",
-        "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
-        "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html",
-        "iframe", "label", "legend", "li", "main", "menu", "nav", "noscript", "ol", "optgroup", "option", "p",
-        "pre", "section", "select", "summary", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
-        "title", "tr", "ul"};
-    static_assert(std::is_sorted(kBlocks.begin(), kBlocks.end()));
-    return std::binary_search(kBlocks.begin(), kBlocks.end(), name);
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
 }
 
-// Elements whose content is not text a reader sees.
-bool IsSkippedElement(std::string_view name)
+// The kinds of an element by its name in lower case; 0 for any other.
+std::uint32_t KindsOf(std::string_view name)
 {
-    return name == "script" || name == "style" || name == "template" || name == "svg" || name == "math" ||
-           name == "object";
+    // Open addressing, at most half full, so that a look-up is a hash and
+    // mostly one comparison.
+    constexpr std::size_t kSlots = 256;
+    static_assert(std::size(kElementKinds) * 2 <= kSlots);
+    static const std::array<const ElementKind*, kSlots> table = [] {
+        std::array<const ElementKind*, kSlots> t{};
+        for (const ElementKind& e : kElementKinds) {
+            std::size_t slot = HashName(e.name) % kSlots;
+            while (t[slot] != nullptr) slot = (slot + 1) % kSlots;
+            t[slot] = &e;
+        }
+        return t;
+    }();
+    if (name.empty() || name.size() > kLongestKnownName) return 0;
+    for (std::size_t slot = HashName(name) % kSlots; table[slot] != nullptr; slot = (slot + 1) % kSlots) {
+        if (table[slot]->name == name) return table[slot]->kinds;
+    }
+    return 0;
 }
+
+// --- Character references -------------------------------------------------
 
 // What a browser puts for a numbered reference: NUL, a surrogate or a number
 // beyond U+10FFFF stand for U+FFFD, and 0x80 to 0x9F for what they are in
@@ -153,6 +305,12 @@ std::string DecodeAttribute(std::string_view text)
     return out;
 }
 
+// --- Text -----------------------------------------------------------------
+
+// What text does with NUL: dropped in a page's body, as a browser drops it,
+// but U+FFFD inside <svg> or <math> and in the text of <textarea> or <title>.
+enum class Nul { Drop, Replace };
+
 // Gathers a block's text, making runs of white space one blank.
 class BlockText {
 public:
@@ -161,10 +319,11 @@ public:
     {
     }
 
-    void AddText(std::string_view raw) { Add(raw, true); }
+    void AddText(std::string_view raw, Nul nul) { Add(raw, true, nul); }
 
-    // Text whose references are already decoded, such as an attribute's.
-    void AddDecoded(std::string_view text) { Add(text, false); }
+    // Text with no references in it: that of <xmp> or <plaintext>, or an
+    // attribute's, whose references are already decoded.
+    void AddLiteral(std::string_view text, Nul nul) { Add(text, false, nul); }
 
     // <br>: the block goes on in a new line.
     void LineBreak()
@@ -184,12 +343,20 @@ public:
 private:
     // Copies runs of ordinary bytes whole: most of a block's text is
     // Chinese, with no blank or reference in it.
-    void Add(std::string_view raw, bool references)
+    void Add(std::string_view raw, bool references, Nul nul)
     {
         for (std::size_t i = 0; i < raw.size();) {
             const char c = raw[i];
             if (IsSpace(c)) {
                 pendingSpace_ = true;
+                ++i;
+                continue;
+            }
+            if (c == '\0') {
+                if (nul == Nul::Replace) {
+                    FlushSpace();
+                    text_ += kReplacementUtf8;
+                }
                 ++i;
                 continue;
             }
@@ -199,7 +366,9 @@ private:
                 continue;
             }
             std::size_t run = i + 1;
-            while (run < raw.size() && !IsSpace(raw[run]) && !(raw[run] == '&' && references)) ++run;
+            while (run < raw.size() && !IsSpace(raw[run]) && raw[run] != '\0' && !(raw[run] == '&' && references)) {
+                ++run;
+            }
             text_.append(raw, i, run - i);
             i = run;
         }
@@ -216,68 +385,201 @@ private:
     bool pendingSpace_ = false;
 };
 
-std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from)
+void EmitAttributeText(const std::string& text, const std::function<void(std::string_view)>& block)
 {
-    if (needle.size() > haystack.size()) return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && Lower(haystack[i + k]) == needle[k]) ++k;
-        if (k == needle.size()) return i;
-    }
-    return std::string_view::npos;
+    BlockText one(block);
+    one.AddLiteral(text, Nul::Drop);
+    one.End();
 }
 
+// --- Tags -----------------------------------------------------------------
+
 struct Tag {
-    std::string name;  // lower case
+    std::string name;  // ASCII letters in lower case
     bool end = false;
+    bool selfClosing = false;
+    bool complete = false;  // false when the page ends inside the tag
+    bool hasAlt = false;
+    bool hasTitle = false;
     std::string alt;
     std::string title;
+    bool hasEncoding = false;
+    std::string encoding;           // of <annotation-xml>, in lower case
+    bool hasFontAttribute = false;  // color, face or size
 };
 
-// Reads the tag starting at html[at] == '<' whose name starts right after it
-// (or after "</"); returns the position after its ">".
+// True when name is lower, with ASCII letters in any case.
+bool EqualsNoCase(std::string_view name, std::string_view lower)
+{
+    if (name.size() != lower.size()) return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (Lower(name[k]) != lower[k]) return false;
+    }
+    return true;
+}
+
+// Reads the tag at html[at] == '<' whose name starts right after it (or
+// after "</"), attribute by attribute as a browser does, and returns the
+// position after its ">". Of an attribute given twice the first counts.
 std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
 {
+    const std::size_t size = html.size();
     std::size_t i = at + 1;
     if (html[i] == '/') {
         tag.end = true;
         ++i;
     }
-    while (i < html.size() && (IsAsciiLetter(html[i]) || (html[i] >= '0' && html[i] <= '9') ||
-                               html[i] == '-' || html[i] == ':')) {
-        tag.name += Lower(html[i++]);
+    while (i < size && !IsSpace(html[i]) && html[i] != '/' && html[i] != '>') {
+        if (html[i] == '\0') {
+            tag.name += kReplacementUtf8;
+        } else {
+            tag.name += Lower(html[i]);
+        }
+        ++i;
     }
-    // Attributes, up to the ">" that is not inside quotes.
-    while (i < html.size() && html[i] != '>') {
-        if (IsSpace(html[i]) || html[i] == '/') {
+    for (;;) {
+        while (i < size && IsSpace(html[i])) ++i;
+        if (i >= size) return size;
+        if (html[i] == '>') break;
+        if (html[i] == '/') {
             ++i;
+            if (i < size && html[i] == '>') {
+                tag.selfClosing = true;
+                break;
+            }
             continue;
         }
-        std::string attr;
-        while (i < html.size() && !IsSpace(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') {
-            attr += Lower(html[i++]);
-        }
-        while (i < html.size() && IsSpace(html[i])) ++i;
+        // The name: its first character may be "=".
+        const std::size_t nameStart = i++;
+        while (i < size && !IsSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
+        const std::string_view attr = html.substr(nameStart, i - nameStart);
+        while (i < size && IsSpace(html[i])) ++i;
         std::string_view value;
-        if (i < html.size() && html[i] == '=') {
+        if (i < size && html[i] == '=') {
             ++i;
-            while (i < html.size() && IsSpace(html[i])) ++i;
-            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
-                const char quote = html[i++];
-                const std::size_t close = html.find(quote, i);
-                const std::size_t stop = close == std::string_view::npos ? html.size() : close;
-                value = html.substr(i, stop - i);
-                i = close == std::string_view::npos ? html.size() : close + 1;
-            } else {
+            while (i < size && IsSpace(html[i])) ++i;
+            if (i >= size) return size;
+            if (html[i] == '"' || html[i] == '\'') {
+                const std::size_t close = html.find(html[i], i + 1);
+                if (close == std::string_view::npos) return size;
+                value = html.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else if (html[i] != '>') {
                 const std::size_t start = i;
-                while (i < html.size() && !IsSpace(html[i]) && html[i] != '>') ++i;
+                while (i < size && !IsSpace(html[i]) && html[i] != '>') ++i;
                 value = html.substr(start, i - start);
             }
         }
-        if (attr == "alt") tag.alt = DecodeAttribute(value);
-        if (attr == "title") tag.title = DecodeAttribute(value);
+        if (EqualsNoCase(attr, "alt")) {
+            if (!tag.hasAlt) tag.alt = DecodeAttribute(value);
+            tag.hasAlt = true;
+        } else if (EqualsNoCase(attr, "title")) {
+            if (!tag.hasTitle) tag.title = DecodeAttribute(value);
+            tag.hasTitle = true;
+        } else if (EqualsNoCase(attr, "encoding")) {
+            if (!tag.hasEncoding) {
+                tag.encoding = DecodeAttribute(value);
+                for (char& c : tag.encoding) c = Lower(c);
+            }
+            tag.hasEncoding = true;
+        } else if (EqualsNoCase(attr, "color") || EqualsNoCase(attr, "face") || EqualsNoCase(attr, "size")) {
+            tag.hasFontAttribute = true;
+        }
     }
-    return i < html.size() ? i + 1 : html.size();
+    tag.complete = true;
+    return i + 1;
+}
+
+// True when html[at] starts "</name" followed by what may end a tag's name:
+// the end tag of an element whose content is raw text.
+bool IsEndTagOf(std::string_view html, std::size_t at, std::string_view name)
+{
+    if (html.size() - at < name.size() + 3 || html[at] != '<' || html[at + 1] != '/') return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (Lower(html[at + 2 + k]) != name[k]) return false;
+    }
+    const char after = html[at + 2 + name.size()];
+    return IsSpace(after) || after == '/' || after == '>';
+}
+
+// Where the raw text of <style>, <textarea>, <title>... that starts at from
+// ends: at the "<" of its end tag, or at the end of the page.
+std::size_t EndOfRawText(std::string_view html, std::size_t from, std::string_view name)
+{
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1)) {
+        if (IsEndTagOf(html, at, name)) return at;
+    }
+    return html.size();
+}
+
+// The same for <script>, whose content a browser reads with the escapes of
+// old pages in mind: inside "<!--" a "<script>" must have its own
+// "</script>" before one ends the element.
+std::size_t EndOfScript(std::string_view html, std::size_t from)
+{
+    enum class State { Data, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash };
+    State state = State::Data;
+    const std::size_t size = html.size();
+    auto startsScript = [&](std::size_t k) {
+        if (size - k < 7) return false;
+        for (std::size_t n = 0; n < 6; ++n) {
+            if (Lower(html[k + n]) != "script"[n]) return false;
+        }
+        const char after = html[k + 6];
+        return IsSpace(after) || after == '/' || after == '>';
+    };
+    for (std::size_t k = from; k < size; ++k) {
+        const char c = html[k];
+        switch (state) {
+        case State::Data: {
+            const std::size_t lt = html.find('<', k);
+            if (lt == std::string_view::npos) return size;
+            k = lt;
+            if (IsEndTagOf(html, k, "script")) return k;
+            if (html.compare(k, 4, "<!--") == 0) {
+                state = State::EscapedDashDash;
+                k += 3;
+            }
+            break;
+        }
+        case State::Escaped:
+        case State::EscapedDash:
+        case State::EscapedDashDash:
+            if (c == '-') {
+                state = state == State::Escaped ? State::EscapedDash : State::EscapedDashDash;
+            } else if (c == '<') {
+                if (IsEndTagOf(html, k, "script")) return k;
+                state = State::Escaped;
+                if (k + 1 < size && startsScript(k + 1)) {
+                    state = State::Double;
+                    k += 6;
+                }
+            } else if (c == '>' && state == State::EscapedDashDash) {
+                state = State::Data;
+            } else {
+                state = State::Escaped;
+            }
+            break;
+        case State::Double:
+        case State::DoubleDash:
+        case State::DoubleDashDash:
+            if (c == '-') {
+                state = state == State::Double ? State::DoubleDash : State::DoubleDashDash;
+            } else if (c == '<') {
+                state = State::Double;
+                if (k + 2 < size && html[k + 1] == '/' && startsScript(k + 2)) {
+                    state = State::Escaped;
+                    k += 7;
+                }
+            } else if (c == '>' && state == State::DoubleDashDash) {
+                state = State::Data;
+            } else {
+                state = State::Double;
+            }
+            break;
+        }
+    }
+    return size;
 }
 
 // The position after the comment whose "<!--" ends at from: a browser closes
@@ -329,63 +631,261 @@ std::size_t AfterNextGreater(std::string_view html, std::size_t from)
     return gt == std::string_view::npos ? html.size() : gt + 1;
 }
 
-void EmitAttributeText(const std::string& text, const std::function<void(std::string_view)>& block)
-{
-    BlockText one(block);
-    one.AddDecoded(text);
-    one.End();
-}
+// --- The page ---------------------------------------------------------------
+
+enum class Space { Html, Svg, MathMl };
+
+// An element open inside <svg> or <math>, or an HTML element inside one of
+// their places for HTML (<foreignObject>, MathML's <mi>...).
+struct Open {
+    std::string name;  // lower case
+    Space space;
+    bool shown;        // whether text in it is drawn
+    bool htmlInside;   // HTML goes on inside it: <foreignObject>, <desc>, <title>, <annotation-xml> for HTML
+    bool mathText;     // MathML's <mi>, <mo>, <mn>, <ms>, <mtext>
+};
+
+class PageReader {
+public:
+    PageReader(std::string_view html, const std::function<void(std::string_view)>& block)
+        : html_(html)
+        , block_(block)
+        , text_(block)
+    {
+    }
+
+    void Read()
+    {
+        while (at_ < html_.size()) {
+            const std::size_t lt = html_.find('<', at_);
+            const std::size_t stop = lt == std::string_view::npos ? html_.size() : lt;
+            AddText(html_.substr(at_, stop - at_));
+            if (lt == std::string_view::npos) break;
+            at_ = lt;
+            ReadMarkup();
+        }
+        text_.End();
+    }
+
+private:
+    bool InForeign() const { return !open_.empty() && open_.back().space != Space::Html; }
+
+    bool Shown() const { return templates_ == 0 && (open_.empty() || open_.back().shown); }
+
+    // Text goes by HTML's rules where HTML may go on inside <svg> or <math>.
+    bool TextIsForeign() const { return InForeign() && !open_.back().htmlInside && !open_.back().mathText; }
+
+    void AddText(std::string_view raw)
+    {
+        if (framesetOk_ && raw.find_first_not_of(std::string_view(" \t\n\r\f\0", 6)) != std::string_view::npos) {
+            framesetOk_ = false;
+        }
+        if (Shown()) text_.AddText(raw, TextIsForeign() ? Nul::Replace : Nul::Drop);
+    }
+
+    // At html_[at_] == '<'.
+    void ReadMarkup()
+    {
+        const std::size_t size = html_.size();
+        const char next = at_ + 1 < size ? html_[at_ + 1] : '\0';
+        if (next == '!') {
+            ReadDeclaration();
+        } else if (next == '?') {
+            at_ = AfterNextGreater(html_, at_ + 2);
+        } else if (IsAsciiLetter(next) || (next == '/' && at_ + 2 < size && IsAsciiLetter(html_[at_ + 2]))) {
+            Tag tag;
+            at_ = ReadTag(html_, at_, tag);
+            if (!tag.complete) return;
+            if (tag.end) EndTag(tag);
+            else StartTag(tag);
+        } else if (next == '/' && at_ + 2 < size) {
+            // "</>" is dropped, "</ x>" a comment that ends at the first ">".
+            at_ = AfterNextGreater(html_, at_ + 2);
+        } else {
+            if (Shown()) text_.AddLiteral(html_.substr(at_, next == '/' ? 2 : 1), Nul::Drop);
+            at_ += next == '/' ? 2 : 1;
+        }
+    }
+
+    // At "<!": a comment, a doctype, CDATA inside <svg> or <math>, or
+    // something a browser takes for a comment up to the next ">".
+    void ReadDeclaration()
+    {
+        if (html_.compare(at_, 4, "<!--") == 0) {
+            at_ = EndOfComment(html_, at_ + 4);
+            return;
+        }
+        if (InForeign() && html_.compare(at_, 9, "<![CDATA[") == 0) {
+            const std::size_t close = html_.find("]]>", at_ + 9);
+            const std::size_t stop = close == std::string_view::npos ? html_.size() : close;
+            if (Shown()) text_.AddLiteral(html_.substr(at_ + 9, stop - at_ - 9), Nul::Replace);
+            at_ = close == std::string_view::npos ? html_.size() : close + 3;
+            return;
+        }
+        at_ = AfterNextGreater(html_, at_ + 2);
+    }
+
+    bool StartTagIsForeign(const Tag& tag) const
+    {
+        if (!InForeign()) return false;
+        const Open& current = open_.back();
+        if (current.mathText && tag.name != "mglyph" && tag.name != "malignmark") return false;
+        if (current.space == Space::MathMl && current.name == "annotation-xml" && tag.name == "svg") return false;
+        return !current.htmlInside;
+    }
+
+    void PopForeignForHtml()
+    {
+        while (InForeign() && !open_.back().htmlInside && !open_.back().mathText) open_.pop_back();
+    }
+
+    void PushForeign(const Tag& tag, Space space)
+    {
+        const bool parentShown = open_.empty() || open_.back().shown;
+        Open e{tag.name, space, parentShown, false, false};
+        if (space == Space::Svg) {
+            if (tag.name == "svg" || tag.name == "title" || tag.name == "desc" || tag.name == "script" ||
+                tag.name == "style" || tag.name == "metadata") {
+                e.shown = false;
+            } else if (tag.name == "text" || tag.name == "foreignobject") {
+                e.shown = true;
+            }
+            e.htmlInside = tag.name == "foreignobject" || tag.name == "desc" || tag.name == "title";
+        } else {
+            e.htmlInside = tag.name == "annotation-xml" &&
+                           (tag.encoding == "text/html" || tag.encoding == "application/xhtml+xml");
+            e.mathText = tag.name == "mi" || tag.name == "mo" || tag.name == "mn" || tag.name == "ms" ||
+                         tag.name == "mtext";
+        }
+        if (!tag.selfClosing) open_.push_back(std::move(e));
+    }
+
+    static bool IsForeignBlock(const std::string& name) { return name == "text" || name == "foreignobject"; }
+
+    void StartTag(const Tag& tag)
+    {
+        const std::uint32_t kinds = KindsOf(tag.name);
+        if (StartTagIsForeign(tag)) {
+            if (!(kinds & kBreakout) && !((kinds & kFont) && tag.hasFontAttribute)) {
+                if (IsForeignBlock(tag.name)) text_.End();
+                PushForeign(tag, open_.back().space);
+                return;
+            }
+            PopForeignForHtml();
+        }
+        if (kinds & (kSvg | kMath)) {
+            PushForeign(tag, (kinds & kSvg) ? Space::Svg : Space::MathMl);
+            return;
+        }
+        if (kinds & kKeepsFramesOut) framesetOk_ = false;
+        if (kinds & kBr) {
+            text_.LineBreak();
+            return;
+        }
+        if ((kinds & kImage) || ((kinds & kInput) && !tag.alt.empty())) {
+            if (!Shown()) return;
+            if (!tag.alt.empty()) EmitAttributeText(tag.alt, block_);
+            if (!tag.title.empty() && tag.title != tag.alt) EmitAttributeText(tag.title, block_);
+            return;
+        }
+        if ((kinds & kClosesParagraph) && !open_.empty()) {
+            for (std::size_t k = open_.size(); k-- > 0 && open_[k].space == Space::Html;) {
+                if (open_[k].name == "p") {
+                    open_.resize(k);
+                    break;
+                }
+            }
+        }
+        if ((kinds & kFrameset) && framesetOk_ && open_.empty() && templates_ == 0) {
+            // A page of frames shows its frames, none of the text after.
+            text_.End();
+            at_ = html_.size();
+            return;
+        }
+        if (kinds & kBlock) text_.End();
+        if (kinds & (kRawHidden | kRawLiteral | kRawReferences)) {
+            ReadRawText(tag.name, kinds);
+            return;
+        }
+        if (kinds & kTemplate) ++templates_;
+        if (!open_.empty() && !(kinds & kVoid)) {
+            open_.push_back(Open{tag.name, Space::Html, open_.back().shown, false, false});
+        }
+    }
+
+    // The content of an element of raw text, read or skipped up to its end
+    // tag.
+    void ReadRawText(const std::string& name, std::uint32_t kinds)
+    {
+        const std::size_t stop = (kinds & kPlaintext) ? html_.size()
+                                 : (kinds & kScript)  ? EndOfScript(html_, at_)
+                                                      : EndOfRawText(html_, at_, name);
+        const std::string_view content = html_.substr(at_, stop - at_);
+        if (!(kinds & kRawHidden) && Shown()) {
+            if (kinds & kRawLiteral) text_.AddLiteral(content, Nul::Replace);
+            else text_.AddText(content, Nul::Replace);
+        }
+        at_ = stop;
+        if (stop < html_.size()) {
+            Tag end;
+            at_ = ReadTag(html_, at_, end);
+        }
+        if (kinds & kBlock) text_.End();
+    }
+
+    void EndTag(const Tag& tag)
+    {
+        const std::uint32_t kinds = KindsOf(tag.name);
+        if (InForeign() && tag.name != "br" && tag.name != "p") {
+            // The innermost open element of that name ends, with all inside
+            // it; once an HTML element is met, HTML's rules hold.
+            for (std::size_t k = open_.size(); k-- > 0 && open_[k].space != Space::Html;) {
+                if (open_[k].name == tag.name) {
+                    const bool block = IsForeignBlock(open_[k].name);
+                    open_.resize(k);
+                    if (block) text_.End();
+                    return;
+                }
+                if (k == 0) {
+                    // Not inside the <svg> or <math>: it ends an HTML element
+                    // around them, and so them too.
+                    open_.clear();
+                }
+            }
+        } else if (InForeign()) {
+            PopForeignForHtml();
+        }
+        // HTML inside <foreignObject> and the like: an end tag closes an HTML
+        // element opened there, never the element around it.
+        for (std::size_t k = open_.size(); k-- > 0 && open_[k].space == Space::Html;) {
+            if (open_[k].name == tag.name) {
+                open_.resize(k);
+                break;
+            }
+        }
+        if (kinds & kBr) {
+            text_.LineBreak();
+        } else if (kinds & kTemplate) {
+            if (templates_ > 0) --templates_;
+        } else if (kinds & kBlock) {
+            text_.End();
+        }
+    }
+
+    std::string_view html_;
+    const std::function<void(std::string_view)>& block_;
+    BlockText text_;
+    std::size_t at_ = 0;
+    std::vector<Open> open_;  // from the outermost open <svg> or <math> in
+    int templates_ = 0;       // open <template>s, whose content is not shown
+    bool framesetOk_ = true;  // nothing yet that a <frameset> would hide
+};
 
 }  // namespace
 
 void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block)
 {
-    BlockText text(block);
-    std::size_t i = 0;
-    while (i < html.size()) {
-        const std::size_t lt = html.find('<', i);
-        const std::size_t stop = lt == std::string_view::npos ? html.size() : lt;
-        text.AddText(html.substr(i, stop - i));
-        if (lt == std::string_view::npos) break;
-        i = lt;
-        if (html.compare(i, 4, "<!--") == 0) {
-            i = EndOfComment(html, i + 4);
-            continue;
-        }
-        const char next = i + 1 < html.size() ? html[i + 1] : '\0';
-        if (next == '!' || next == '?') {
-            i = AfterNextGreater(html, i + 2);
-            continue;
-        }
-        const bool isTag = IsAsciiLetter(next) || (next == '/' && i + 2 < html.size() && IsAsciiLetter(html[i + 2]));
-        if (next == '/' && !isTag && i + 2 < html.size()) {
-            // "</>" is dropped, "</ x>" a comment that ends at the first ">".
-            i = AfterNextGreater(html, i + 2);
-            continue;
-        }
-        if (!isTag) {
-            text.AddText("&lt;");
-            ++i;
-            continue;
-        }
-        Tag tag;
-        i = ReadTag(html, i, tag);
-        if (tag.name == "br") {
-            text.LineBreak();
-        } else if (tag.name == "img" || tag.name == "area" || (tag.name == "input" && !tag.alt.empty())) {
-            if (!tag.alt.empty()) EmitAttributeText(tag.alt, block);
-            if (!tag.title.empty() && tag.title != tag.alt) EmitAttributeText(tag.title, block);
-        } else if (!tag.end && IsSkippedElement(tag.name)) {
-            // Its content runs to its end tag, whatever it holds.
-            const std::size_t close = FindNoCase(html, "</" + tag.name, i);
-            if (close == std::string_view::npos) break;
-            const std::size_t gt = html.find('>', close);
-            i = gt == std::string_view::npos ? html.size() : gt + 1;
-        } else if (IsBlockElement(tag.name)) {
-            text.End();
-        }
-    }
-    text.End();
+    PageReader(html, block).Read();
 }
 
 std::string HtmlToText(std::string_view html)
