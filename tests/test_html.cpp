@@ -33,6 +33,7 @@ TEST(HtmlReader, CharacterReferences)
         {"legacy names without ';'", "&AMP &pound 5&times2 &copy2024", "& £ 5×2 ©2024"},
         {"the longest legacy name is taken", "&notit; &notin", "¬it; ¬in"},
         {"names that are none stay as written", "&zz; &amp &ampx; &; &#; &#x; &#xG;", "&zz; & &x; &; &#; &#x; &#xG;"},
+        {"a reference to white space is white space", "<p>最&#10;&#10;佳&#x20; &#9;好&nbsp;</p>", "最 佳 好\xC2\xA0"},
         {"0x80 to 0x9F as windows-1252", "&#x80; &#128; &#x9F; &#x81;", "€ € Ÿ \xC2\x81"},
         {"numbers that are no character", "&#0; &#xD800; &#x110000; &#99999999999999;",
          "\uFFFD \uFFFD \uFFFD \uFFFD"},

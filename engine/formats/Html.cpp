@@ -360,11 +360,19 @@ private:
                 ++i;
                 continue;
             }
-            FlushSpace();
             if (c == '&' && references) {
-                i = DecodeReference(raw, i, text_, false);
+                // A reference to white space is white space, as in a browser.
+                reference_.clear();
+                i = DecodeReference(raw, i, reference_, false);
+                if (reference_.size() == 1 && IsSpace(reference_[0])) {
+                    pendingSpace_ = true;
+                } else {
+                    FlushSpace();
+                    text_ += reference_;
+                }
                 continue;
             }
+            FlushSpace();
             std::size_t run = i + 1;
             while (run < raw.size() && !IsSpace(raw[run]) && raw[run] != '\0' && !(raw[run] == '&' && references)) {
                 ++run;
@@ -382,6 +390,7 @@ private:
 
     const std::function<void(std::string_view)>& emit_;
     std::string text_;
+    std::string reference_;  // the reference being decoded
     bool pendingSpace_ = false;
 };
 
