@@ -766,7 +766,7 @@ private:
             e.mathText = tag.name == "mi" || tag.name == "mo" || tag.name == "mn" || tag.name == "ms" ||
                          tag.name == "mtext";
         }
-        if (!tag.selfClosing) open_.push_back(std::move(e));
+        if (!tag.selfClosing && open_.size() < kDeepest) open_.push_back(std::move(e));
     }
 
     static bool IsForeignBlock(const std::string& name) { return name == "text" || name == "foreignobject"; }
@@ -817,7 +817,7 @@ private:
             return;
         }
         if (kinds & kTemplate) ++templates_;
-        if (!open_.empty() && !(kinds & kVoid)) {
+        if (!open_.empty() && !(kinds & kVoid) && open_.size() < kDeepest) {
             open_.push_back(Open{tag.name, Space::Html, open_.back().shown, false, false});
         }
     }
@@ -885,6 +885,10 @@ private:
     const std::function<void(std::string_view)>& block_;
     BlockText text_;
     std::size_t at_ = 0;
+    // Elements open deeper than this are not followed: every tag looks
+    // through the open elements, and a page of nothing but unclosed tags
+    // must not make that slow.
+    static constexpr std::size_t kDeepest = 128;
     std::vector<Open> open_;  // from the outermost open <svg> or <math> in
     int templates_ = 0;       // open <template>s, whose content is not shown
     bool framesetOk_ = true;  // nothing yet that a <frameset> would hide
