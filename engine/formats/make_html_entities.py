@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the table of HTML's named character references, from Python's own
-copy of the HTML standard's list (html.entities.html5): every name a browser
-decodes, 2,231 of them, with the text each stands for.
+copy of the list browsers decode (html.entities.html5): every name, 2,231 of
+them, with the text each stands for.
 
 A name is written as it is matched, with its ";" where it has one; the
 legacy names that a browser also decodes without ";" (&amp, &pound, &AMP...)
