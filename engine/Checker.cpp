@@ -7,9 +7,11 @@
 #include "ResultReporter.h"
 #include "ScanBuffers.h"
 #include "StreamScan.h"
+#include "formats/Decode.h"
 #include "formats/Document.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace verbalint {
@@ -21,10 +23,35 @@ struct Checker::Compiled : CompiledCheck {
     // made on first use.
     mutable std::once_flag utf8Once;
     mutable std::shared_ptr<const Compiled> utf8;
+
+    // When each input's encoding is told from the input: the same words for
+    // each encoding an input turned out to be in, made on first use.
+    mutable std::mutex pagesMutex;
+    mutable std::map<std::string, std::shared_ptr<const Compiled>> pages;
+
+    const Compiled& Utf8() const
+    {
+        if (page.kind == CodePageKind::kUtf8) return *this;
+        std::call_once(utf8Once, [&] { utf8 = std::make_shared<const Compiled>(SetupFor("UTF-8")); });
+        return *utf8;
+    }
+
+    // The check for inputs in the code page name.
+    const Compiled& ForPage(const std::string& name) const
+    {
+        if (name == page.name) return *this;
+        if (name == "UTF-8") return Utf8();
+        const std::lock_guard<std::mutex> lock(pagesMutex);
+        std::shared_ptr<const Compiled>& made = pages[name];
+        if (!made) made = std::make_shared<const Compiled>(SetupFor(name));
+        return *made;
+    }
 };
 
 struct Checker::Buffers : ScanBuffers {
     std::unique_ptr<Checker> documents;  // checks documents' text, in UTF-8
+    // The check the decoders were cloned from.
+    const CompiledCheck* decodersOf = nullptr;
 };
 
 namespace {
@@ -98,24 +125,22 @@ void Checker::CheckFile(const std::string& path, const RecordSink& sink, const C
 void Checker::CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
                         const CheckOptions& options)
 {
-    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->page.name);
+    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->page.name, Detects());
     if (sniffed.kind == formats::FileKind::Text) {
-        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), source);
-        CheckSource(*text, path, sink, options);
+        CheckText(std::move(sniffed.head), source, path, sink, options);
         return;
     }
     if (!buffers_->documents) {
         const Compiled& check = *compiled_;
         std::shared_ptr<const Compiled> utf8 = compiled_;
         if (check.page.kind != CodePageKind::kUtf8) {
-            std::call_once(check.utf8Once, [&] {
-                check.utf8 = std::make_shared<const Compiled>(check.SetupFor("UTF-8"));
-            });
+            check.Utf8();
             utf8 = check.utf8;
         }
         buffers_->documents.reset(new Checker(std::move(utf8), readSize_));
     }
-    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->page.name, sink, options);
+    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->page.name, sink, options,
+                           Detects());
 }
 
 void Checker::CheckStream(ByteSource& source, const std::string& name, const RecordSink& sink,
@@ -123,14 +148,13 @@ void Checker::CheckStream(ByteSource& source, const std::string& name, const Rec
 {
     // Binary files, legacy and encrypted Office files are refused as when
     // named; CSV and HTML, known by a name's extension, are read as text.
-    formats::Sniffed sniffed = formats::SniffFile(source, name, compiled_->page.name);
+    formats::Sniffed sniffed = formats::SniffFile(source, name, compiled_->page.name, Detects());
     if (sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) {
         throw ScanError(ScanError::Kind::Format, name,
                         "a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read "
                         "from a stream: give the file's name instead");
     }
-    const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(sniffed.head), source);
-    CheckSource(*text, name, sink, options);
+    CheckText(std::move(sniffed.head), source, name, sink, options);
 }
 
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
@@ -140,19 +164,92 @@ void Checker::CheckBytes(std::string_view bytes, const std::string& name, const 
     CheckSource(*source, name, sink, options);
 }
 
+bool Checker::Detects() const
+{
+    return compiled_->encoding == EncodingChoice::kDetect;
+}
+
 void Checker::CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
                           const CheckOptions& options)
 {
-    const Compiled& check = *compiled_;
+    if (!Detects()) {
+        CheckText(*compiled_, source, name, sink, options, 0, false);
+        return;
+    }
+    std::string head(formats::kDetectHead, '\0');
+    std::size_t have = 0;
+    while (have < head.size()) {
+        const ByteSource::ReadResult r = source.Read(head.data() + have, head.size() - have);
+        if (r.failed) throw ScanError(ScanError::Kind::Read, name, "read failed: " + r.error);
+        if (r.bytes == 0) break;
+        have += r.bytes;
+    }
+    head.resize(have);
+    CheckText(std::move(head), source, name, sink, options);
+}
+
+void Checker::CheckText(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
+                        const CheckOptions& options)
+{
+    if (!Detects()) {
+        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(head), rest);
+        CheckText(*compiled_, *text, name, sink, options, 0, false);
+        return;
+    }
+    // The head is all there is when it is shorter than asked for.
+    const bool whole = head.size() < formats::kDetectHead;
+    const Compiled& system = *compiled_;
+    const formats::DetectedEncoding found = formats::DetectEncoding(
+        head, whole, system.page.name, [&system](const std::string& page, std::string_view bytes, bool all) {
+            const Compiled& check = system.ForPage(page);
+            if (!check.decoder) return false;
+            const std::unique_ptr<Decoder> decoder = check.decoder->Clone();
+            std::string out(Decoder::RoomFor(bytes.size()), '\0');
+            const char* in = bytes.data();
+            char* o = out.data();
+            decoder->Decode(in, bytes.data() + bytes.size(), o, out.data() + out.size(), all);
+            return decoder->undecodable() == 0;
+        });
+    const Compiled& check = system.ForPage(found.name);
+    // A UTF-8 mark is left to the scan, which skips it; another one is taken
+    // off here, and the offsets of lines count from after it.
+    const std::size_t skip = check.page.kind == CodePageKind::kUtf8 ? 0 : found.mark;
+    const std::unique_ptr<ByteSource> text = formats::ReplaySource(head.substr(skip), rest);
+    std::string().swap(head);
+    CheckText(check, *text, name, sink, options, skip, found.detected);
+}
+
+void Checker::CheckText(const CompiledCheck& check, ByteSource& source, const std::string& name,
+                        const RecordSink& sink, const CheckOptions& options, std::uint64_t skipped, bool detected)
+{
     Buffers& buffers = *buffers_;
     TrimOnExit trim(buffers, 8 * readSize_ + (std::size_t{1} << 20));
     InputReader reader(source, options, readSize_);
+    reader.SetStartOffset(skipped);
+    if (options.decodeReport != nullptr) {
+        *options.decodeReport = DecodeReport{check.page.name, detected, 0};
+        if (check.searchAsRead) reader.CountIllFormedUtf8();
+    }
+    // Decoders carry the tables of their code page: new ones for another.
+    if (buffers.decodersOf != &check) {
+        buffers.decoder.reset();
+        buffers.helperDecoder.reset();
+        buffers.decodersOf = &check;
+    }
+    if (buffers.decoder) buffers.decoder->ResetUndecodable();
+    if (buffers.helperDecoder) buffers.helperDecoder->ResetUndecodable();
     ResultReporter reporter(check, sink, reader, options.allowedCounts);
     if (check.inPieces) {
         if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
         PieceScan(check, buffers, reader, reporter, options.lineHeads).Run();
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();
+    }
+    if (options.decodeReport != nullptr) {
+        std::uint64_t bad = reader.illFormedUtf8();
+        if (buffers.decoder) bad += buffers.decoder->undecodable();
+        if (buffers.helperDecoder) bad += buffers.helperDecoder->undecodable();
+        options.decodeReport->undecodableBytes = bad;
     }
     if (options.units != nullptr) {
         std::uint64_t lines = reporter.linesBefore();

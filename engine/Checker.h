@@ -25,6 +25,7 @@
 namespace verbalint {
 
 class ByteSource;
+struct CompiledCheck;
 
 class Checker {
 public:
@@ -90,6 +91,16 @@ private:
     struct Compiled;
     struct Buffers;
     Checker(std::shared_ptr<const Compiled> compiled, std::size_t readSize);
+
+    // True when each input's encoding is told from the input.
+    bool Detects() const;
+    // Checks text whose first bytes, head, were taken from rest.
+    void CheckText(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
+                   const CheckOptions& options);
+    // Checks source as text with check, whose code page it is in; skipped
+    // bytes of a mark were taken off its start.
+    void CheckText(const CompiledCheck& check, ByteSource& source, const std::string& name,
+                   const RecordSink& sink, const CheckOptions& options, std::uint64_t skipped, bool detected);
 
     std::shared_ptr<const Compiled> compiled_;
     std::unique_ptr<Buffers> buffers_;

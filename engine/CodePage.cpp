@@ -54,6 +54,7 @@ public:
             // bytes, so something is always left before the cut.
             stop = IncompleteTailStart(in, in + room / 3);
         }
+        if (FindIllFormedUtf8(in, stop) != stop) undecodable_ += CountIllFormedUtf8(in, stop);
         out = CopySanitizedUtf8(out, in, stop);
         in = stop;
     }
@@ -200,6 +201,7 @@ public:
                     // Everything left is the start of one character cut off
                     // by the end of the input: one replacement stands for it,
                     // as for a UTF-8 sequence cut short.
+                    undecodable_ += static_cast<std::uint64_t>(e - p);
                     o = PutReplacement(o);
                     p = e;
                     break;
@@ -207,6 +209,7 @@ public:
                 cell = 0;
             }
             if (cell == 0) {
+                ++undecodable_;
                 o = PutReplacement(o);
                 ++p;
                 continue;
@@ -383,6 +386,7 @@ public:
             if (left < unit_) {
                 // Part of a unit: wait for the rest, or at the end one U+FFFD.
                 if (left != 0 && atEnd) {
+                    undecodable_ += left;
                     o = PutReplacement(o);
                     p = e;
                 }
@@ -396,6 +400,7 @@ public:
                         // Cut off by the end: one U+FFFD, unless a byte that
                         // can never begin a low surrogate follows it.
                         if (left == 2 || !bigEndian_ || (p[2] & 0xFC) == 0xDC) {
+                            undecodable_ += left;
                             o = PutReplacement(o);
                             p = e;
                             break;
@@ -407,8 +412,10 @@ public:
                     }
                 }
                 c = 0xFFFD;  // a lone surrogate: its unit only
+                undecodable_ += unit_;
             } else if (c > 0x10FFFF) {
                 c = 0xFFFD;
+                undecodable_ += unit_;
             }
             o = PutCodePoint(o, c);
             p += unit_;
@@ -482,6 +489,7 @@ public:
             case Conversion::kIncomplete:
                 if (!atEnd) return;
                 // The rest is one character cut off by the end of the input.
+                undecodable_ += static_cast<std::uint64_t>(inEnd - in);
                 out = PutReplacement(out);
                 in = inEnd;
                 return;
@@ -489,6 +497,7 @@ public:
                 // Skip the whole code unit, so that the units after it are
                 // still read at their own offsets.
                 out = PutReplacement(out);
+                undecodable_ += std::min(unit_, static_cast<std::size_t>(inEnd - in));
                 in += std::min(unit_, static_cast<std::size_t>(inEnd - in));
                 break;
             }
@@ -574,6 +583,71 @@ std::string SystemCodePage()
 bool IsKnownCodePage(const std::string& codePage)
 {
     return ResolveCodePage(codePage).has_value();
+}
+
+std::uint64_t CountIllFormedUtf8(const char* begin, const char* end)
+{
+    std::uint64_t count = 0;
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    for (const char* p = FindIllFormedUtf8(begin, end); p != end; p = FindIllFormedUtf8(p, end)) {
+        std::size_t subpart = 1;
+        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), e, &subpart);
+        subpart = std::max<std::size_t>(subpart, 1);
+        count += subpart;
+        p += subpart;
+    }
+    return count;
+}
+
+void Utf8ErrorCounter::Add(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (carryLen_ != 0) {
+        // The carried bytes begin a character: judge it with what follows.
+        unsigned char joined[4];
+        std::size_t n = carryLen_;
+        std::memcpy(joined, carry_, n);
+        while (n < 4 && p + (n - carryLen_) < end) {
+            joined[n] = static_cast<unsigned char>(p[n - carryLen_]);
+            ++n;
+        }
+        std::size_t subpart = 0;
+        const std::size_t valid = Utf8SequenceAt(joined, joined + n, &subpart);
+        if (valid != 0) {
+            p += valid - carryLen_;
+            carryLen_ = 0;
+        } else if (subpart == n && n < 4 && p + (n - carryLen_) == end) {
+            // Still the start of a character: wait for more.
+            std::memcpy(carry_, joined, n);
+            carryLen_ = n;
+            return;
+        } else {
+            subpart = std::max(subpart, carryLen_);
+            count_ += subpart;
+            p += subpart - carryLen_;
+            carryLen_ = 0;
+        }
+    }
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    for (p = FindIllFormedUtf8(p, end); p != end; p = FindIllFormedUtf8(p, end)) {
+        std::size_t subpart = 1;
+        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), e, &subpart);
+        subpart = std::max<std::size_t>(subpart, 1);
+        if (p + subpart == end && subpart < 4) {
+            // A character the piece cuts off, or ill-formed: the next piece tells.
+            std::memcpy(carry_, p, subpart);
+            carryLen_ = subpart;
+            return;
+        }
+        count_ += subpart;
+        p += subpart;
+    }
+}
+
+void Utf8ErrorCounter::Finish()
+{
+    count_ += carryLen_;
+    carryLen_ = 0;
 }
 
 std::unique_ptr<Decoder> MakeUtf8Decoder()

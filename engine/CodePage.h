@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +80,35 @@ public:
     static std::size_t RoomFor(std::size_t n) { return n * 3 + kMinRoom; }
 
     static constexpr std::size_t kMinRoom = 32;
+
+    // Input bytes that did not decode (each run replaced by U+FFFD) since
+    // the decoder was made or last reset. A clone starts from none.
+    std::uint64_t undecodable() const { return undecodable_; }
+    void ResetUndecodable() { undecodable_ = 0; }
+
+protected:
+    std::uint64_t undecodable_ = 0;
 };
+
+// Counts the bytes of ill-formed UTF-8 in a stream handed in a piece at a
+// time; a character cut by the end of one piece is judged with the bytes
+// that follow it.
+class Utf8ErrorCounter {
+public:
+    void Add(const char* begin, const char* end);
+    // The input ended: a character it cut off counts too.
+    void Finish();
+    std::uint64_t count() const { return count_; }
+
+private:
+    std::uint64_t count_ = 0;
+    unsigned char carry_[4] = {};
+    std::size_t carryLen_ = 0;
+};
+
+// The bytes of ill-formed UTF-8 in [begin, end), a cut-off last character
+// included.
+std::uint64_t CountIllFormedUtf8(const char* begin, const char* end);
 
 // True when ResolveCodePage knows the name, and so MakeDecoder accepts it.
 bool IsKnownCodePage(const std::string& codePage);

@@ -39,6 +39,7 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
     , allowed(std::move(setup.allowed))
     , variants(setup.variants)
     , page(Resolve(setup.codePage))
+    , encoding(setup.encoding)
 {
     if (!entryLists.empty() && entryLists.size() != entries.size())
         throw std::invalid_argument("CheckSetup: entryLists must be empty or one per entry");

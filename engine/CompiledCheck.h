@@ -32,6 +32,9 @@ struct CompiledCheck {
     std::vector<std::string> allowed;
     bool variants = false;
     CodePageInfo page;
+    // Whether page is every input's, or only that of inputs that do not show
+    // their own.
+    EncodingChoice encoding = EncodingChoice::kGiven;
     // Per entry: its word and category, views into entries.
     std::vector<std::string_view> words;
     std::vector<std::string_view> categories;

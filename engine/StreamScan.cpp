@@ -18,6 +18,8 @@ void StreamScan::Run()
     // Decoders of a stream carry state from one call to the next: each input
     // starts with fresh ones.
     buffers_.decoder = check_.decoder->Clone();
+    inBase_ = reader_.startOffset();
+    trackerIn_ = inBase_;
     if (!BreaksAreUnits()) {
         buffers_.trackerDecoder = check_.decoder->Clone();
         buffers_.trackerOut.Reserve(kTrackerRoom);

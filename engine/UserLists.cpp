@@ -102,14 +102,32 @@ std::string ReadListFile(const std::string& path, const std::string& codePage, D
         }
     }
     std::size_t mark = 0;
-    std::string encoding = formats::EncodingOfMark(bytes, mark);
-    if (encoding.empty()) encoding = codePage.empty() ? "UTF-8" : codePage;
-    if (report) *report = DecodeReport{encoding, mark != 0, 0};
-    if (IsUtf8Name(encoding)) return bytes.substr(mark);
+    std::string encoding;
+    bool detected = true;
+    if (codePage.empty()) {
+        // Told from the bytes as a checked file's encoding is; the list is
+        // held whole, so all of it tells.
+        const formats::DetectedEncoding found = formats::DetectEncoding(bytes, true, SystemCodePage());
+        encoding = found.name;
+        mark = found.mark;
+        detected = found.detected;
+    } else {
+        encoding = formats::EncodingOfMark(bytes, mark);
+        if (encoding.empty()) encoding = codePage;
+        detected = mark != 0;
+    }
+    if (report) *report = DecodeReport{encoding, detected, 0};
+    if (IsUtf8Name(encoding)) {
+        if (report) report->undecodableBytes = CountIllFormedUtf8(bytes.data() + mark, bytes.data() + bytes.size());
+        return bytes.substr(mark);
+    }
     if (!IsKnownCodePage(encoding)) throw ScanError::UnknownCodePage(encoding).WithPath(path);
     std::string text;
+    std::uint64_t undecodable = 0;
     const std::unique_ptr<ByteSource> memory = MemorySource(bytes);
-    formats::DecodeStream(*memory, path, encoding, mark, [&text](std::string_view piece) { text += piece; });
+    formats::DecodeStream(
+        *memory, path, encoding, mark, [&text](std::string_view piece) { text += piece; }, &undecodable);
+    if (report) report->undecodableBytes = undecodable;
     return text;
 }
 

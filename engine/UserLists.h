@@ -39,8 +39,9 @@ struct ListProblem {
 };
 
 // Reads a list file as UTF-8 text. A byte-order mark names the encoding
-// (and is dropped); otherwise the file is in codePage, or UTF-8 when that is
-// empty. Bytes of UTF-8 text are kept as they are, so that bad ones can be
+// (and is dropped); otherwise the file is in codePage, or, when that is
+// empty, in what its bytes show as a checked file's do (UTF-16 by its NUL
+// bytes, UTF-8 when valid, else the system's code page or GB18030). Bytes of UTF-8 text are kept as they are, so that bad ones can be
 // told by line. Throws ScanError when the file cannot be opened or read, is
 // larger than kMaxListFileBytes, or codePage is unknown.
 // When report is set, it is filled with the encoding used and the count of

@@ -279,18 +279,31 @@ std::string ChooseEncoding(std::string_view head, std::size_t& mark,
 }  // namespace
 
 void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>()>& reopen,
-             const std::string& name, const std::string& codePage, bool tabByDefault, UnitChecker& units)
+             const std::string& name, const std::string& codePage, bool tabByDefault, UnitChecker& units,
+             bool detect, DecodeReport* report)
 {
-    std::string head = ReadHead(source, 4);
+    std::string head = ReadHead(source, detect ? kDetectHead : 4);
     std::size_t mark = 0;
-    const std::string encoding = ChooseEncoding(head, mark, reopen, codePage);
+    std::string encoding;
+    bool detected = true;
+    if (detect) {
+        const DetectedEncoding found = DetectEncoding(head, head.size() < kDetectHead, codePage);
+        encoding = found.name;
+        mark = found.mark;
+        detected = found.detected;
+    } else {
+        encoding = ChooseEncoding(head, mark, reopen, codePage);
+    }
     const std::unique_ptr<ByteSource> all = ReplaySource(std::move(head), source);
     CsvParser parser(units, tabByDefault);
-    DecodeStream(*all, name, encoding, mark, [&](std::string_view piece) { parser.Feed(piece); });
+    std::uint64_t undecodable = 0;
+    DecodeStream(*all, name, encoding, mark, [&](std::string_view piece) { parser.Feed(piece); }, &undecodable);
+    if (report != nullptr) *report = DecodeReport{encoding, detected, undecodable};
     parser.Finish();
 }
 
-void ReadHtml(ByteSource& source, const std::string& name, const std::string& codePage, UnitChecker& units)
+void ReadHtml(ByteSource& source, const std::string& name, const std::string& codePage, UnitChecker& units,
+              bool detect, DecodeReport* report)
 {
     std::string bytes;
     std::string buffer(std::size_t{256} << 10, '\0');
@@ -302,10 +315,29 @@ void ReadHtml(ByteSource& source, const std::string& name, const std::string& co
     }
     std::size_t mark = 0;
     std::string encoding = EncodingOfMark(bytes, mark);
-    if (encoding.empty()) encoding = IsValidUtf8(bytes) ? "UTF-8" : codePage;
+    bool detected = true;
+    if (detect) {
+        // The page is held whole, so all of it tells; a declared charset
+        // counts where no mark says otherwise.
+        const DetectedEncoding found = DetectEncoding(bytes, true, codePage);
+        encoding = found.name;
+        mark = found.mark;
+        detected = found.detected;
+        if (mark == 0) {
+            const std::string declared = DeclaredCharset(std::string_view(bytes).substr(0, kDetectHead));
+            if (!declared.empty()) {
+                encoding = declared;
+                detected = true;
+            }
+        }
+    } else if (encoding.empty()) {
+        encoding = IsValidUtf8(bytes) ? "UTF-8" : codePage;
+    }
     std::string text;
+    std::uint64_t undecodable = 0;
     const std::unique_ptr<ByteSource> memory = MemorySource(std::string_view(bytes).substr(mark));
-    DecodeStream(*memory, name, encoding, 0, [&](std::string_view piece) { text += piece; });
+    DecodeStream(*memory, name, encoding, 0, [&](std::string_view piece) { text += piece; }, &undecodable);
+    if (report != nullptr) *report = DecodeReport{encoding, detected, undecodable};
     std::string().swap(bytes);
     DocumentLocation location;
     ForEachHtmlBlock(text, [&](std::string_view block) {

@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "Decode.h"
 #include "Readers.h"
 #include "ScanError.h"
 
@@ -142,7 +143,7 @@ std::unique_ptr<ByteSource> ReplaySource(std::string head, ByteSource& rest)
     return std::make_unique<Replay>(std::move(head), rest);
 }
 
-Sniffed SniffFile(ByteSource& source, const std::string& path, const std::string& codePage)
+Sniffed SniffFile(ByteSource& source, const std::string& path, const std::string& codePage, bool detect)
 {
     Sniffed sniffed;
     sniffed.head.resize(kHead);
@@ -166,6 +167,19 @@ Sniffed SniffFile(ByteSource& source, const std::string& path, const std::string
         Refuse(path, std::string("not text but ") + what + "; only text, .docx, .xlsx, .csv, .tsv and .html are read");
     }
     if (ext == "docx" || ext == "xlsx") Refuse(path, "damaged document: it is not a ZIP archive as ." + ext + " files are");
+    const bool table = ext == "csv" || ext == "tsv" || ext == "html" || ext == "htm";
+    if (!IsWideCodePage(codePage) && head.find('\0') != std::string_view::npos) {
+        // Text in UTF-16 or UTF-32 holds NUL bytes; anything else with them
+        // is not text, whatever its name says.
+        std::size_t mark = 0;
+        const bool wide =
+            detect ? IsWideCodePage(DetectEncoding(head, head.size() < kHead, codePage).name)
+                   : table && !EncodingOfMark(head, mark).empty() && mark == 2;
+        if (!wide) {
+            Refuse(path, "looks binary: it holds NUL bytes (if it is UTF-16 text, give its encoding, such as "
+                         "UTF-16LE)");
+        }
+    }
     if (ext == "csv" || ext == "tsv") {
         sniffed.kind = FileKind::Csv;
         sniffed.tabByDefault = ext == "tsv";
@@ -175,16 +189,20 @@ Sniffed SniffFile(ByteSource& source, const std::string& path, const std::string
         sniffed.kind = FileKind::Html;
         return sniffed;
     }
-    if (!IsWideCodePage(codePage) && head.find('\0') != std::string_view::npos) {
-        Refuse(path, "looks binary: it holds NUL bytes (if it is UTF-16 text, give its encoding, such as UTF-16LE)");
-    }
     return sniffed;
 }
 
 void CheckDocument(Sniffed& sniffed, ByteSource& source, const std::string& path, Checker& utf8,
-                   const std::string& codePage, const RecordSink& sink, const CheckOptions& options)
+                   const std::string& codePage, const RecordSink& sink, const CheckOptions& options, bool detect)
 {
-    UnitChecker units(utf8, path, sink, options);
+    DecodeReport* const report = options.decodeReport;
+    // Word and Excel documents are XML in UTF-8; a table or page says below.
+    if (report != nullptr) *report = DecodeReport{"UTF-8", true, 0};
+    // The text units are UTF-8 of the engine's own making: the check of
+    // them has nothing to report.
+    CheckOptions unitOptions = options;
+    unitOptions.decodeReport = nullptr;
+    UnitChecker units(utf8, path, sink, unitOptions);
     try {
         switch (sniffed.kind) {
         case FileKind::Text: break;
@@ -202,12 +220,13 @@ void CheckDocument(Sniffed& sniffed, ByteSource& source, const std::string& path
         }
         case FileKind::Csv: {
             const std::unique_ptr<ByteSource> all = ReplaySource(std::move(sniffed.head), source);
-            ReadCsv(*all, [&] { return OpenFileSource(path); }, path, codePage, sniffed.tabByDefault, units);
+            ReadCsv(*all, [&] { return OpenFileSource(path); }, path, codePage, sniffed.tabByDefault, units,
+                    detect, report);
             break;
         }
         case FileKind::Html: {
             const std::unique_ptr<ByteSource> all = ReplaySource(std::move(sniffed.head), source);
-            ReadHtml(*all, path, codePage, units);
+            ReadHtml(*all, path, codePage, units, detect, report);
             break;
         }
         }
@@ -215,7 +234,7 @@ void CheckDocument(Sniffed& sniffed, ByteSource& source, const std::string& path
     } catch (const CheckCancelled&) {
         // Stopped quietly, as a text file's check stops.
     }
-    if (options.units != nullptr) *options.units += units.units();
+    if (unitOptions.units != nullptr) *unitOptions.units += units.units();
 }
 
 }  // namespace verbalint::formats
