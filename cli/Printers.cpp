@@ -148,6 +148,19 @@ public:
         return GoOnIf(out.Flow());
     }
 
+    // A file with bytes that did not decode gets a record of its own after
+    // its results, saying in what encoding it was read.
+    void Finish(FileOutput& out, const PrintedFile& file, bool, std::uint64_t) override
+    {
+        if (file.decode.undecodableBytes == 0) return;
+        std::string& text = out.text();
+        text += "{\"type\":\"file\",";
+        text += name_.fields;
+        text += ",\"encoding\":";
+        AppendJsonString(text, file.decode.encoding);
+        text += ",\"undecodable_bytes\":" + std::to_string(file.decode.undecodableBytes) + "}\n";
+    }
+
     void AddTo(Totals& totals) const override
     {
         for (std::size_t i = 0; i < perEntry_.size(); ++i) {

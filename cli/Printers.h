@@ -43,6 +43,8 @@ struct PrintedFile {
     std::string path;  // as given, or "(standard input)"
     bool standardInput = false;
     std::string decoded;  // path in UTF-8, decoded from the locale's code set
+    // How the file was read, once it has been, when bytes did not decode.
+    DecodeReport decode;
 };
 
 // Writes one worker's files, one at a time. A printer is used by one thread.

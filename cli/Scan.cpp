@@ -194,8 +194,17 @@ std::string Usage()
     "line on standard error, with a pointer to --help.\n");
 }
 
+// Bytes of path that did not decode, as a warning line on standard error.
+std::string UndecodableWarning(Console& console, const std::string& path, const DecodeReport& report)
+{
+    const std::string what = OwnMessageText(OwnMessage::UndecodableBytes, UserLanguage(),
+                                            {std::to_string(report.undecodableBytes), report.encoding});
+    return std::string(kProgram) + ": warning: " + ShownName(path) + ": " + console.FromUtf8(what) + "\n";
+}
+
 // What is wrong, in one line, and where the help is: the help itself would
 // bury the reason.
+
 int UsageError(Console& console, const std::string& message)
 {
     console.WriteError(std::string(kProgram) + ": " + message + "\nTry '" + kProgram +
@@ -225,7 +234,7 @@ public:
             return;
         }
         const bool standardInput = job.input.kind == Input::Kind::StandardInput;
-        PrintedFile file{standardInput ? kStandardInputName : job.input.path, standardInput, {}};
+        PrintedFile file{standardInput ? kStandardInputName : job.input.path, standardInput, {}, {}};
         // Text output is UTF-8 throughout: the name too, decoded from the
         // locale's code set (messages keep the locale's code set).
         file.decoded = console_.NameToUtf8(file.path);
@@ -258,6 +267,8 @@ public:
             return action;
         };
         CheckOptions options;
+        DecodeReport decoded;
+        options.decodeReport = &decoded;
         options.cancel = &output_.cancelFlag();
         options.allowedCounts = settings_.allowedCounts;
         options.lineHeads = Printer::TakesLineHeads(settings_);
@@ -279,12 +290,19 @@ public:
             // Out of memory on a huge line, say: this file fails, the rest go on.
             message = std::string(kProgram) + ": " + ShownName(file.path) + ": " + e.what() + "\n";
         }
+        // Bytes that did not decode are said, so that what could not be
+        // read never passes as clean.
+        std::string warning;
+        if (decoded.undecodableBytes > 0) {
+            file.decode = decoded;
+            warning = UndecodableWarning(console_, file.path, decoded);
+        }
         printer_->Finish(out, file, checked, results);
         if (checked) ++totals_.filesChecked;
         if (results > 0) ++totals_.filesWithResults;
         totals_.results += results;
         if (!message.empty()) ++totals_.errors;
-        out.Finish(std::move(message));
+        out.Finish(warning + message);
     }
 
     // Adds what this worker counted to totals.
@@ -417,12 +435,14 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
         counted(wordsLabel, words, [&] { lists.AddWords(page.settings().words, words); });
         counted(allowedLabel, allowed, [&] { lists.AddAllowed(page.settings().allowed, allowed); });
     }
-    // A list is in UTF-8 unless an encoding is given.
+    // A list's encoding is told from its bytes unless one is given.
     const std::string codePage = o.encoding ? *o.encoding : std::string();
     const auto read = [&](const std::vector<std::string>& paths, bool words) {
         for (const std::string& path : paths) {
             try {
-                const std::string text = ReadListFile(path, codePage);
+                DecodeReport report;
+                const std::string text = ReadListFile(path, codePage, &report);
+                if (report.undecodableBytes > 0) console.WriteError(UndecodableWarning(console, path, report));
                 if (words) {
                     counted(wordsLabel, path, [&] { lists.AddWords(text, path); });
                 } else {
@@ -628,6 +648,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     try {
         setup.variants = o.variants || used.savedVariants;
+        setup.encoding = o.encoding ? EncodingChoice::kGiven : EncodingChoice::kDetect;
         const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();

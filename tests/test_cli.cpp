@@ -430,7 +430,7 @@ TEST_F(Cli, JsonLinesParseBack)
     const Outcome run = Scan("--json a.txt missing.txt '\xff.txt' -");
     EXPECT_EQ(run.status, 2);
     const std::vector<std::string> lines = SplitLines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     std::vector<nlohmann::json> records;
     for (const std::string& line : lines) records.push_back(nlohmann::json::parse(line));
 
@@ -447,13 +447,16 @@ TEST_F(Cli, JsonLinesParseBack)
     EXPECT_EQ(first.at("word"), "最新");
     EXPECT_EQ(first.at("category"), "绝对化用语");
     EXPECT_EQ(first.at("line"), decoded);
+    // The invalid byte is said after the file's results.
+    EXPECT_EQ(records[1], nlohmann::json::parse(R"({"type":"file","path":"a.txt","encoding":"UTF-8",)"
+                                                R"("undecodable_bytes":1})"));
 
-    const nlohmann::json& second = records[1];
+    const nlohmann::json& second = records[2];
     EXPECT_EQ(second.at("path"), "\xEF\xBF\xBD.txt");
     EXPECT_EQ(second.at("path_bytes"), nlohmann::json::array({255, '.', 't', 'x', 't'}));
     EXPECT_EQ(second.at("entry_index"), 44);
 
-    const nlohmann::json& summary = records[2];
+    const nlohmann::json& summary = records[3];
     EXPECT_EQ(summary.at("type"), "summary");
     EXPECT_EQ(summary.at("files_checked"), 3);
     EXPECT_EQ(summary.at("files_with_results"), 2);
@@ -832,10 +835,13 @@ TEST_F(Cli, DefaultCodePageComesFromTheLocale)
     };
     const std::string newest = test::Result(13, "最新") + "\n";
     // The C locale stands for UTF-8; a GBK locale makes GBK the default.
+    // Without --encoding each file is read as what it is whatever the locale.
     EXPECT_EQ(resultsIn("LC_ALL=C", "u.txt"), newest);
-    EXPECT_EQ(resultsIn("LC_ALL=C", "g.txt"), "");
+    EXPECT_EQ(resultsIn("LC_ALL=C", "-e UTF-8 g.txt"), "");
+    EXPECT_EQ(resultsIn("LC_ALL=C", "g.txt"), newest);
     EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "g.txt"), newest);
-    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "u.txt"), "");
+    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "-e GBK u.txt"), "");
+    EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.GBK", "u.txt"), newest);
     EXPECT_EQ(resultsIn("LOCPATH='" + locales + "' LC_ALL=zh_CN.UTF-8", "u.txt"), newest);
 }
 
