@@ -913,6 +913,89 @@ TEST_F(Cli, FullOutputIsAnError)
     EXPECT_EQ(WEXITSTATUS(raw), 2);
 }
 
+// Without --encoding a file is read as what it is under either kind of
+// locale: a listing saved by Notepad (UTF-8, with a mark or without, or
+// "Unicode"), an Excel CSV or a page in GBK, and a list of the shop's own
+// words. Bytes that still do not decode are said, in the locale's language.
+TEST_F(Cli, FilesAreReadAsWhatTheyAre)
+{
+    const std::string locales = outDir_ / "locales";
+    ASSERT_EQ(::mkdir(locales.c_str(), 0755), 0);
+    ASSERT_TRUE(test::MakeChineseLocales(locales));
+    std::string listing;
+    for (int i = 0; i < 30; ++i) listing += i % 2 == 0 ? "采用最新技术\n" : "国家级产品\n";
+    const std::string le = test::Convert(listing, "UTF-8", "UTF-16LE");
+    Write("utf8.txt", listing);
+    Write("mark.txt", "\xEF\xBB\xBF" + listing);
+    Write("unicode.txt", "\xFF\xFE" + le);
+    Write("nomark.txt", le);
+    Write("gbk.txt", test::ToGbk(listing));
+    Write("gbk.csv", test::ToGbk("商品,描述\n1,采用最新技术\n"));
+    Write("gbk.html", "<meta charset=\"gbk\">" + test::ToGbk("<p>采用最新技术</p>"));
+    Write("words.txt", test::ToGbk("遥遥领先=平台禁用词\n"));
+    Write("shop.txt", test::ToGbk("遥遥领先\n"));
+    const auto run = [&](const std::string& locale, const std::string& args) {
+        const std::string out = outDir_ / "out";
+        const std::string err = outDir_ / "err";
+        const std::string env = locale == "C" ? "LC_ALL=C" : "LOCPATH='" + locales + "' LC_ALL=" + locale;
+        const std::string cmd = "cd '" + dir_.path() + "' && env -u LANGUAGE " + env + " '" VERBALINT_SCAN_BINARY
+                                "' " + args + " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        return Outcome{WEXITSTATUS(raw), test::ReadFile(out), test::ReadFile(err)};
+    };
+    const std::string files = "utf8.txt mark.txt unicode.txt nomark.txt gbk.txt gbk.csv gbk.html";
+    const std::string counts =
+        "utf8.txt:60\nmark.txt:60\nunicode.txt:60\nnomark.txt:60\ngbk.txt:60\ngbk.csv:2\ngbk.html:2\n";
+    for (const char* locale : {"C", "zh_CN.UTF-8", "zh_CN.GBK"}) {
+        SCOPED_TRACE(locale);
+        const Outcome all = run(locale, "-c " + files);
+        EXPECT_EQ(all.status, 1);
+        EXPECT_EQ(all.out, counts);
+        EXPECT_EQ(all.err, "");
+        const Outcome own = run(locale, "--words words.txt --no-builtin shop.txt");
+        EXPECT_EQ(own.status, 1) << own.err;
+        EXPECT_EQ(own.err, "");
+        // Given, the encoding is every file's, as it always was.
+        EXPECT_EQ(run(locale, "-c -e GBK utf8.txt").out, "0\n");
+        EXPECT_EQ(run(locale, "-c -e UTF-8 gbk.txt").out, "0\n");
+    }
+
+    Write("bad.txt", "采用\xFF最新技术\n");
+    const Outcome english = run("C", "bad.txt");
+    EXPECT_EQ(english.status, 1);
+    EXPECT_EQ(english.err, "verbalint-scan: warning: bad.txt: 1 bytes could not be decoded as UTF-8 and were read as "
+                           "U+FFFD\n");
+    const Outcome chinese = run("zh_CN.UTF-8", "--json bad.txt");
+    EXPECT_EQ(chinese.err, "verbalint-scan: warning: bad.txt: 有 1 个字节无法按 UTF-8 解码，已按 U+FFFD 读取\n");
+    const std::vector<std::string> records = SplitLines(chinese.out);
+    ASSERT_EQ(records.size(), 4u) << chinese.out;
+    EXPECT_EQ(nlohmann::json::parse(records[2]),
+              nlohmann::json::parse(R"({"type":"file","path":"bad.txt","encoding":"UTF-8","undecodable_bytes":1})"));
+    // Read as given, the file's bytes that do not decode are said too.
+    const Outcome given = run("C", "-e GBK gbk.txt bad.txt");
+    EXPECT_NE(given.err.find("bad.txt: 2 bytes could not be decoded as GBK"), std::string::npos) << given.err;
+    EXPECT_EQ(given.err.find("gbk.txt"), std::string::npos) << given.err;
+    Write("badwords.txt", "遥遥领先=平台禁用词\n天花板=平台\xFF\n");
+    EXPECT_NE(run("C", "--words badwords.txt shop.txt").err.find("badwords.txt: 1 bytes could not be decoded"),
+              std::string::npos);
+}
+
+// Standard input is told as a file is; a table or page with NUL bytes that
+// is not UTF-16 is refused as binary rather than passed as clean.
+TEST_F(Cli, StandardInputAndNulBytes)
+{
+    const std::string gbk = Write("gbk.txt", test::ToGbk("采用最新技术\n"));
+    EXPECT_EQ(Scan("-c -", gbk).out, "2\n");
+    Write("nul.csv", std::string("最新,\0\x01\0\0\x02", 12));
+    Write("nul.html", std::string("<p>最新</p>\0\0\x01\0", 18));
+    Write("le.csv", test::Convert("描述\n最新\n", "UTF-8", "UTF-16LE"));
+    const Outcome run = Scan("-c nul.csv nul.html le.csv");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "le.csv:1\n");
+    EXPECT_NE(run.err.find("nul.csv: looks binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nul.html: looks binary"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace verbalint
 
