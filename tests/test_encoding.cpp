@@ -44,6 +44,23 @@ std::vector<Encoded> Encodings(const std::string& utf8)
     };
 }
 
+// Each record as text with its line, offset and columns.
+RecordSink Collect(std::vector<std::string>& records)
+{
+    return [&records](const ScanResult& r) {
+        std::string s = MakeResultLine(r);
+        s += " @";
+        s += std::to_string(r.lineNumber);
+        s += '+';
+        s += std::to_string(r.lineOffset);
+        for (std::uint32_t c : r.columns) {
+            s += ' ';
+            s += std::to_string(c);
+        }
+        records.push_back(std::move(s));
+    };
+}
+
 // The records of a check, with the encoding it reports.
 struct Checked {
     std::vector<std::string> records;
@@ -52,12 +69,10 @@ struct Checked {
 
 Checked CheckPath(Checker& checker, const std::string& path)
 {
-    test::Collected collected;
     Checked out;
     CheckOptions options;
     options.decodeReport = &out.report;
-    checker.CheckFile(path, collected.Sink(), options);
-    out.records = std::move(collected.records);
+    checker.CheckFile(path, Collect(out.records), options);
     return out;
 }
 
@@ -263,17 +278,17 @@ TEST(Encoding, StreamsAndBytesAreToldToo)
     Checker checker(Detecting("GBK"));
     for (const std::string& bytes :
          {std::string("采用最新技术\n"), "\xFF\xFE" + test::Convert("采用最新技术\n", "UTF-8", "UTF-16LE")}) {
-        test::Collected collected;
+        std::vector<std::string> records;
         DecodeReport report;
         CheckOptions options;
         options.decodeReport = &report;
-        checker.CheckBytes(bytes, "mem", collected.Sink(), options);
-        EXPECT_EQ(collected.records.size(), 2u);
+        checker.CheckBytes(bytes, "mem", Collect(records), options);
+        EXPECT_EQ(records.size(), 2u);
         EXPECT_TRUE(report.detected);
         const std::unique_ptr<ByteSource> source = MemorySource(bytes);
-        test::Collected streamed;
-        checker.CheckStream(*source, "-", streamed.Sink(), options);
-        EXPECT_EQ(streamed.records, collected.records);
+        std::vector<std::string> streamed;
+        checker.CheckStream(*source, "-", Collect(streamed), options);
+        EXPECT_EQ(streamed, records);
     }
 }
 
@@ -289,11 +304,14 @@ TEST(Encoding, ListsAreReadAsWhatTheyAre)
         EXPECT_EQ(ReadListFile(dir / "l.txt", {}, &report), list);
         EXPECT_EQ(report.undecodableBytes, 0u);
     }
+    // Not valid UTF-8 as a whole: the system's code page, or UTF-8 where
+    // that is the system's and GB18030 cannot read it either.
     test::WriteFile(dir / "bad.txt", "遥遥领先=平台\xFF禁用词\n");
     DecodeReport report;
     ReadListFile(dir / "bad.txt", {}, &report);
-    EXPECT_EQ(report.encoding, "UTF-8");
-    EXPECT_EQ(report.undecodableBytes, 1u);
+    const std::string system = SystemCodePage();
+    EXPECT_EQ(report.encoding, IsUtf8Name(system) ? "UTF-8" : system);
+    EXPECT_GT(report.undecodableBytes, 0u);
 }
 
 }  // namespace
