@@ -228,7 +228,6 @@ void Checker::CheckText(const CompiledCheck& check, ByteSource& source, const st
     reader.SetStartOffset(skipped);
     if (options.decodeReport != nullptr) {
         *options.decodeReport = DecodeReport{check.page.name, detected, 0};
-        if (check.searchAsRead) reader.CountIllFormedUtf8();
     }
     // Decoders carry the tables of their code page: new ones for another.
     if (buffers.decodersOf != &check) {
@@ -239,14 +238,17 @@ void Checker::CheckText(const CompiledCheck& check, ByteSource& source, const st
     if (buffers.decoder) buffers.decoder->ResetUndecodable();
     if (buffers.helperDecoder) buffers.helperDecoder->ResetUndecodable();
     ResultReporter reporter(check, sink, reader, options.allowedCounts);
+    std::uint64_t bad = 0;
     if (check.inPieces) {
         if (!check.searchAsRead && !buffers.decoder) buffers.decoder = check.decoder->Clone();
-        PieceScan(check, buffers, reader, reporter, options.lineHeads).Run();
+        PieceScan scan(check, buffers, reader, reporter, options.lineHeads);
+        if (check.searchAsRead && options.decodeReport != nullptr) scan.CountIllFormedUtf8();
+        scan.Run();
+        bad = scan.illFormedUtf8();
     } else {
         StreamScan(check, buffers, reader, reporter, name).Run();
     }
     if (options.decodeReport != nullptr) {
-        std::uint64_t bad = reader.illFormedUtf8();
         if (buffers.decoder) bad += buffers.decoder->undecodable();
         if (buffers.helperDecoder) bad += buffers.helperDecoder->undecodable();
         options.decodeReport->undecodableBytes = bad;

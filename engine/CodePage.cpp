@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace verbalint {
 namespace {
 
@@ -585,69 +589,163 @@ bool IsKnownCodePage(const std::string& codePage)
     return ResolveCodePage(codePage).has_value();
 }
 
+namespace {
+
+// Steps past text made only of ASCII and of the characters of three bytes
+// that need no look at their second byte (leads E1 to EC, EE and EF), the
+// bulk of Chinese text, 32 bytes at a time: in each block every
+// continuation byte must be one of the two after such a lead, and no other
+// lead may be there. Returns where that first fails, at the start of a
+// character (a well-formed one, or where the fault is).
+#if defined(__x86_64__) || defined(__i386__)
+// One block's masks: true when it holds only what the quick step takes,
+// with pending, the continuations wanted from the block before, updated.
+inline bool CommonBlock(std::uint32_t cont, std::uint32_t leads, std::uint32_t lead3, std::uint32_t special,
+                        std::uint64_t& pending)
+{
+    const std::uint64_t wanted = (std::uint64_t{lead3} << 1 | std::uint64_t{lead3} << 2) | pending;
+    if (((leads & ~lead3) | special) != 0 || cont != static_cast<std::uint32_t>(wanted)) return false;
+    pending = wanted >> 32;
+    return true;
+}
+
+// Back to the lead of a character the last good block cut off: one byte
+// back when it wants two more, two when it wants one.
+inline const char* CharacterStart(const char* p, std::uint64_t pending)
+{
+    return pending == 3 ? p - 1 : pending == 1 ? p - 2 : p;
+}
+
+// The same for 64 bytes in one.
+inline bool CommonBlock64(std::uint64_t cont, std::uint64_t leads, std::uint64_t lead3, std::uint64_t special,
+                          std::uint64_t& pending)
+{
+    const std::uint64_t wanted = lead3 << 1 | lead3 << 2 | pending;
+    if (((leads & ~lead3) | special) != 0 || cont != wanted) return false;
+    pending = (lead3 >> 62 & 1) | (lead3 >> 63) * 3;
+    return true;
+}
+
+__attribute__((target("avx2"))) inline void MasksAvx2(const char* at, std::uint64_t& cont, std::uint64_t& leads,
+                                                        std::uint64_t& lead3, std::uint64_t& special)
+{
+    const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i x80 = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(0xF0));
+    const __m256i e0 = _mm256_set1_epi8(static_cast<char>(0xE0));
+    const __m256i ed = _mm256_set1_epi8(static_cast<char>(0xED));
+    cont = leads = lead3 = special = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * half));
+        const __m256i top2 = _mm256_and_si256(v, c0);
+        const int shift = 32 * half;
+        cont |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(top2, x80)))} << shift;
+        leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(top2, c0)))} << shift;
+        lead3 |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, f0), e0)))} << shift;
+        special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, e0), _mm256_cmpeq_epi8(v, ed))))} << shift;
+    }
+}
+
+__attribute__((target("avx2"))) const char* SkipCommonUtf8Avx2(const char* p, const char* end)
+{
+    std::uint64_t pending = 0;
+    for (; end - p >= 64; p += 64) {
+        std::uint64_t cont, leads, lead3, special;
+        MasksAvx2(p, cont, leads, lead3, special);
+        if (!CommonBlock64(cont, leads, lead3, special, pending)) break;
+    }
+    return CharacterStart(p, pending);
+}
+
+__attribute__((target("avx512bw"))) const char* SkipCommonUtf8Avx512(const char* p, const char* end)
+{
+    const __m512i c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i f0 = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __m512i e0 = _mm512_set1_epi8(static_cast<char>(0xE0));
+    const __m512i ed = _mm512_set1_epi8(static_cast<char>(0xED));
+    std::uint64_t pending = 0;
+    for (; end - p >= 64; p += 64) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const __m512i top2 = _mm512_and_si512(v, c0);
+        const std::uint64_t cont = _mm512_cmpeq_epi8_mask(top2, x80);
+        const std::uint64_t leads = _mm512_cmpeq_epi8_mask(top2, c0);
+        const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, f0), e0);
+        const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, e0) | _mm512_cmpeq_epi8_mask(v, ed);
+        if (!CommonBlock64(cont, leads, lead3, special, pending)) break;
+    }
+    return CharacterStart(p, pending);
+}
+
+const char* SkipCommonUtf8Sse2(const char* p, const char* end)
+{
+    const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i x80 = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+    const auto masks = [&](const char* at, std::uint32_t& cont, std::uint32_t& leads, std::uint32_t& lead3,
+                           std::uint32_t& special) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i top2 = _mm_and_si128(v, c0);
+        cont = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(top2, x80)));
+        leads = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(top2, c0)));
+        lead3 = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, f0), e0)));
+        special = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed))));
+    };
+    std::uint64_t pending = 0;
+    for (; end - p >= 32; p += 32) {
+        std::uint32_t c[2], l[2], l3[2], sp[2];
+        masks(p, c[0], l[0], l3[0], sp[0]);
+        masks(p + 16, c[1], l[1], l3[1], sp[1]);
+        if (!CommonBlock(c[0] | c[1] << 16, l[0] | l[1] << 16, l3[0] | l3[1] << 16, sp[0] | sp[1] << 16, pending)) {
+            break;
+        }
+    }
+    return CharacterStart(p, pending);
+}
+
+const char* SkipCommonUtf8(const char* p, const char* end)
+{
+    static const int level = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") ? 2
+                                                     : __builtin_cpu_supports("avx2")   ? 1
+                                                                                        : 0);
+    if (level == 2) return SkipCommonUtf8Avx512(p, end);
+    return level == 1 ? SkipCommonUtf8Avx2(p, end) : SkipCommonUtf8Sse2(p, end);
+}
+#else
+const char* SkipCommonUtf8(const char* p, const char*)
+{
+    return p;
+}
+#endif
+
+}  // namespace
+
 std::uint64_t CountIllFormedUtf8(const char* begin, const char* end)
 {
     std::uint64_t count = 0;
     const auto* e = reinterpret_cast<const unsigned char*>(end);
-    for (const char* p = FindIllFormedUtf8(begin, end); p != end; p = FindIllFormedUtf8(p, end)) {
-        std::size_t subpart = 1;
-        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), e, &subpart);
-        subpart = std::max<std::size_t>(subpart, 1);
-        count += subpart;
-        p += subpart;
+    const char* p = begin;
+    while (p != end) {
+        p = SkipCommonUtf8(p, end);
+        // What the quick step could not take, a character at a time for a
+        // while: a rarer character, or a fault.
+        const char* const stop = end - p > 64 ? p + 64 : end;
+        while (p < stop) {
+            std::size_t subpart = 1;
+            const std::size_t n = Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), e, &subpart);
+            if (n != 0) {
+                p += n;
+                continue;
+            }
+            subpart = std::max<std::size_t>(subpart, 1);
+            count += subpart;
+            p += subpart;
+        }
     }
     return count;
-}
-
-void Utf8ErrorCounter::Add(const char* begin, const char* end)
-{
-    const char* p = begin;
-    if (carryLen_ != 0) {
-        // The carried bytes begin a character: judge it with what follows.
-        unsigned char joined[4];
-        std::size_t n = carryLen_;
-        std::memcpy(joined, carry_, n);
-        while (n < 4 && p + (n - carryLen_) < end) {
-            joined[n] = static_cast<unsigned char>(p[n - carryLen_]);
-            ++n;
-        }
-        std::size_t subpart = 0;
-        const std::size_t valid = Utf8SequenceAt(joined, joined + n, &subpart);
-        if (valid != 0) {
-            p += valid - carryLen_;
-            carryLen_ = 0;
-        } else if (subpart == n && n < 4 && p + (n - carryLen_) == end) {
-            // Still the start of a character: wait for more.
-            std::memcpy(carry_, joined, n);
-            carryLen_ = n;
-            return;
-        } else {
-            subpart = std::max(subpart, carryLen_);
-            count_ += subpart;
-            p += subpart - carryLen_;
-            carryLen_ = 0;
-        }
-    }
-    const auto* e = reinterpret_cast<const unsigned char*>(end);
-    for (p = FindIllFormedUtf8(p, end); p != end; p = FindIllFormedUtf8(p, end)) {
-        std::size_t subpart = 1;
-        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), e, &subpart);
-        subpart = std::max<std::size_t>(subpart, 1);
-        if (p + subpart == end && subpart < 4) {
-            // A character the piece cuts off, or ill-formed: the next piece tells.
-            std::memcpy(carry_, p, subpart);
-            carryLen_ = subpart;
-            return;
-        }
-        count_ += subpart;
-        p += subpart;
-    }
-}
-
-void Utf8ErrorCounter::Finish()
-{
-    count_ += carryLen_;
-    carryLen_ = 0;
 }
 
 std::unique_ptr<Decoder> MakeUtf8Decoder()

@@ -90,22 +90,6 @@ protected:
     std::uint64_t undecodable_ = 0;
 };
 
-// Counts the bytes of ill-formed UTF-8 in a stream handed in a piece at a
-// time; a character cut by the end of one piece is judged with the bytes
-// that follow it.
-class Utf8ErrorCounter {
-public:
-    void Add(const char* begin, const char* end);
-    // The input ended: a character it cut off counts too.
-    void Finish();
-    std::uint64_t count() const { return count_; }
-
-private:
-    std::uint64_t count_ = 0;
-    unsigned char carry_[4] = {};
-    std::size_t carryLen_ = 0;
-};
-
 // The bytes of ill-formed UTF-8 in [begin, end), a cut-off last character
 // included.
 std::uint64_t CountIllFormedUtf8(const char* begin, const char* end);

@@ -14,9 +14,7 @@ void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
         Fail(std::move(got.error));
     } else if (got.bytes == 0) {
         atEnd_ = true;
-        if (countUtf8_) utf8Errors_.Finish();
     } else {
-        if (countUtf8_) utf8Errors_.Add(buf.data() + len, buf.data() + len + got.bytes);
         for (std::size_t i = got.bytes > 4 ? got.bytes - 4 : 0; i < got.bytes; ++i) {
             tail_[0] = tail_[1];
             tail_[1] = tail_[2];

@@ -6,7 +6,6 @@
 #include "ByteBuffer.h"
 #include "ByteSource.h"
 #include "CheckOptions.h"
-#include "CodePage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +29,6 @@ public:
     void ReadMore(ByteBuffer& buf, std::size_t& len);
 
     bool CanReadAgain() const { return source_.CanReadAgain(); }
-
-    // Counts the bytes read that are not well-formed UTF-8, for input that
-    // is searched as read rather than decoded.
-    void CountIllFormedUtf8() { countUtf8_ = true; }
-    std::uint64_t illFormedUtf8() const { return utf8Errors_.count(); }
 
     // The input's offset of the first byte read, past a byte-order mark that
     // was taken off before: where the offsets of lines count from.
@@ -78,8 +72,6 @@ private:
     bool atEnd_ = false;
     bool failed_ = false;
     bool stopped_ = false;
-    bool countUtf8_ = false;
-    Utf8ErrorCounter utf8Errors_;
     std::uint64_t startOffset_ = 0;
     unsigned char tail_[4] = {};  // the last bytes read, the latest last
     std::string error_;

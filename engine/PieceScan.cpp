@@ -1,5 +1,6 @@
 #include "PieceScan.h"
 
+#include "CodePage.h"
 #include "LineBreaks.h"
 #include "Utf8.h"
 
@@ -353,6 +354,9 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         PieceHits& restHits = buffers_.helperHits[slot];
         buffers_.helper->Start([this, &rest, &restHits] {
             SearchPiece(check_, rest, buffers_.helperDecoder.get(), restHits);
+            // Pieces and their parts end after a break, so no character
+            // spans two.
+            if (countIllFormed_) counted_ = verbalint::CountIllFormedUtf8(rest.data, rest.data + rest.size);
         });
     }
     const std::uint64_t base = inputBase_;
@@ -360,6 +364,9 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         ReportHelperPart();
         beforeSearch();
         SearchPiece(check_, head, buffers_.decoder.get(), buffers_.hits);
+        // What of the first line was let go of before is known to be
+        // well-formed.
+        if (countIllFormed_) illFormed_ += verbalint::CountIllFormedUtf8(data, data + first);
         meanwhile();
         reporter_.Report(buffers_.hits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
     } catch (...) {
@@ -375,6 +382,8 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         buffers_.helperShare =
             std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.9);
         buffers_.helper->Wait();
+        illFormed_ += counted_;
+        counted_ = 0;
         // The second part starts after the bytes of a line decoded as it came.
         helperPartWaiting_ = true;
         waitingSlot_ = slot;

@@ -44,6 +44,11 @@ public:
 
     void Run();
 
+    // Counts the bytes that are not well-formed UTF-8, in input searched as
+    // read: each thread those of its part of a piece, after searching it.
+    void CountIllFormedUtf8() { countIllFormed_ = true; }
+    std::uint64_t illFormedUtf8() const { return illFormed_; }
+
 private:
     // Reads after which a line's searched start is let go of.
     static constexpr std::size_t kLetGoFrom = 16;
@@ -93,6 +98,9 @@ private:
     std::uint64_t lineDecodedBytes_ = 0;
     // The helper's part of the last piece, searched and not yet reported:
     // in which of the helper's result slots, and its offset in the input.
+    bool countIllFormed_ = false;
+    std::uint64_t illFormed_ = 0;
+    std::uint64_t counted_ = 0;  // by the helper, of its part of the piece
     bool helperPartWaiting_ = false;
     int waitingSlot_ = 0;
     std::uint64_t waitingBase_ = 0;

@@ -11,8 +11,12 @@
 #include "WordList.h"
 #include "formats/Decode.h"
 
+#include "Utf8.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,26 +225,49 @@ TEST(Encoding, BytesThatDidNotDecodeAreCounted)
     }
 }
 
-// The counter of ill-formed UTF-8 agrees with a count of the whole however
-// the input is cut.
-TEST(Encoding, IllFormedUtf8IsCountedAcrossCuts)
+// Ill-formed UTF-8 is counted by its maximal subparts' bytes.
+TEST(Encoding, IllFormedUtf8IsCountedByTheByte)
 {
-    for (const std::string& bytes : {std::string("a\xE6\x9C\x80\xF0\x9F\x98\x80z"), std::string("\xE6\x9C\xE6\x9C\x80"),
-                                    std::string("\xF0\x9F\x98"), std::string("\xC0\x80\xED\xA0\x80\xFF\x80"),
-                                    std::string("\xE6\x9C")}) {
-        const std::uint64_t whole = CountIllFormedUtf8(bytes.data(), bytes.data() + bytes.size());
-        for (std::size_t a = 0; a <= bytes.size(); ++a) {
-            for (std::size_t b = a; b <= bytes.size(); ++b) {
-                Utf8ErrorCounter counter;
-                counter.Add(bytes.data(), bytes.data() + a);
-                counter.Add(bytes.data() + a, bytes.data() + b);
-                counter.Add(bytes.data() + b, bytes.data() + bytes.size());
-                counter.Finish();
-                EXPECT_EQ(counter.count(), whole) << a << " " << b;
-            }
-        }
+    for (const auto& [bytes, bad] : {std::pair<std::string, std::uint64_t>{"a\xE6\x9C\x80\xF0\x9F\x98\x80z", 0},
+                                     {"\xE6\x9C\xE6\x9C\x80", 2},
+                                     {"\xF0\x9F\x98", 3},
+                                     {"\xC0\x80\xED\xA0\x80\xFF\x80", 7}}) {
+        EXPECT_EQ(CountIllFormedUtf8(bytes.data(), bytes.data() + bytes.size()), bad) << bytes;
     }
-    EXPECT_EQ(CountIllFormedUtf8("\xE6\x9C\x80", "\xE6\x9C\x80" + 3), 0u);
+}
+
+// The same against a count one character at a time, on text made of what
+// the quick step takes and of what it must leave: other characters, faults,
+// and characters cut off, at every place in and across its blocks.
+TEST(Encoding, IllFormedUtf8CountAgreesWithAStepwiseCount)
+{
+    const std::vector<std::string> parts = {"a",    "\n",   "最",   "新", "\xEF\xBC\x8C", "\xC2\xB7", "\xE0\xA4\x85",
+                                            "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE6\x9C",
+                                            "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+    std::mt19937 random(7);
+    const auto stepwise = [](const std::string& bytes) {
+        std::uint64_t bad = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        while (p < end) {
+            std::size_t subpart = 1;
+            const std::size_t n = Utf8SequenceAt(p, end, &subpart);
+            if (n == 0) bad += std::max<std::size_t>(subpart, 1);
+            p += n != 0 ? n : std::max<std::size_t>(subpart, 1);
+        }
+        return bad;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int length = static_cast<int>(random() % 200);
+        const bool rare = round % 3 == 0;  // mostly what the quick step takes
+        while (static_cast<int>(bytes.size()) < length) {
+            const std::size_t pick = rare ? random() % parts.size() : random() % 4;
+            bytes += parts[pick];
+        }
+        if (round % 5 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = static_cast<char>(random());
+        EXPECT_EQ(CountIllFormedUtf8(bytes.data(), bytes.data() + bytes.size()), stepwise(bytes)) << round;
+    }
 }
 
 // NUL bytes that do not fall as UTF-16's do are not text, whatever the
