@@ -749,6 +749,41 @@ TEST(Text, Utf16AtTheSystemUtf8Inside)
     EXPECT_EQ(Narrow(L""), "");
 }
 
+// Under code page 936 a file is read as what it is when no encoding is
+// given: Notepad's UTF-8 (with a mark or without) and "Unicode", UTF-16LE
+// without its mark, and GBK. Given, the code page is every file's.
+TEST(CommandLine, FilesAreReadAsWhatTheyAreUnderCodePage936)
+{
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work);
+    const std::string text = kUtf8Line + "\r\n";
+    const std::string le = verbalint::test::Convert(text, "UTF-8", "UTF-16LE");
+    WriteBytes(work / L"utf8.txt", text);
+    WriteBytes(work / L"mark.txt", "\xEF\xBB\xBF" + text);
+    WriteBytes(work / L"unicode.txt", "\xFF\xFE" + le);
+    WriteBytes(work / L"nomark.txt", le);
+    WriteBytes(work / L"gbk.txt", kGbkLine + "\r\n");
+    WriteBytes(work / L"gbk.csv", verbalint::test::ToGbk("描述\r\n") + kGbkLine + "\r\n");
+    const ScanRun all = RunScan(L"-c utf8.txt mark.txt unicode.txt nomark.txt gbk.txt gbk.csv", work, outputs);
+    EXPECT_EQ(all.status, 1u) << all.err;
+    EXPECT_EQ(all.out, "utf8.txt:2\nmark.txt:2\nunicode.txt:2\nnomark.txt:2\ngbk.txt:2\ngbk.csv:2\n");
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(RunScan(L"-c -e 936 utf8.txt", work, outputs).out, "0\n");
+    EXPECT_EQ(RunScan(L"-c -e UTF-8 gbk.txt", work, outputs).out, "0\n");
+    // Bytes that do not decode are said, with the encoding used.
+    WriteBytes(work / L"bad.txt", "\xEF\xBB\xBF" + kUtf8Line + "\xFF\r\n");
+    const ScanRun bad = RunScan(L"--json bad.txt", work, outputs);
+    EXPECT_EQ(bad.status, 1u);
+    EXPECT_NE(bad.err.find("bad.txt"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("UTF-8"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.out.find("{\"type\":\"file\",\"path\":\"bad.txt\",\"encoding\":\"UTF-8\",\"undecodable_bytes\":1}"),
+              std::string::npos)
+        << bad.out;
+}
+
 // Word boundaries come from the system's icu.dll (Windows 10 1903 and
 // later). Where there is none, as under wine, the segmenter says so instead
 // of failing, and the boundary hint is not given.
