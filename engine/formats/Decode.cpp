@@ -4,6 +4,9 @@
 #include "Utf8.h"
 
 #include <cctype>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 
 #include <vector>
 
@@ -114,11 +117,28 @@ bool IsAscii(std::string_view head)
 
 }  // namespace
 
+namespace {
+
+// A decoder for page, cloned from one made once per code page, so that the
+// tables of a legacy code page are filled once however many tables and
+// pages are read in it. Throws std::invalid_argument as MakeDecoder does.
+std::unique_ptr<Decoder> SharedDecoder(const std::string& page)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const Decoder>> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<const Decoder>& first = made[page];
+    if (!first) first = MakeDecoder(page);
+    return first->Clone();
+}
+
+}  // namespace
+
 bool DecodesCleanly(const std::string& page, std::string_view head, bool whole)
 {
     std::unique_ptr<Decoder> decoder;
     try {
-        decoder = MakeDecoder(page);
+        decoder = SharedDecoder(page);
     } catch (const std::exception&) {
         return false;
     }
@@ -247,7 +267,7 @@ void DecodeStream(ByteSource& source, const std::string& name, const std::string
                   const std::function<void(std::string_view)>& piece, std::uint64_t* undecodable)
 {
     const bool utf8 = IsUtf8Name(codePage);
-    const std::unique_ptr<Decoder> decoder = utf8 ? MakeUtf8Decoder() : MakeDecoder(codePage);
+    const std::unique_ptr<Decoder> decoder = utf8 ? MakeUtf8Decoder() : SharedDecoder(codePage);
     std::string in(kRead + 64, '\0');
     std::string out(Decoder::RoomFor(in.size()), '\0');
     std::size_t kept = 0;  // undecoded bytes at the start of in
