@@ -210,7 +210,6 @@ std::string UndecodableWarning(Console& console, const std::string& path, const 
 
 // What is wrong, in one line, and where the help is: the help itself would
 // bury the reason.
-
 int UsageError(Console& console, const std::string& message)
 {
     console.WriteError(std::string(kProgram) + ": " + message + "\nTry '" + kProgram +
