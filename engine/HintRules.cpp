@@ -19,6 +19,7 @@ constexpr std::string_view kOrdinalAfter[] = {
 constexpr std::string_view kOnly[] = {"唯一"};
 constexpr std::string_view kFlawAfter[] = {
     "不足", "缺点", "遗憾", "不好", "不满", "不便", "问题", "槽点", "扣分", "美中不足", "吐槽",
+    "需要注意", "要注意", "需注意", "注意的", "的注意事项",
     "的不足", "的缺点", "的遗憾", "的不好", "的问题", "的槽点", "不满意", "让人不满", "觉得不"};
 
 // ---- Advice: 最好冷藏, 最好不要 -----------------------------------------------
@@ -27,7 +28,12 @@ constexpr std::string_view kAdviceAfter[] = {
     "不要", "别", "不", "先", "提前", "还是", "尽快", "尽早", "早点", "趁热", "冷藏", "冷冻",
     "密封", "当天", "在", "于", "及时", "避免", "选择", "搭配", "配合", "多", "少", "能", "每天",
     "放", "自己", "带", "预约", "打电话", "直接", "早", "再", "问", "咨询", "按", "根据", "参考",
-    "量", "试", "加", "洗", "晾", "手洗", "阴干", "使用前", "去", "找", "订", "住在", "叫", "备"};
+    "量", "试", "加", "洗", "晾", "手洗", "阴干", "使用前", "去", "找", "订", "住在", "叫", "备",
+    "冷水", "温水", "常温", "阴凉", "避光", "干洗", "机洗", "平铺", "清洗", "存放", "保存", "置于",
+    "放置", "开封", "佩戴", "平放", "竖放"};
+
+// ---- Enumerations: 第一，…；第二，… ------------------------------------------
+constexpr std::string_view kEnumerationAfter[] = {"，", ",", "、", "：", ":", "是", "步", "点"};
 
 // ---- Usage and storage tips: 最佳赏味期 -------------------------------------
 constexpr std::string_view kOptimal[] = {"最佳"};
@@ -117,6 +123,7 @@ constexpr std::string_view kContentCategories[] = {"迷信用语", "疑似医疗
 
 constexpr Rule kRules[] = {
     {"ordinal", "序数词\"%s\"，非排名用语", Test::Follows, kFirst, kOrdinalAfter},
+    {"enumeration", "列举中的\"%s\"，后文接着\"第二\"", Test::Enumeration, kFirst, kEnumerationAfter},
     {"review_flaw", "评价中的\"%s\"，指缺点而非独有", Test::Follows, kOnly, kFlawAfter},
     {"advice", "建议语气\"%s\"，非比较用语", Test::Follows, kBest, kAdviceAfter},
     {"usage_tip", "使用或保存提示\"%s\"", Test::Follows, kOptimal, kUsageAfter},

@@ -16,6 +16,7 @@ enum class Test {
     Composition,   // a material follows (100%棉) or precedes (棉100%) the word
     Negated,       // a negation (one of the texts) comes before it, perhaps through a list "A、B、"
     Boundary,      // the word's first and last characters belong to two different words
+    Enumeration,   // followed by one of the texts, and 第二 comes later in the line
 };
 
 struct Rule {

@@ -374,6 +374,19 @@ std::optional<std::string_view> HintFinder::State::Match(const Rule& rule, std::
     }
     case Test::Boundary:
         return CrossesBoundary(line, begin, end);
+    case Test::Enumeration: {
+        // The item opens its clause: 销量第一，第二件半价 is no list.
+        bool opens = before.empty();
+        for (const std::string_view mark : {"，", "。", "；", "：", "、", "！", "？", ",", ";", ":", " ", "（", "("}) {
+            opens = opens || before.ends_with(mark);
+        }
+        if (!opens) return std::nullopt;
+        const std::string_view next = LongestPrefix(rule.context, after);
+        if (next.empty() || after.find("\xE7\xAC\xAC\xE4\xBA\x8C", next.size()) == std::string_view::npos) {  // 第二
+            return std::nullopt;
+        }
+        return span(begin, end + next.size());
+    }
     }
     return std::nullopt;
 }
