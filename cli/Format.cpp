@@ -1,5 +1,7 @@
 #include "Format.h"
 
+#include "Supplement.h"
+
 #include "Utf8.h"
 #include "WordList.h"
 
@@ -398,12 +400,14 @@ void AppendExplanation(std::string& out, const ScanResult& result, const std::op
         text += '\n';
         mine.entry.assign(result.entry);
     }
-    out += mine.text;
     if (hint) {
-        out += "    \xE6\x8F\x90\xE7\xA4\xBA\xEF\xBC\x9A";  // 提示：
-        out += hint->reason;
+        // A hinted use may well stay: that comes first, and the rule after
+        // it is what applies should the use be the claim after all.
+        out += "    ";
+        out += HintedLead(*hint);
         out += '\n';
     }
+    out += mine.text;
 }
 
 void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
@@ -557,6 +561,36 @@ std::string MakeJsonSummary(const Totals& totals)
 
 std::string MakeJsonList()
 {
+    return MakeJsonList(BuiltInEntries(), {}, false);
+}
+
+std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists)
+{
+    std::string out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        out += entries[i];
+        const bool own = i < entryLists.size() && !entryLists[i].empty() && entryLists[i] != kSupplementListName;
+        if (own) {
+            const OwnEntryLine line = OwnEntryLineOf(entries[i]);
+            if (line.severity || !line.suggestion.empty()) {
+                // A category-less entry still needs its "=" for the parts after it.
+                if (WordOfEntry(entries[i]).size() == entries[i].size()) out += '=';
+                out += '=';
+                if (line.severity) out += SeverityLabel(*line.severity);
+                if (!line.suggestion.empty()) {
+                    out += '=';
+                    out += line.suggestion;
+                }
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists,
+                         bool supplement)
+{
     std::string out;
     const auto line = [&out](const nlohmann::ordered_json& record) {
         out += record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -572,7 +606,19 @@ std::string MakeJsonList()
         record["rule"] = category.rule;
         line(record);
     }
-    const std::vector<std::string>& entries = BuiltInEntries();
+    if (supplement) {
+        for (const SupplementCategory& category : SupplementCategories()) {
+            nlohmann::ordered_json record;
+            record["type"] = "category";
+            record["category"] = category.name;
+            record["list"] = kSupplementListName;
+            record["severity"] = SeverityName(category.severity);
+            record["basis"] = category.basis;
+            record["penalty"] = category.penalty;
+            record["rule"] = category.rule;
+            line(record);
+        }
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view entry = entries[i];
         const std::string_view word = WordOfEntry(entry);
@@ -583,6 +629,7 @@ std::string MakeJsonList()
         record["entry"] = entry;
         record["word"] = word;
         record["category"] = word.size() < entry.size() ? entry.substr(word.size() + 1) : std::string_view();
+        if (i < entryLists.size() && !entryLists[i].empty()) record["list"] = entryLists[i];
         record["severity"] = SeverityName(advice.severity);
         record["basis"] = advice.basis;
         record["penalty"] = advice.penalty;

@@ -127,5 +127,13 @@ std::string MakeJsonSummary(const Totals& totals);
 // The whole advice table as JSON Lines: one "category" record per category,
 // then one "entry" record per entry of the built-in list, in list order.
 std::string MakeJsonList();
+// The same for the entries of a check (in its order, with the lists they
+// come from): the supplement's categories follow the built-in ones when
+// supplement is set, and an entry of a list has a "list" field.
+std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists,
+                         bool supplement);
+// The entries of a check as list lines: built-in and supplement ones as
+// word=category, a user's own with =risk=suggestion where its line gave them.
+std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists);
 
 }  // namespace verbalint::cli

@@ -7,7 +7,8 @@ namespace {
 
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
-    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn
+    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn,
+    Supplement, Longest
 };
 
 enum class Value { None, Required, Optional };
@@ -44,6 +45,8 @@ constexpr LongOption kLong[] = {
     {"quiet", Id::Quiet, Value::None},
     {"silent", Id::Quiet, Value::None},
     {"fail-on", Id::FailOn, Value::Required},
+    {"supplement", Id::Supplement, Value::None},
+    {"longest", Id::Longest, Value::None},
 };
 
 struct ShortOption {
@@ -75,6 +78,8 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Explain: o.explain = true; break;
     case Id::HideHinted: o.hideHinted = true; break;
     case Id::Variants: o.variants = true; break;
+    case Id::Supplement: o.supplement = true; break;
+    case Id::Longest: o.longest = true; break;
     case Id::Count: o.count = true; break;
     case Id::FilesWithMatches: o.filesWithMatches = true; break;
     case Id::Words:

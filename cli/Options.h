@@ -31,6 +31,8 @@ struct Options {
     std::vector<std::string> wordLists;   // --words: the user's own entries
     std::vector<std::string> allowLists;  // --allow: allowed phrases
     bool noBuiltIn = false;               // leave the built-in list out
+    bool supplement = false;              // --supplement: also the supplement list
+    bool longest = false;                 // --longest: of overlapping words only the longest
     std::optional<std::string> report;    // --report: the report's file
     std::optional<std::string> title;     // --title: the report's title
     bool settings = false;                // --settings: the window's saved settings

@@ -104,7 +104,10 @@ std::string Usage()
     "                       for -c, -l or the exit status\n"
     "      --words FILE     also check the entries of FILE, one a line, each\n"
     "                       word=category as --list prints them (a new category\n"
-    "                       is fine), after the built-in ones; a line starting\n"
+    "                       is fine), optionally =risk (\xE4\xB8\xA5\xE9\x87\x8D, \xE9\xAB\x98 or \xE4\xB8\xAD) and\n"
+    "                       =suggestion after it, after the built-in ones; such\n"
+    "                       a word's basis is the list, with no legal penalty,\n"
+    "                       unless its category is a built-in one; a line starting\n"
     "                       with # is a comment; read as a FILE is unless -e\n"
     "                       names the code page; may be given several times.\n"
     "                       A word is at most 64 characters; a bad line is an\n"
@@ -155,7 +158,19 @@ std::string Usage()
     "                       default), always, or auto (only on a terminal, and\n"
     "                       not when NO_COLOR is set); --color alone means auto\n"
     "      --list           print the built-in list of words, one entry a line;\n"
-    "                       with --json, the whole advice table (see below)\n"
+    "                       with --json, the whole advice table (see below);\n"
+    "                       with --supplement, --words or --no-builtin, the\n"
+    "                       entries a check with them uses, own ones written\n"
+    "                       back as word=category=risk=suggestion\n"
+    "      --supplement     also check the supplement list, after the built-in\n"
+    "                       one: claims it lacks (special-cosmetic efficacy,\n"
+    "                       disease and cure, superstition, absolute terms, empty\n"
+    "                       guarantees), each citing its statute and article;\n"
+    "                       its results have \"list\":\"supplement\" in JSON\n"
+    "      --longest        where words overlap, report only the longest: a\n"
+    "                       line's result for an entry is left out when every\n"
+    "                       occurrence of its word lies inside an occurrence of\n"
+    "                       a longer listed word (\xE7\xAC\xAC\xE4\xB8\x80 inside \xE5\x85\xA8\xE7\xBD\x91\xE9\x94\x80\xE9\x87\x8F\xE7\xAC\xAC\xE4\xB8\x80)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -569,14 +584,27 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     }
     if (o.list) {
         if (!o.files.empty()) return UsageError(console, "--list takes no FILE");
-        if (o.json) {
-            out.Append(MakeJsonList());
-        } else {
-            for (const std::string& entry : BuiltInEntries()) {
-                out.Append(entry);
-                out.Append("\n");
+        if (!o.supplement && o.wordLists.empty() && !o.noBuiltIn) {
+            if (o.json) {
+                out.Append(MakeJsonList());
+            } else {
+                for (const std::string& entry : BuiltInEntries()) {
+                    out.Append(entry);
+                    out.Append("\n");
+                }
             }
+            return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
         }
+        // The entries a check with these lists would use, in its order.
+        if (o.noBuiltIn && o.wordLists.empty() && !o.supplement) {
+            return UsageError(console, "--no-builtin leaves no words: give --words FILE");
+        }
+        ListSetup lists(!o.noBuiltIn);
+        if (o.supplement) lists.AddSupplement();
+        if (!ReadLists(o, lists, console)) return kExitTrouble;
+        const CheckSetup listed = lists.Setup();
+        out.Append(o.json ? MakeJsonList(listed.entries, listed.entryLists, o.supplement)
+                          : MakeListLines(listed.entries, listed.entryLists));
         return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
     }
     if (o.files.empty()) return UsageError(console, "no FILE given");
@@ -598,14 +626,17 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
     if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
-    if (o.noBuiltIn && o.wordLists.empty() && !o.settings) {
+    if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement) {
         return UsageError(console, "--no-builtin leaves no words: give --words FILE");
     }
     if (o.title && !o.report) return UsageError(console, "--title needs --report");
     ListSetup lists(!o.noBuiltIn);
+    // The supplement comes right after the built-in list, before the shop's own.
+    if (o.supplement) lists.AddSupplement();
     ListsUsed used;
     if (!ReadLists(o, lists, console, used)) return kExitTrouble;
     CheckSetup setup = lists.Setup(codePage);
+    setup.longest = o.longest;
     std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
     Settings settings;

@@ -39,6 +39,10 @@ struct CheckSetup {
     // Whether codePage is used for every input, or only where an input does
     // not show what it is.
     EncodingChoice encoding = EncodingChoice::kGiven;
+    // Leave out a line's result for an entry when every occurrence of its
+    // word lies inside an occurrence of a longer word of another entry in
+    // that line (第一 inside 全网销量第一).
+    bool longest = false;
 };
 
 }  // namespace verbalint

@@ -30,7 +30,9 @@ CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, const std::stri
 
 CheckSetup CompiledCheck::SetupFor(std::string codePage) const
 {
-    return CheckSetup{entries, entryLists, allowed, variants, std::move(codePage)};
+    CheckSetup setup{entries, entryLists, allowed, variants, std::move(codePage)};
+    setup.longest = longest;
+    return setup;
 }
 
 CompiledCheck::CompiledCheck(CheckSetup setup)
@@ -38,6 +40,7 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
     , entryLists(std::move(setup.entryLists))
     , allowed(std::move(setup.allowed))
     , variants(setup.variants)
+    , longest(setup.longest)
     , page(Resolve(setup.codePage))
     , encoding(setup.encoding)
 {
@@ -88,6 +91,11 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
             }
             if (phraseOfWord[it->second] == kNoWord) phraseOfWord[it->second] = static_cast<std::uint32_t>(p);
         }
+    }
+    charsOfWord.reserve(matcherWords.size());
+    for (const std::string_view word : matcherWords) {
+        charsOfWord.push_back(static_cast<std::uint32_t>(
+            std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })));
     }
     if (!variants) {
         matcher = std::make_unique<WordMatcher>(matcherWords);

@@ -31,6 +31,7 @@ struct CompiledCheck {
     std::vector<std::string> entryLists;
     std::vector<std::string> allowed;
     bool variants = false;
+    bool longest = false;
     CodePageInfo page;
     // Whether page is every input's, or only that of inputs that do not show
     // their own.
@@ -42,6 +43,8 @@ struct CompiledCheck {
     // empty or holds a line break and so can never lie inside a line.
     static constexpr std::uint32_t kNoWord = 0xFFFFFFFFu;
     std::vector<std::uint32_t> wordOfEntry;
+    // Per matcher word: its length in characters (for CheckSetup::longest).
+    std::vector<std::uint32_t> charsOfWord;
     // Per matcher word: the entries that have it, in list order.
     std::vector<std::vector<std::uint32_t>> entriesOfWord;
     // Per matcher word: the allowed phrase it is, or kNoWord. Empty when no

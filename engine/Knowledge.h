@@ -33,11 +33,33 @@ struct Advice {
     std::string_view allowedWhen;  // when the word is allowed; empty if never
 };
 
-// The advice for an entry, found by its text ("word=category"). An entry
-// that is not in the built-in list (a shop's own word, say) gets the advice
-// of its category when that category is known, else a generic one of
-// medium severity; either way every field but allowedWhen is filled.
+// The advice for an entry, found by its text ("word=category"): a built-in
+// entry's, a supplement entry's, or, for a shop's own word, what
+// RegisterOwnEntry recorded. Any other entry gets the advice of its category
+// when that category is known, else a generic one of medium severity. Every
+// field but allowedWhen is filled.
 Advice AdviceFor(std::string_view entry);
+
+// The severity a list line names: "严重", "高", "中" or "critical", "high",
+// "medium"; nothing for any other text.
+std::optional<Severity> SeverityFromName(std::string_view name);
+
+// What a user's own list says of one of its entries ("word=category"): the
+// list's name, and the severity and suggestion its line gives, if any.
+// From then on AdviceFor(entry) names the list as the basis, with no legal
+// penalty, unless the category is one of the built-in list's, whose basis
+// it keeps. Registering an entry again replaces what was said of it. Safe
+// to call from any thread; the views AdviceFor hands out stay valid.
+void RegisterOwnEntry(std::string_view entry, std::string_view list, std::optional<Severity> severity,
+                      std::string_view suggestion);
+
+// The severity and suggestion registered for an own entry, if either was
+// given, for writing its list line back ("word=category=risk=suggestion").
+struct OwnEntryLine {
+    std::optional<Severity> severity;
+    std::string_view suggestion;
+};
+OwnEntryLine OwnEntryLineOf(std::string_view entry);
 
 // What a category of the list stands for: its rule and how serious a breach is.
 struct CategoryAdvice {
@@ -57,6 +79,11 @@ struct Hint {
     std::string_view rule;  // a short stable id, such as "ordinal"
     std::string reason;     // in Chinese, for people
 };
+
+// What a hinted result says first: that the use may stay, and why, then
+// that the rule below applies only to the claim ("提示：可保留——…；如用作
+// 宣传说法，适用以下规定").
+std::string HintedLead(const Hint& hint);
 
 // Decides, for one result, whether every occurrence of its word in its line
 // sits in a context where the use is likely allowed. One finder per thread:

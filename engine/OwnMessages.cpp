@@ -44,6 +44,9 @@ Texts TextsOf(OwnMessage message)
     case OwnMessage::ListWordRepeated:
         return {"the word \"{1}\" is also in {2} as \"{3}\"", "词“{1}”在{2}中也有：“{3}”"};
     case OwnMessage::BuiltInList: return {"the built-in list", "内置词表"};
+    case OwnMessage::ListUnknownRisk:
+        return {"unknown risk \"{1}\": write 严重, 高 or 中 (or critical, high, medium)",
+                "未知的风险“{1}”：请写 严重、高 或 中"};
     case OwnMessage::UndecodableBytes:
         return {"{1} bytes could not be decoded as {2} and were read as U+FFFD",
                 "有 {1} 个字节无法按 {2} 解码，已按 U+FFFD 读取"};

@@ -31,6 +31,7 @@ enum class OwnMessage {
     ListEntryRepeated,    // {1} the entry, {2} the list that has it already
     ListWordRepeated,     // {1} the word, {2} the list, {3} the entry there
     BuiltInList,          // the list named as {2} above for the built-in one
+    ListUnknownRisk,      // {1} the risk a words list's line gives
 
     // An input read with bytes that did not decode: {1} their count, {2}
     // the encoding it was read in.

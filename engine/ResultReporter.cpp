@@ -81,9 +81,35 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
     if (line.headBytes != 0) result.head = &head;
     const auto wordsBegin = hits.matchWords.begin() + line.firstMatch;
     const auto wordsEnd = wordsBegin + line.matchCount;
+    // The characters an occurrence of the line takes, as written.
+    const auto charsAt = [&](std::size_t match) {
+        return check_.variants ? hits.matchLengths[match] : check_.charsOfWord[hits.matchWords[match]];
+    };
+    // With CheckSetup::longest: whether every occurrence of word lies inside
+    // an occurrence of a longer word of the line.
+    const auto covered = [&](std::size_t first, std::size_t count) {
+        for (std::size_t m = first; m < first + count; ++m) {
+            const std::uint32_t begin = hits.matchColumns[m];
+            const std::uint32_t end = begin + charsAt(m);
+            bool inside = false;
+            for (std::size_t o = line.firstMatch; o < line.firstMatch + line.matchCount && !inside; ++o) {
+                const std::uint32_t otherWord = hits.matchWords[o];
+                if (check_.entriesOfWord[otherWord].empty()) continue;  // an allowed phrase
+                const std::uint32_t otherBegin = hits.matchColumns[o];
+                const std::uint32_t otherEnd = otherBegin + charsAt(o);
+                inside = otherEnd - otherBegin > end - begin && otherBegin <= begin && end <= otherEnd;
+            }
+            if (!inside) return false;
+        }
+        return count > 0;
+    };
     for (std::uint32_t h = line.firstHit; h < line.firstHit + line.hitCount; ++h) {
         const std::uint32_t entry = hits.hits[h];
         const auto [from, to] = std::equal_range(wordsBegin, wordsEnd, check_.wordOfEntry[entry]);
+        if (check_.longest && covered(static_cast<std::size_t>(from - hits.matchWords.begin()),
+                                      static_cast<std::size_t>(to - from))) {
+            continue;
+        }
         result.entryIndex = entry;
         result.entry = check_.entries[entry];
         result.word = check_.words[entry];

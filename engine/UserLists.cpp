@@ -2,13 +2,16 @@
 
 #include "ByteSource.h"
 #include "CodePage.h"
+#include "Knowledge.h"
 #include "ScanError.h"
+#include "Supplement.h"
 #include "Utf8.h"
 #include "WordList.h"
 #include "formats/Decode.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace verbalint {
 namespace {
@@ -158,14 +161,32 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
             return;
         }
         const std::string_view word = TrimBlanks(line.substr(0, eq));
-        const std::string_view category = TrimBlanks(line.substr(eq + 1));
+        // word=category=risk=suggestion: the suggestion takes the rest of the
+        // line, "=" and all.
+        std::string_view rest = line.substr(eq + 1);
+        const std::size_t second = rest.find('=');
+        const std::string_view category = TrimBlanks(rest.substr(0, second));
+        std::string_view riskText;
+        std::string_view suggestion;
+        if (second != std::string_view::npos) {
+            rest = rest.substr(second + 1);
+            const std::size_t third = rest.find('=');
+            riskText = TrimBlanks(rest.substr(0, third));
+            if (third != std::string_view::npos) suggestion = TrimBlanks(rest.substr(third + 1));
+        }
         if (word.empty()) {
             errors_.push_back({name, number, OwnMessage::ListEmptyWord, {}});
             return;
         }
         ListProblem problem{name, number, OwnMessage::ListCategoryNotUtf8, {}};
-        if (!WordFits(word, false, problem) || !IsValidUtf8(category)) {
+        if (!WordFits(word, false, problem) || !IsValidUtf8(category) || !IsValidUtf8(riskText) ||
+            !IsValidUtf8(suggestion)) {
             errors_.push_back(std::move(problem));
+            return;
+        }
+        const std::optional<Severity> risk = SeverityFromName(riskText);
+        if (!riskText.empty() && !risk) {
+            errors_.push_back({name, number, OwnMessage::ListUnknownRisk, {std::string(riskText)}});
             return;
         }
         std::string entry(word);
@@ -183,10 +204,33 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
             warnings_.push_back(
                 {name, number, OwnMessage::ListWordRepeated, {std::string(word), where(e), setup_.entries[e]}});
         }
+        RegisterOwnEntry(entry, name, risk, suggestion);
         entries_.emplace(entry, setup_.entries.size());
         setup_.entries.push_back(std::move(entry));
         setup_.entryLists.push_back(name);
     });
+}
+
+void ListSetup::AddSupplement()
+{
+    if (supplement_) return;
+    supplement_ = true;
+    if (!anyList_) {
+        setup_.entryLists.assign(setup_.entries.size(), std::string());
+        anyList_ = true;
+    }
+    for (const std::string& entry : SupplementListEntries()) {
+        const std::string word(WordOfEntry(entry));
+        if (!firstOfWord_.emplace(word, setup_.entries.size()).second) continue;
+        entries_.emplace(entry, setup_.entries.size());
+        setup_.entries.push_back(entry);
+        setup_.entryLists.emplace_back(kSupplementListName);
+    }
+    for (const std::string_view phrase : SupplementAllowed()) {
+        if (std::find(setup_.allowed.begin(), setup_.allowed.end(), phrase) == setup_.allowed.end()) {
+            setup_.allowed.emplace_back(phrase);
+        }
+    }
 }
 
 void ListSetup::AddAllowed(std::string_view text, const std::string& name)

@@ -59,12 +59,20 @@ public:
     // Starts from entries instead (a window's own copy of the built-in list).
     explicit ListSetup(std::vector<std::string> entries);
 
-    // Adds the entries of a words list's text (UTF-8), named name. A bad
-    // line (no "=", an empty word, a word longer than kMaxListWordChars, bad
-    // UTF-8) is an error and is left out. A word that an earlier entry
+    // Adds the entries of a words list's text (UTF-8), named name. A line
+    // is word=category, optionally followed by =risk (严重, 高 or 中) and
+    // =suggestion, each part optional ("词==高=" gives a risk and no
+    // category); what it gives is registered with RegisterOwnEntry. A bad
+    // line (no "=", an empty word, a word longer than kMaxListWordChars, an
+    // unknown risk, bad UTF-8) is an error and is left out. A word that an earlier entry
     // already has gets a warning; an entry that repeats an earlier one whole
     // is left out, one with another category is kept.
     void AddWords(std::string_view text, const std::string& name);
+
+    // Adds the supplement list (Supplement.h) after what is there so far,
+    // with its phrases that make an occurrence harmless. A word that an
+    // earlier entry has is left out. Adding it twice adds it once.
+    void AddSupplement();
 
     // Adds the phrases of an allowed list's text (UTF-8), named name. A
     // phrase longer than kMaxListWordChars, or with bad UTF-8, is an error
@@ -80,6 +88,7 @@ public:
 private:
     CheckSetup setup_;
     bool anyList_ = false;
+    bool supplement_ = false;
     std::unordered_map<std::string, std::size_t> firstOfWord_;  // a word's first entry
     std::unordered_map<std::string, std::size_t> entries_;      // an entry's place
     std::vector<ListProblem> errors_;

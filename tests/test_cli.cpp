@@ -595,8 +595,10 @@ TEST_F(Cli, ExplainWritesTheAdviceUnderEachResult)
                std::string(SeverityLabel(a.severity)) + "\n    建议：" + std::string(a.suggestion) +
                (a.allowedWhen.empty() ? "" : "；可用：" + std::string(a.allowedWhen)) + "\n";
     };
-    EXPECT_EQ(run.out, "1:" + test::Result(4, "第一次使用请先充电") + "\n" + lines(first) +
-                           "    提示：序数词\"第一次\"，非排名用语\n" + "2:" + test::Result(4, "全网销量第一") + "\n" +
+    // A hinted result says first that the use may stay, then the rule.
+    EXPECT_EQ(run.out, "1:" + test::Result(4, "第一次使用请先充电") + "\n" +
+                           "    提示：可保留——序数词\"第一次\"，非排名用语；如用作宣传说法，适用以下规定\n" + lines(first) +
+                           "2:" + test::Result(4, "全网销量第一") + "\n" +
                            lines(first) + "2:" + test::Result(19, "全网销量第一") + "\n" + lines(ranking));
     EXPECT_EQ(Scan("--explain --json a.txt").status, 2);
     EXPECT_EQ(Scan("--explain -c a.txt").status, 2);

@@ -1,0 +1,492 @@
+// The advice as a copywriter uses it: each suggestion put in place of its
+// word in a line of the kind it is for, the supplement list on ordinary
+// listing lines and on the review corpus, the longest-only option, and the
+// advice of a shop's own words.
+#include "Checker.h"
+#include "Knowledge.h"
+#include "Supplement.h"
+#include "TestSupport.h"
+#include "UserLists.h"
+#include "WordList.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace verbalint {
+namespace {
+
+// The text between the first pair of quotes after at, ASCII or “”.
+std::optional<std::string> QuotedAfter(std::string_view text, std::size_t at)
+{
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            const std::size_t end = text.find('"', i + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            return std::string(text.substr(i + 1, end - i - 1));
+        }
+        if (text.substr(i).starts_with("“")) {
+            const std::size_t from = i + std::string_view("“").size();
+            const std::size_t end = text.find("”", from);
+            if (end == std::string_view::npos) return std::nullopt;
+            return std::string(text.substr(from, end - from));
+        }
+    }
+    return std::nullopt;
+}
+
+// Punctuation that ends a clause.
+bool IsClauseMark(std::string_view text)
+{
+    for (const std::string_view mark : {"，", "。", "；", "！", "？", ",", ";", "!"}) {
+        if (text.starts_with(mark)) return true;
+    }
+    return false;
+}
+
+std::string DeleteClause(const std::string& line, std::size_t at)
+{
+    std::size_t begin = at;
+    while (begin > 0) {
+        std::size_t previous = begin - 1;
+        while (previous > 0 && (static_cast<unsigned char>(line[previous]) & 0xC0) == 0x80) --previous;
+        if (IsClauseMark(std::string_view(line).substr(previous))) break;
+        begin = previous;
+    }
+    std::size_t end = at;
+    while (end < line.size() && !IsClauseMark(std::string_view(line).substr(end))) ++end;
+    // The clause goes with the mark after it, or, at the end, the one before.
+    if (end < line.size()) {
+        std::size_t after = end + 1;
+        while (after < line.size() && (static_cast<unsigned char>(line[after]) & 0xC0) == 0x80) ++after;
+        end = after;
+    } else if (begin > 0) {
+        std::size_t previous = begin - 1;
+        while (previous > 0 && (static_cast<unsigned char>(line[previous]) & 0xC0) == 0x80) --previous;
+        begin = previous;
+    }
+    return line.substr(0, begin) + line.substr(end);
+}
+
+// The line as a copywriter rewrites it by the suggestion's first advice:
+// "删去含“X”的…" takes out the clause, "删去“X”" the text X, "改为“R”" or a
+// list of alternatives ("佳选、好选择") puts the first in the word's place.
+// Nothing for advice that asks for facts to be written (写明, 改写为…).
+std::optional<std::string> Apply(const std::string& line, const std::string& word, std::string_view suggestion)
+{
+    const std::size_t at = line.find(word);
+    if (at == std::string::npos) return std::nullopt;
+    if (suggestion.starts_with("删去含")) return DeleteClause(line, at);
+    if (suggestion.starts_with("删去")) {
+        const std::optional<std::string> gone = QuotedAfter(suggestion, 0);
+        if (!gone) return std::nullopt;
+        std::string out = line;
+        const std::size_t from = out.find(*gone, at);
+        if (from == std::string::npos || from >= at + word.size()) return std::nullopt;
+        out.erase(from, gone->size());
+        return out;
+    }
+    std::string replacement;
+    if (suggestion.starts_with("改为")) {
+        const std::optional<std::string> to = QuotedAfter(suggestion, 0);
+        if (!to) return std::nullopt;
+        replacement = *to;
+    } else {
+        for (const std::string_view prefix : {"写", "改写", "属实", "删除"}) {
+            if (suggestion.starts_with(prefix)) return std::nullopt;
+        }
+        std::size_t end = suggestion.size();
+        for (const std::string_view stop : {"、", "；", "（", "(", "，"}) end = std::min(end, suggestion.find(stop));
+        replacement = std::string(suggestion.substr(0, end));
+    }
+    return line.substr(0, at) + replacement + line.substr(at + word.size());
+}
+
+std::string BuiltInEntryOf(const std::string& word)
+{
+    for (const std::string& entry : BuiltInEntries()) {
+        if (WordOfEntry(entry) == word) return entry;
+    }
+    return {};
+}
+
+struct Rewrite {
+    const char* line;
+    const char* word;
+    const char* after;  // the line as the suggestion has it written
+};
+
+void ExpectRewrite(const Rewrite& c, const std::string& entry)
+{
+    SCOPED_TRACE(std::string(c.line) + " / " + c.word);
+    ASSERT_FALSE(entry.empty());
+    const Advice advice = AdviceFor(entry);
+    const std::optional<std::string> applied = Apply(c.line, c.word, advice.suggestion);
+    if (applied) {
+        EXPECT_EQ(*applied, c.after) << advice.suggestion;
+    } else {
+        // Advice to write the facts: the rewrite drops the word (unless the
+        // advice is to keep a true claim and show its proof) and shows the
+        // suggestion's last example.
+        if (!advice.suggestion.starts_with("属实")) {
+            EXPECT_EQ(std::string(c.after).find(c.word), std::string::npos) << advice.suggestion;
+        }
+        const std::size_t example = advice.suggestion.find("如");
+        if (example != std::string_view::npos) {
+            // The examples of that piece of advice, up to the next one.
+            const std::string_view examples = advice.suggestion.substr(0, advice.suggestion.find("；", example));
+            std::optional<std::string> shown;
+            for (std::size_t from = example; from < examples.size();) {
+                const std::optional<std::string> next = QuotedAfter(examples, from);
+                if (!next) break;
+                shown = next;
+                from = examples.find(*next, from) + next->size() + 1;
+            }
+            if (shown && shown->find('X') == std::string::npos && shown->find("XX") == std::string::npos) {
+                EXPECT_NE(std::string(c.after).find(*shown), std::string::npos) << advice.suggestion;
+            }
+        }
+    }
+}
+
+TEST(Advice, RewrittenSuggestionsReadRightInTheirLines)
+{
+    const Rewrite cases[] = {
+        {"绝对正品，假一赔十", "绝对", "正品，假一赔十"},
+        {"绝对不会起球", "绝对", "不会起球"},
+        {"送礼首选，包装精美", "首选", "送礼佳选，包装精美"},
+        {"国际名牌", "名牌", "国际品牌"},
+        {"品质优秀", "优秀", "品质良好"},
+        {"史无前例的优惠力度", "史无前例", "少有的优惠力度"},
+        {"世界级工艺", "世界级", "国际水准工艺"},
+        {"唯一授权店铺", "唯一", "授权店铺"},
+        {"首个获得专利的品牌", "首个", "获得专利的品牌"},
+        {"首家体验店", "首家", "体验店"},
+        {"全国首家体验店", "全国首家", "体验店"},
+        {"最新款羊毛大衣", "最新", "新款羊毛大衣"},
+        {"最高支持1TB扩展", "最高", "支持1TB扩展"},
+        {"最大承重150kg", "最大", "承重150kg"},
+        {"全场最低99元", "最低", "全场活动价99元（6月1日至6月18日）"},
+        {"最好的面料", "最好", "面料柔软，做工扎实"},
+        {"精确称重", "精确", "精准称重"},
+        {"100%有效", "100%", "有效"},
+        {"百分百满意", "百分百", "满意"},
+        {"永久保修", "永久", "3年质保"},
+        {"极致体验", "极致", "出色体验"},
+        {"电商专供款", "专供", "电商渠道定制款"},
+        {"随身佩戴护身符", "护身", "随身佩戴的饰品"},
+        {"助眠枕头", "助眠", "枕头"},
+        {"安神香薰", "安神", "香薰"},
+        {"有效杀灭细菌，放心使用", "细菌", "放心使用"},
+        {"抑制真菌，脚部清爽", "真菌", "脚部清爽"},
+        {"坚持使用，7天见效", "天见效", "坚持使用"},
+        {"坚持使用，周期见效", "周期见效", "坚持使用"},
+        {"儿童水杯，安全无毒", "安全", "儿童水杯，经国家玻璃质量监督检验中心检测，符合GB 4806.5"},
+        {"儿童水杯，无毒", "无毒", "儿童水杯，符合GB 4806.7"},
+        {"正品保证", "正品", "正品保证（品牌授权书编号XX）"},
+        {"记忆棉枕头，改善睡眠", "改善睡眠", "记忆棉枕头"},
+        {"记忆棉枕头，促进睡眠", "促进睡眠", "记忆棉枕头"},
+        {"舒眠枕", "舒眠", "舒适枕"},
+        {"瘦身连衣裙", "瘦身", "显瘦连衣裙"},
+    };
+    for (const Rewrite& c : cases) ExpectRewrite(c, BuiltInEntryOf(c.word));
+}
+
+TEST(Advice, EverySupplementSuggestionReadsRightInALine)
+{
+    const Rewrite cases[] = {
+        {"祛斑精华液", "祛斑", "精华液"},
+        {"淡斑面霜", "淡斑", "面霜"},
+        {"美白精华", "美白", "提亮精华"},
+        {"防脱发洗发水", "防脱发", "洗发水"},
+        {"育发液", "育发", "液"},
+        {"祛痘洗面奶", "祛痘", "控油洗面奶"},
+        {"消痘精华", "消痘", "控油精华"},
+        {"去屑止痒洗发水", "止痒", "去屑洗发水"},
+        {"抗过敏面霜", "抗过敏", "面霜"},
+        {"消肿眼霜", "消肿", "眼霜"},
+        {"纯植物配方，根治脚臭", "根治", "纯植物配方"},
+        {"坚持泡脚，治愈失眠", "治愈", "坚持泡脚"},
+        {"祖传秘方，药到病除", "药到病除", "祖传秘方"},
+        {"包治百病，家中常备", "包治", "家中常备"},
+        {"苦瓜茶，降血糖", "降血糖", "苦瓜茶"},
+        {"纳豆粉，降血脂", "降血脂", "纳豆粉"},
+        {"降三高，老人常喝", "降三高", "老人常喝"},
+        {"无糖饼干，糖尿病人也能吃", "糖尿病", "无糖饼干"},
+        {"苦荞茶，高血糖人群适用", "高血糖", "苦荞茶"},
+        {"红曲米，高血脂人群适用", "高血脂", "红曲米"},
+        {"樱桃汁，痛风人群适用", "痛风", "樱桃汁"},
+        {"护膝，缓解关节炎", "关节炎", "护膝"},
+        {"男士内裤，呵护前列腺", "前列腺", "男士内裤"},
+        {"坐垫，告别痔疮", "痔疮", "坐垫"},
+        {"护眼台灯，预防近视", "预防近视", "护眼台灯"},
+        {"蓝莓叶黄素，恢复视力", "恢复视力", "蓝莓叶黄素"},
+        {"抗病毒口罩，防护升级", "抗病毒", "防护升级"},
+        {"艾草贴，疗效显著", "疗效", "艾草贴"},
+        {"洁面乳，清除毛囊虫", "毛囊虫", "洁面乳"},
+        {"除螨皂，杀灭蠕形螨", "蠕形螨", "除螨皂"},
+        {"益生菌牙膏，抑制幽门螺杆菌", "幽门螺杆菌", "益生菌牙膏"},
+        {"粉晶手链，招桃花", "招桃花", "粉晶手链"},
+        {"粉晶手链，旺桃花", "旺桃花", "粉晶手链"},
+        {"本命年红绳，化太岁", "化太岁", "本命年红绳"},
+        {"犯太岁必备，本命年红绳", "犯太岁", "本命年红绳"},
+        {"戴上带来好运", "带来好运", "戴上寓意美好"},
+        {"桃木手串保平安", "保平安", "桃木手串寓意平安"},
+        {"辟邪手串", "辟邪", "手串"},
+        {"镇宅摆件", "镇宅", "摆件"},
+        {"铜葫芦摆件，挡煞", "挡煞", "铜葫芦摆件"},
+        {"五帝钱，化煞", "化煞", "五帝钱"},
+        {"已开光，佩戴即可", "开光", "佩戴即可"},
+        {"貔貅摆件，催财", "催财", "貔貅摆件"},
+        {"最优质的服务", "最优质", "优质的服务"},
+        {"最优惠的价格", "最优惠", "优惠的价格"},
+        {"品质首屈一指", "首屈一指", "品质出众"},
+        {"音质无与伦比", "无与伦比", "音质出众"},
+        {"举世无双的工艺", "举世无双", "出众的工艺"},
+        {"工艺登峰造极", "登峰造极", "工艺精湛"},
+        {"全球第一，品质保证", "全球第一", "品质保证"},
+        {"全网第一，品质保证", "全网第一", "品质保证"},
+        {"行业第一，品质保证", "行业第一", "品质保证"},
+        {"性能遥遥领先", "遥遥领先", "性能出色"},
+        {"行业领先的降噪技术", "行业领先", "成熟的降噪技术"},
+        {"全球领先的降噪技术", "全球领先", "成熟的降噪技术"},
+        {"顶尖音质", "顶尖", "出色音质"},
+        {"销量独占鳌头，欢迎选购", "独占鳌头", "欢迎选购"},
+        {"史上最低，仅此一天", "史上最低", "仅此一天"},
+        {"全网最低，欢迎比价", "全网最低", "欢迎比价"},
+        {"纯中药，无副作用", "无副作用", "纯中药"},
+        {"纯中药，零副作用", "零副作用", "纯中药"},
+        {"零风险，放心买", "零风险", "放心买"},
+        {"无效退款，放心买", "无效退款", "放心买"},
+        {"保证有效，放心买", "保证有效", "放心买"},
+        {"去黑头立竿见影", "立竿见影", ""},
+        {"一次见效，放心买", "一次见效", "放心买"},
+        {"瘦身茶，永不反弹", "永不反弹", "瘦身茶"},
+    };
+    std::set<std::string> covered;
+    for (const Rewrite& c : cases) {
+        std::string entry;
+        for (const std::string& e : SupplementListEntries()) {
+            if (WordOfEntry(e) == c.word) entry = e;
+        }
+        covered.insert(c.word);
+        ExpectRewrite(c, entry);
+    }
+    for (const SupplementEntry& e : SupplementEntries()) {
+        EXPECT_TRUE(covered.count(std::string(e.word))) << "no line for " << e.word;
+    }
+}
+
+TEST(Advice, EverySupplementEntryHasItsSourceAndStandsAlone)
+{
+    std::set<std::string_view> builtInWords;
+    for (const std::string& entry : BuiltInEntries()) builtInWords.insert(WordOfEntry(entry));
+    std::set<std::string_view> categoryNames;
+    for (const CategoryAdvice& category : BuiltInCategories()) categoryNames.insert(category.category);
+    std::set<std::string_view> words;
+    for (const SupplementEntry& e : SupplementEntries()) {
+        SCOPED_TRACE(std::string(e.word));
+        EXPECT_TRUE(words.insert(e.word).second) << "twice";
+        EXPECT_FALSE(builtInWords.count(e.word)) << "already built in";
+        EXPECT_FALSE(categoryNames.count(e.category->name)) << "a built-in category's name";
+        const Advice advice = AdviceFor(std::string(e.word) + "=" + std::string(e.category->name));
+        EXPECT_EQ(advice.severity, e.category->severity);
+        EXPECT_NE(advice.basis.find("条"), std::string_view::npos) << advice.basis;
+        EXPECT_NE(advice.basis.find("《"), std::string_view::npos) << advice.basis;
+        EXPECT_NE(advice.penalty.find("条"), std::string_view::npos) << advice.penalty;
+        EXPECT_FALSE(advice.rule.empty());
+        EXPECT_EQ(advice.suggestion, SupplementSuggestion(e));
+    }
+    EXPECT_EQ(SupplementListEntries().size(), SupplementEntries().size());
+}
+
+// Each line's results, as "line:entry".
+std::vector<std::string> Results(const CheckSetup& setup, const std::string& text)
+{
+    std::vector<std::string> out;
+    Checker checker(setup);
+    checker.CheckBytes(text, "t", [&out](const ScanResult& r) {
+        out.push_back(std::to_string(r.lineNumber) + ":" + std::string(r.entry));
+    });
+    return out;
+}
+
+CheckSetup WithSupplement()
+{
+    ListSetup lists;
+    lists.AddSupplement();
+    return lists.Setup("UTF-8");
+}
+
+std::vector<std::string> SupplementResults(const std::string& text)
+{
+    std::vector<std::string> out;
+    Checker checker(WithSupplement());
+    checker.CheckBytes(text, "t", [&out](const ScanResult& r) {
+        if (r.list == kSupplementListName) out.push_back(std::to_string(r.lineNumber) + ":" + std::string(r.word));
+    });
+    return out;
+}
+
+TEST(Supplement, OrdinaryListingLinesGetNoResultFromIt)
+{
+    const char* lines[] = {
+        "纯棉T恤，透气吸汗，宽松版型",
+        "耳钉防脱落设计，后塞加固",
+        "快递已到达转运中心，请耐心等待",
+        "更改运费模板后请刷新页面",
+        "运动鞋，开运动会穿刚好",
+        "平安夜限定礼盒，首次购买享新人价",
+        "支持微信支付、支付宝、花呗分期",
+        "防晒衣UPF50+，轻薄透气",
+        "招财猫摆件，陶瓷材质，高15cm",
+        "治愈系插画帆布包",
+        "超治愈的小夜灯，被治愈了",
+        "316不锈钢保温杯，12小时保温",
+        "婴儿湿巾，不含酒精",
+        "连衣裙显瘦修身，S-XL码",
+        "手机壳防摔，四角气囊",
+        "除螨仪，紫外线灯",
+        "双肩包可放15.6寸笔记本",
+        "苹果新鲜采摘，产地直发",
+        "洗发水去屑控油，500ml",
+        "面霜保湿滋润，适合干皮",
+        "显示器刷新率144Hz，IPS面板",
+        "拖鞋防滑耐磨，居家必备",
+        "优质服务，售后无忧",
+        "七天无理由退货，运费险",
+        "血糖仪试纸50片装",
+        "关节护具，运动防护",
+        "视力表挂图，学校家用",
+        "领先一步，提前发货",
+        "山顶的风景很美",
+        "保温饭盒，上班族必备",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\n";
+    EXPECT_EQ(SupplementResults(text), std::vector<std::string>{});
+}
+
+TEST(Supplement, ReviewCorpusGivesOnlyTheAcceptedResults)
+{
+    if (test::CorpusDir().empty()) GTEST_SKIP() << "no review corpus beside the project";
+    // What a reviewer accepted: hotel reviews and replies that praise with
+    // absolute terms (首屈一指, 无与伦比, 最优质, 最优惠, 顶尖), one that lists
+    // 开光 among a temple's paid services, and two disease names used as
+    // jokes or typos (前列腺 of a dripping tap, 痛风 for 通风), which a listing
+    // would not write.
+    const std::map<std::string, std::map<std::string, int>> accepted = {
+        {"ChnSentiCorp_htl_all.csv",
+         {{"最优质", 5}, {"最优惠", 1}, {"首屈一指", 3}, {"顶尖", 1}, {"无与伦比", 1}, {"前列腺", 1}, {"痛风", 1},
+          {"开光", 1}}},
+        {"waimai_10k.csv", {{"无与伦比", 2}}},
+    };
+    for (const auto& [file, expected] : accepted) {
+        SCOPED_TRACE(file);
+        std::map<std::string, int> found;
+        Checker checker(WithSupplement());
+        checker.CheckFile(test::CorpusDir() + "/" + file, [&found](const ScanResult& r) {
+            if (r.list == kSupplementListName) ++found[std::string(r.word)];
+        });
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(Supplement, SupplementIsAddedOnceAfterTheBuiltInList)
+{
+    ListSetup lists;
+    lists.AddSupplement();
+    lists.AddSupplement();
+    const CheckSetup setup = lists.Setup();
+    ASSERT_EQ(setup.entries.size(), kBuiltInEntryCount + SupplementEntries().size());
+    EXPECT_EQ(setup.entries[kBuiltInEntryCount], SupplementListEntries().front());
+    EXPECT_EQ(setup.entryLists[kBuiltInEntryCount], kSupplementListName);
+    EXPECT_EQ(setup.entryLists[0], "");
+    EXPECT_EQ(SupplementResults("坚持泡脚，治愈失眠\n治愈系插画\n"), std::vector<std::string>{"1:治愈"});
+}
+
+TEST(Longest, OverlapsKeepOnlyTheLongestWord)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> entries;  // reported, in list order
+    };
+    const Case cases[] = {
+        // Nested: 第一 inside 全网销量第一, 免疫力 inside 增强免疫力.
+        {"全网销量第一", {"全网销量第一=严禁使用极限用语"}},
+        {"增强免疫力", {"增强免疫力=疑似医疗用语"}},
+        {"最高级", {"最高级=虚假或无法判断真伪的夸张性表述词语"}},
+        // Repeated: one 第一 stands alone, so 第一 stays.
+        {"销量第一，全网销量第一", {"第一=严禁使用极限用语", "全网销量第一=严禁使用极限用语"}},
+        // Adjacent, not overlapping: both stay.
+        {"最新最佳", {"最新=绝对化用语", "最佳=虚假或无法判断真伪的夸张性表述词语"}},
+        // Overlapping but neither inside the other: both stay, the 第一 inside
+        // them goes.
+        {"行业第一品牌", {"第一品牌=严禁使用极限用语", "行业第一=绝对化与领先宣称"}},
+    };
+    CheckSetup setup = WithSupplement();
+    setup.longest = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> got;
+        for (const std::string& r : Results(setup, std::string(c.line) + "\n")) got.push_back(r.substr(2));
+        std::vector<std::string> want;
+        for (const std::string& e : c.entries) want.push_back(e);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // Off by default: every entry is reported.
+    ListSetup plain;
+    EXPECT_EQ(Results(plain.Setup("UTF-8"), "全网销量第一\n").size(), 2u);
+    // Variants: the written form's length counts, 全 网 销 量 第 一 covers its 第一.
+    setup.variants = true;
+    EXPECT_EQ(Results(setup, "全 网 销 量 第 一\n"), std::vector<std::string>{"1:全网销量第一=严禁使用极限用语"});
+}
+
+TEST(OwnLists, LineGivesRiskAndSuggestionAndNoMadeUpLaw)
+{
+    ListSetup lists;
+    lists.AddWords("天花板=平台禁用词\n"
+                   "yyds=平台禁用词=高=删去\"yyds\"\n"
+                   "绝绝子==严重\n"
+                   "神器=绝对化用语=中=好物\n"
+                   "顶流=平台禁用词=很高\n"
+                   "a=b=中=c=d\n",
+                   "shop.txt");
+    ASSERT_EQ(lists.errors().size(), 1u);
+    EXPECT_EQ(lists.errors()[0].line, 5u);
+    EXPECT_EQ(lists.errors()[0].what, OwnMessage::ListUnknownRisk);
+    const CheckSetup setup = lists.Setup();
+    EXPECT_EQ(setup.entries.size(), kBuiltInEntryCount + 5);
+
+    const Advice ceiling = AdviceFor("天花板=平台禁用词");
+    EXPECT_EQ(ceiling.basis, "自有词表（shop.txt）");
+    EXPECT_EQ(ceiling.penalty.find("罚款") != std::string_view::npos && ceiling.penalty.find("不涉及") == std::string_view::npos,
+              false);
+    EXPECT_EQ(ceiling.penalty.find("广告法"), std::string_view::npos);
+    EXPECT_EQ(ceiling.basis.find("广告法"), std::string_view::npos);
+    EXPECT_EQ(ceiling.severity, Severity::Medium);
+
+    const Advice yyds = AdviceFor("yyds=平台禁用词");
+    EXPECT_EQ(yyds.severity, Severity::High);
+    EXPECT_EQ(yyds.suggestion, "删去\"yyds\"");
+    EXPECT_EQ(AdviceFor("绝绝子=").severity, Severity::Critical);
+    // A built-in category keeps its law; the line's risk and suggestion count.
+    const Advice tool = AdviceFor("神器=绝对化用语");
+    EXPECT_NE(tool.basis.find("第九条第（三）项"), std::string_view::npos);
+    EXPECT_EQ(tool.severity, Severity::Medium);
+    EXPECT_EQ(tool.suggestion, "好物");
+    // The suggestion takes the rest of the line.
+    EXPECT_EQ(AdviceFor("a=b").suggestion, "c=d");
+
+    EXPECT_EQ(OwnEntryLineOf("yyds=平台禁用词").severity, Severity::High);
+    EXPECT_EQ(OwnEntryLineOf("天花板=平台禁用词").severity, std::nullopt);
+}
+
+}  // namespace
+}  // namespace verbalint
