@@ -877,7 +877,8 @@ TEST_F(Cli, HelpAndManualPageAgree)
           "entry_index", "results_per_category", "files_with_results", "\"type\":\"summary\"", "--explain",
           "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
           "--no-builtin", "--variants", "\"matched\"", "\"variant\"", "--settings", "--title", "-q,", "--quiet",
-          "--fail-on", "results_per_severity", "results_failing", "/dev/null", "XDG_CONFIG_HOME"}) {
+          "--fail-on", "results_per_severity", "results_failing", "/dev/null", "XDG_CONFIG_HOME",
+          "--supplement", "--longest"}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
@@ -1191,6 +1192,53 @@ TEST_F(Cli, SettingsAreTheWindowsSavedOnes)
     EXPECT_EQ(missing.status, 1) << missing.err;
     EXPECT_EQ(missing.out, "1\n");
     EXPECT_EQ(missing.err, "");
+TEST_F(Cli, SupplementAndLongestAreOptIn)
+{
+    Write("a.txt", "全网销量第一\n纯中药，根治脚臭\n治愈系插画\n");
+    const std::string plain = Scan("a.txt").out;
+    EXPECT_EQ(plain, test::Result(4, "全网销量第一") + "\n" + test::Result(19, "全网销量第一") + "\n");
+    EXPECT_EQ(Scan("--supplement a.txt").out, plain + "【根治=疾病与治疗宣称】  纯中药，根治脚臭\n");
+    EXPECT_EQ(Scan("--longest a.txt").out, test::Result(19, "全网销量第一") + "\n");
+
+    const std::vector<std::string> lines = SplitLines(Scan("--supplement --json a.txt").out);
+    ASSERT_EQ(lines.size(), 4u);
+    const auto cure = nlohmann::json::parse(lines[2]);
+    EXPECT_EQ(cure.at("list"), "supplement");
+    EXPECT_EQ(cure.at("entry_index").get<std::size_t>(), kBuiltInEntryCount + 10);
+    EXPECT_EQ(cure.at("severity"), "critical");
+    EXPECT_NE(cure.at("basis").get<std::string>().find("《广告法》第十七条"), std::string::npos);
+    EXPECT_EQ(cure.at("suggestion"), "删去含“根治”的整句；普通商品、食品不得提及疾病");
+}
+
+TEST_F(Cli, ListPrintsTheSupplementAndOwnLinesBack)
+{
+    Write("w.txt", "天花板=平台禁用词=高=删去\"天花板\"\nyyds=平台禁用词\n");
+    const Outcome own = Scan("--list --no-builtin --words w.txt");
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "天花板=平台禁用词=高=删去\"天花板\"\nyyds=平台禁用词\n");
+
+    const Outcome json = Scan("--list --json --supplement");
+    EXPECT_EQ(json.status, 0);
+    std::size_t supplementCategories = 0;
+    std::size_t supplementEntries = 0;
+    for (const std::string& line : SplitLines(json.out)) {
+        const auto record = nlohmann::json::parse(line);
+        if (!record.contains("list")) continue;
+        EXPECT_EQ(record.at("list"), "supplement");
+        EXPECT_FALSE(record.at("basis").get<std::string>().empty());
+        EXPECT_FALSE(record.at("penalty").get<std::string>().empty());
+        (record.at("type") == "category" ? supplementCategories : supplementEntries) += 1;
+    }
+    EXPECT_EQ(supplementCategories, 7u);
+    EXPECT_GT(supplementEntries, 60u);
+    EXPECT_EQ(Scan("--list --supplement").out.substr(0, BuiltInListText().size()), BuiltInListText());
+
+    // An own word shows its list as the basis and no fine.
+    Write("in.txt", "天花板级音质\n");
+    const std::string explained = Scan("--no-builtin --words w.txt --explain in.txt").out;
+    EXPECT_NE(explained.find("依据：自有词表（"), std::string::npos) << explained;
+    EXPECT_EQ(explained.find("广告法"), std::string::npos) << explained;
+    EXPECT_NE(explained.find("风险：高"), std::string::npos) << explained;
 }
 
 }  // namespace
