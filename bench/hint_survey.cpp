@@ -2,10 +2,11 @@
 // review a line) and prints how many results the hint rules mark, by rule,
 // and the entries with most results and how many of theirs are hinted.
 // --sample N also prints N hinted results of each rule, spread over the
-// corpus, for reading by eye.
+// corpus, for reading by eye; --supplement checks the supplement list too.
 #include "Checker.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
+#include "UserLists.h"
 #include "WordList.h"
 
 #include <cstdio>
@@ -32,19 +33,24 @@ int main(int argc, char** argv)
 {
     std::string corpus = VERBALINT_CORPUS_DIR;
     std::size_t samples = 0;
+    bool supplement = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
             corpus = argv[++i];
+        } else if (std::strcmp(argv[i], "--supplement") == 0) {
+            supplement = true;
         } else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc) {
             samples = std::strtoul(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: verbalint-hint-survey [--corpus DIR] [--sample N]\n");
+            std::fprintf(stderr, "usage: verbalint-hint-survey [--corpus DIR] [--sample N] [--supplement]\n");
             return 2;
         }
     }
 
     try {
-        verbalint::Checker checker(verbalint::BuiltInEntries(), "UTF-8");
+        verbalint::ListSetup lists;
+        if (supplement) lists.AddSupplement();
+        verbalint::Checker checker(lists.Setup("UTF-8"));
         verbalint::HintFinder finder;
         std::uint64_t lines = 0;
         std::uint64_t results = 0;
