@@ -85,20 +85,36 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
     const auto charsAt = [&](std::size_t match) {
         return check_.variants ? hits.matchLengths[match] : check_.charsOfWord[hits.matchWords[match]];
     };
-    // With CheckSetup::longest: whether every occurrence of word lies inside
-    // an occurrence of a longer word of the line.
+    // With CheckSetup::longest: the line's occurrences of listed words as
+    // spans of columns, by start and then longest first, and per place the
+    // furthest end of those before it, so that each occurrence is looked up
+    // in log time however many a long line holds.
+    if (check_.longest) {
+        spans_.clear();
+        for (std::size_t m = line.firstMatch; m < line.firstMatch + line.matchCount; ++m) {
+            if (check_.entriesOfWord[hits.matchWords[m]].empty()) continue;  // an allowed phrase
+            spans_.push_back({hits.matchColumns[m], hits.matchColumns[m] + charsAt(m)});
+        }
+        std::sort(spans_.begin(), spans_.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+        furthestBefore_.resize(spans_.size() + 1);
+        furthestBefore_[0] = 0;
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            furthestBefore_[i + 1] = std::max(furthestBefore_[i], spans_[i].second);
+        }
+    }
+    // Whether every occurrence of a word lies inside a longer occurrence:
+    // one that starts before it and ends no sooner, or starts with it and
+    // ends later.
     const auto covered = [&](std::size_t first, std::size_t count) {
         for (std::size_t m = first; m < first + count; ++m) {
             const std::uint32_t begin = hits.matchColumns[m];
             const std::uint32_t end = begin + charsAt(m);
-            bool inside = false;
-            for (std::size_t o = line.firstMatch; o < line.firstMatch + line.matchCount && !inside; ++o) {
-                const std::uint32_t otherWord = hits.matchWords[o];
-                if (check_.entriesOfWord[otherWord].empty()) continue;  // an allowed phrase
-                const std::uint32_t otherBegin = hits.matchColumns[o];
-                const std::uint32_t otherEnd = otherBegin + charsAt(o);
-                inside = otherEnd - otherBegin > end - begin && otherBegin <= begin && end <= otherEnd;
-            }
+            const auto at = std::lower_bound(spans_.begin(), spans_.end(), begin,
+                                             [](const auto& span, std::uint32_t b) { return span.first < b; });
+            const std::size_t i = static_cast<std::size_t>(at - spans_.begin());
+            const bool inside = furthestBefore_[i] >= end || (at != spans_.end() && at->first == begin && at->second > end);
             if (!inside) return false;
         }
         return count > 0;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace verbalint {
 
@@ -65,6 +67,10 @@ private:
     ByteBuffer mended_;
     ByteBuffer headPiece_;  // a line's head, read again a piece at a time
     bool headLost_ = false;
+    // With CheckSetup::longest, for the line being reported: its
+    // occurrences' spans of columns, and the furthest end before each.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
+    std::vector<std::uint32_t> furthestBefore_;
 };
 
 }  // namespace verbalint
