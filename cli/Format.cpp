@@ -561,7 +561,7 @@ std::string MakeJsonSummary(const Totals& totals)
 
 std::string MakeJsonList()
 {
-    return MakeJsonList(BuiltInEntries(), {}, false);
+    return MakeJsonList(BuiltInEntries(), {});
 }
 
 std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists)
@@ -569,7 +569,8 @@ std::string MakeListLines(const std::vector<std::string>& entries, const std::ve
     std::string out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out += entries[i];
-        const bool own = i < entryLists.size() && !entryLists[i].empty() && entryLists[i] != kSupplementListName;
+        const bool own = i < entryLists.size() && !entryLists[i].empty() && entryLists[i] != kSupplementListName &&
+                         FindPlatformList(entryLists[i]) == nullptr;
         if (own) {
             const OwnEntryLine line = OwnEntryLineOf(entries[i]);
             if (line.severity || !line.suggestion.empty()) {
@@ -588,8 +589,7 @@ std::string MakeListLines(const std::vector<std::string>& entries, const std::ve
     return out;
 }
 
-std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists,
-                         bool supplement)
+std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists)
 {
     std::string out;
     const auto line = [&out](const nlohmann::ordered_json& record) {
@@ -606,17 +606,30 @@ std::string MakeJsonList(const std::vector<std::string>& entries, const std::vec
         record["rule"] = category.rule;
         line(record);
     }
-    if (supplement) {
-        for (const SupplementCategory& category : SupplementCategories()) {
-            nlohmann::ordered_json record;
-            record["type"] = "category";
-            record["category"] = category.name;
-            record["list"] = kSupplementListName;
-            record["severity"] = SeverityName(category.severity);
-            record["basis"] = category.basis;
-            record["penalty"] = category.penalty;
-            record["rule"] = category.rule;
-            line(record);
+    const auto categoryLine = [&line](const SupplementCategory& category, std::string_view list) {
+        nlohmann::ordered_json record;
+        record["type"] = "category";
+        record["category"] = category.name;
+        record["list"] = list;
+        record["severity"] = SeverityName(category.severity);
+        record["basis"] = category.basis;
+        record["penalty"] = category.penalty;
+        record["rule"] = category.rule;
+        line(record);
+    };
+    std::vector<std::string_view> listed;
+    for (const std::string& list : entryLists) {
+        if (list.empty() || std::find(listed.begin(), listed.end(), list) != listed.end()) continue;
+        listed.push_back(list);
+        if (list == kSupplementListName) {
+            for (const SupplementCategory& category : SupplementCategories()) categoryLine(category, list);
+        } else if (const PlatformList* platform = FindPlatformList(list)) {
+            std::vector<const SupplementCategory*> seen;
+            for (const SupplementEntry& e : platform->entries) {
+                if (std::find(seen.begin(), seen.end(), e.category) != seen.end()) continue;
+                seen.push_back(e.category);
+                categoryLine(*e.category, list);
+            }
         }
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -128,10 +128,10 @@ std::string MakeJsonSummary(const Totals& totals);
 // then one "entry" record per entry of the built-in list, in list order.
 std::string MakeJsonList();
 // The same for the entries of a check (in its order, with the lists they
-// come from): the supplement's categories follow the built-in ones when
-// supplement is set, and an entry of a list has a "list" field.
-std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists,
-                         bool supplement);
+// come from): the categories of the supplement and of each platform list
+// among them follow the built-in ones, and an entry of a list has a "list"
+// field.
+std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists);
 // The entries of a check as list lines: built-in and supplement ones as
 // word=category, a user's own with =risk=suggestion where its line gave them.
 std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists);

@@ -8,7 +8,7 @@ namespace {
 enum class Id {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
     Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn,
-    Supplement, Longest
+    Supplement, Longest, Platform
 };
 
 enum class Value { None, Required, Optional };
@@ -47,6 +47,7 @@ constexpr LongOption kLong[] = {
     {"fail-on", Id::FailOn, Value::Required},
     {"supplement", Id::Supplement, Value::None},
     {"longest", Id::Longest, Value::None},
+    {"platform", Id::Platform, Value::Required},
 };
 
 struct ShortOption {
@@ -80,6 +81,10 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Variants: o.variants = true; break;
     case Id::Supplement: o.supplement = true; break;
     case Id::Longest: o.longest = true; break;
+    case Id::Platform:
+        if (value->empty()) return "the --platform name is empty";
+        o.platforms.push_back(*value);
+        break;
     case Id::Count: o.count = true; break;
     case Id::FilesWithMatches: o.filesWithMatches = true; break;
     case Id::Words:

@@ -33,6 +33,7 @@ struct Options {
     bool noBuiltIn = false;               // leave the built-in list out
     bool supplement = false;              // --supplement: also the supplement list
     bool longest = false;                 // --longest: of overlapping words only the longest
+    std::vector<std::string> platforms;   // --platform: platform lists by id
     std::optional<std::string> report;    // --report: the report's file
     std::optional<std::string> title;     // --title: the report's title
     bool settings = false;                // --settings: the window's saved settings

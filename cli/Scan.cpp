@@ -13,6 +13,7 @@
 #include "ReportFile.h"
 #include "Schedule.h"
 #include "TextScan.h"
+#include "Supplement.h"
 #include "UserLists.h"
 #include "Version.h"
 #include "Walk.h"
@@ -159,7 +160,8 @@ std::string Usage()
     "                       not when NO_COLOR is set); --color alone means auto\n"
     "      --list           print the built-in list of words, one entry a line;\n"
     "                       with --json, the whole advice table (see below);\n"
-    "                       with --supplement, --words or --no-builtin, the\n"
+    "                       with --supplement, --platform, --words or\n"
+    "                       --no-builtin, the\n"
     "                       entries a check with them uses, own ones written\n"
     "                       back as word=category=risk=suggestion\n"
     "      --supplement     also check the supplement list, after the built-in\n"
@@ -167,6 +169,10 @@ std::string Usage()
     "                       disease and cure, superstition, absolute terms, empty\n"
     "                       guarantees), each citing its statute and article;\n"
     "                       its results have \"list\":\"supplement\" in JSON\n"
+    "      --platform NAME  also check the list of a platform's own rules, by\n"
+    "                       name: xiaohongshu (words that steer buyers off the\n"
+    "                       platform, such as \xE5\x8A\xA0\xE5\xBE\xAE\xE4\xBF\xA1 or \xE4\xBA\x8C\xE7\xBB\xB4\xE7\xA0\x81); may be given\n"
+    "                       several times\n"
     "      --longest        where words overlap, report only the longest: a\n"
     "                       line's result for an entry is left out when every\n"
     "                       occurrence of its word lies inside an occurrence of\n"
@@ -403,6 +409,23 @@ int WriteFailure(Console& console, const Output& out)
     return kExitTrouble;
 }
 
+// Adds the platform lists of --platform; the text of a usage error for a
+// platform without a list, or "".
+std::string AddPlatforms(const Options& o, ListSetup& lists)
+{
+    for (const std::string& id : o.platforms) {
+        const PlatformList* platform = FindPlatformList(id);
+        if (platform == nullptr) {
+            std::string known;
+            for (const PlatformList& p : PlatformLists()) known += (known.empty() ? "" : ", ") + std::string(p.id);
+            return "no list for the platform '" + id + "' (there is one for: " + known +
+                   "; the rules of taobao, douyin, jd and pdd could not be read from a published text)";
+        }
+        lists.AddPlatform(*platform);
+    }
+    return {};
+}
+
 // The lists a check uses and the window's switches, as a report names them.
 struct ListsUsed {
     std::vector<std::string> described;  // each list with its size, for the report
@@ -584,7 +607,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     }
     if (o.list) {
         if (!o.files.empty()) return UsageError(console, "--list takes no FILE");
-        if (!o.supplement && o.wordLists.empty() && !o.noBuiltIn) {
+        if (!o.supplement && o.platforms.empty() && o.wordLists.empty() && !o.noBuiltIn) {
             if (o.json) {
                 out.Append(MakeJsonList());
             } else {
@@ -596,14 +619,15 @@ int RunScan(const std::vector<std::string>& args, Console& console)
             return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
         }
         // The entries a check with these lists would use, in its order.
-        if (o.noBuiltIn && o.wordLists.empty() && !o.supplement) {
+        if (o.noBuiltIn && o.wordLists.empty() && !o.supplement && o.platforms.empty()) {
             return UsageError(console, "--no-builtin leaves no words: give --words FILE");
         }
         ListSetup lists(!o.noBuiltIn);
         if (o.supplement) lists.AddSupplement();
+        if (const std::string unknown = AddPlatforms(o, lists); !unknown.empty()) return UsageError(console, unknown);
         if (!ReadLists(o, lists, console)) return kExitTrouble;
         const CheckSetup listed = lists.Setup();
-        out.Append(o.json ? MakeJsonList(listed.entries, listed.entryLists, o.supplement)
+        out.Append(o.json ? MakeJsonList(listed.entries, listed.entryLists)
                           : MakeListLines(listed.entries, listed.entryLists));
         return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
     }
@@ -626,13 +650,15 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
     if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
-    if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement) {
+    if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement && o.platforms.empty()) {
         return UsageError(console, "--no-builtin leaves no words: give --words FILE");
     }
     if (o.title && !o.report) return UsageError(console, "--title needs --report");
     ListSetup lists(!o.noBuiltIn);
-    // The supplement comes right after the built-in list, before the shop's own.
+    // The supplement and platform lists come right after the built-in list,
+    // before the shop's own.
     if (o.supplement) lists.AddSupplement();
+    if (const std::string unknown = AddPlatforms(o, lists); !unknown.empty()) return UsageError(console, unknown);
     ListsUsed used;
     if (!ReadLists(o, lists, console, used)) return kExitTrouble;
     CheckSetup setup = lists.Setup(codePage);

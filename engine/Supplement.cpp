@@ -156,15 +156,66 @@ constexpr SupplementEntry kEntries[] = {
     {"永不反弹", &kGuarantee, DeleteClause, "", "", ""},
 };
 
+// ---- Platforms -------------------------------------------------------------
+// Only rules whose text could be read are here. 小红书's community rules
+// forbid promoting a personal phone number, QQ, WeChat or a QR code in
+// notes, comments and profiles, and its rules on steering trade off the
+// platform forbid leading users to private or outside channels. A way to
+// pay (微信支付) is not steering, and no entry is part of one.
+constexpr SupplementCategory kXiaohongshuSteering{
+    "小红书站外导流", Severity::High,
+    "《小红书社区规范》（不得推广个人手机号、QQ、微信、二维码等联系方式）；《小红书交易导流违规管理细则》",
+    "平台处罚，不是法律罚款：警告、限流、关闭商品分享或直播权限、扣除违规积分，直至封禁账号",
+    "不得在笔记、评论、直播和资料中留下站外联系方式，或引导用户到私域、站外平台交易。",
+};
+
+constexpr std::string_view kStayOnPlatform = "通过平台内的店铺或私信功能沟通";
+
+constexpr SupplementEntry kXiaohongshu[] = {
+    {"加微信", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"加我微信", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"微信号", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    // Not 加V alone: 叠加VIP折扣 holds it.
+    {"加VX", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"加vx", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"加V信", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"VX号", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"vx号", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"加QQ", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"QQ号", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"二维码", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"扫码加", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+    {"私聊我", &kXiaohongshuSteering, DeleteClause, "", kStayOnPlatform, ""},
+};
+
+constexpr PlatformList kPlatforms[] = {
+    {"xiaohongshu", "小红书", kXiaohongshu},
+};
+
 // 治愈 as a feeling, not a cure: 治愈系插画, 被治愈了, 超治愈的小夜灯.
 constexpr std::string_view kAllowed[] = {"治愈系", "被治愈", "很治愈", "超治愈", "好治愈", "太治愈", "治愈感"};
 
 // clang-format on
 
+std::string SuggestionOf(const SupplementEntry& e)
+{
+    std::string text;
+    switch (e.rewrite) {
+    case Rewrite::Replace: text = "改为“" + std::string(e.replacement) + "”"; break;
+    case Rewrite::DeleteWord: text = "删去“" + std::string(e.word) + "”"; break;
+    case Rewrite::DeleteClause: text = "删去含“" + std::string(e.word) + "”的整句"; break;
+    }
+    if (!e.note.empty()) text += "；" + std::string(e.note);
+    return text;
+}
+
 struct Made {
     std::vector<std::string> entries;
     std::vector<std::string> suggestions;
+    std::vector<std::string> platformEntries;
+    std::vector<std::string> platformSuggestions;
     std::unordered_map<std::string_view, const SupplementEntry*> byEntry;
+    std::unordered_map<const SupplementEntry*, std::string_view> suggestionOf;
 };
 
 const Made& TheMade()
@@ -174,16 +225,24 @@ const Made& TheMade()
         m.entries.reserve(std::size(kEntries));
         for (const SupplementEntry& e : kEntries) {
             m.entries.push_back(std::string(e.word) + "=" + std::string(e.category->name));
-            std::string text;
-            switch (e.rewrite) {
-            case Rewrite::Replace: text = "改为“" + std::string(e.replacement) + "”"; break;
-            case Rewrite::DeleteWord: text = "删去“" + std::string(e.word) + "”"; break;
-            case Rewrite::DeleteClause: text = "删去含“" + std::string(e.word) + "”的整句"; break;
-            }
-            if (!e.note.empty()) text += "；" + std::string(e.note);
-            m.suggestions.push_back(std::move(text));
+            m.suggestions.push_back(SuggestionOf(e));
         }
         for (std::size_t i = 0; i < std::size(kEntries); ++i) m.byEntry.emplace(m.entries[i], &kEntries[i]);
+        for (const PlatformList& platform : kPlatforms) {
+            for (const SupplementEntry& e : platform.entries) {
+                m.platformEntries.push_back(std::string(e.word) + "=" + std::string(e.category->name));
+                m.platformSuggestions.push_back(SuggestionOf(e));
+            }
+        }
+        std::size_t at = 0;
+        for (const PlatformList& platform : kPlatforms) {
+            for (const SupplementEntry& e : platform.entries) {
+                m.byEntry.emplace(m.platformEntries[at], &e);
+                m.suggestionOf.emplace(&e, m.platformSuggestions[at]);
+                ++at;
+            }
+        }
+        for (std::size_t i = 0; i < std::size(kEntries); ++i) m.suggestionOf.emplace(&kEntries[i], m.suggestions[i]);
         return m;
     }();
     return made;
@@ -220,7 +279,29 @@ const SupplementEntry* FindSupplementEntry(std::string_view entry)
 
 std::string_view SupplementSuggestion(const SupplementEntry& entry)
 {
-    return TheMade().suggestions[static_cast<std::size_t>(&entry - kEntries)];
+    const Made& made = TheMade();
+    const auto found = made.suggestionOf.find(&entry);
+    return found == made.suggestionOf.end() ? std::string_view() : found->second;
+}
+
+std::span<const PlatformList> PlatformLists()
+{
+    return kPlatforms;
+}
+
+const PlatformList* FindPlatformList(std::string_view id)
+{
+    for (const PlatformList& platform : kPlatforms) {
+        if (platform.id == id) return &platform;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> PlatformListEntries(const PlatformList& list)
+{
+    std::vector<std::string> out;
+    for (const SupplementEntry& e : list.entries) out.push_back(std::string(e.word) + "=" + std::string(e.category->name));
+    return out;
 }
 
 Advice SupplementAdvice(const SupplementEntry& entry)

@@ -46,7 +46,19 @@ const std::vector<std::string>& SupplementListEntries();
 // Phrases inside which a supplement word does not count (治愈系).
 std::span<const std::string_view> SupplementAllowed();
 
-// The supplement entry of an entry text, or nothing.
+// A platform's own list: words its published rules forbid, each entry's
+// category naming the rule. Opt-in by id (ListSetup::AddPlatform).
+struct PlatformList {
+    std::string_view id;    // as --platform takes it: "xiaohongshu"
+    std::string_view name;  // for people: "小红书"
+    std::span<const SupplementEntry> entries;
+};
+std::span<const PlatformList> PlatformLists();
+const PlatformList* FindPlatformList(std::string_view id);
+// A platform list's entries as "word=category", in its order.
+std::vector<std::string> PlatformListEntries(const PlatformList& list);
+
+// The supplement or platform entry of an entry text, or nothing.
 const SupplementEntry* FindSupplementEntry(std::string_view entry);
 // What AdviceFor gives for a supplement entry.
 Advice SupplementAdvice(const SupplementEntry& entry);

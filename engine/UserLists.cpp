@@ -211,21 +211,33 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
     });
 }
 
-void ListSetup::AddSupplement()
+void ListSetup::AddListed(const std::vector<std::string>& entries, std::string_view name)
 {
-    if (supplement_) return;
-    supplement_ = true;
     if (!anyList_) {
         setup_.entryLists.assign(setup_.entries.size(), std::string());
         anyList_ = true;
     }
-    for (const std::string& entry : SupplementListEntries()) {
+    for (const std::string& entry : entries) {
         const std::string word(WordOfEntry(entry));
         if (!firstOfWord_.emplace(word, setup_.entries.size()).second) continue;
         entries_.emplace(entry, setup_.entries.size());
         setup_.entries.push_back(entry);
-        setup_.entryLists.emplace_back(kSupplementListName);
+        setup_.entryLists.emplace_back(name);
     }
+}
+
+void ListSetup::AddPlatform(const PlatformList& platform)
+{
+    if (std::find(platforms_.begin(), platforms_.end(), platform.id) != platforms_.end()) return;
+    platforms_.emplace_back(platform.id);
+    AddListed(PlatformListEntries(platform), platform.id);
+}
+
+void ListSetup::AddSupplement()
+{
+    if (supplement_) return;
+    supplement_ = true;
+    AddListed(SupplementListEntries(), kSupplementListName);
     for (const std::string_view phrase : SupplementAllowed()) {
         if (std::find(setup_.allowed.begin(), setup_.allowed.end(), phrase) == setup_.allowed.end()) {
             setup_.allowed.emplace_back(phrase);

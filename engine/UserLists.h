@@ -11,6 +11,7 @@
 #include "CheckSetup.h"
 #include "DecodeReport.h"
 #include "OwnMessages.h"
+#include "Supplement.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,10 @@ public:
     // earlier entry has is left out. Adding it twice adds it once.
     void AddSupplement();
 
+    // Adds a platform's list (Supplement.h) in the same way, its entries
+    // named by the platform's id as their list. Adding one twice adds it once.
+    void AddPlatform(const PlatformList& platform);
+
     // Adds the phrases of an allowed list's text (UTF-8), named name. A
     // phrase longer than kMaxListWordChars, or with bad UTF-8, is an error
     // and is left out; a repeated one is taken once.
@@ -86,9 +91,14 @@ public:
     CheckSetup Setup(std::string codePage = {}) const;
 
 private:
+    // Appends entries of a built-in list named name, leaving out any whose
+    // word an earlier entry has.
+    void AddListed(const std::vector<std::string>& entries, std::string_view name);
+
     CheckSetup setup_;
     bool anyList_ = false;
     bool supplement_ = false;
+    std::vector<std::string> platforms_;  // the ids added
     std::unordered_map<std::string, std::size_t> firstOfWord_;  // a word's first entry
     std::unordered_map<std::string, std::size_t> entries_;      // an entry's place
     std::vector<ListProblem> errors_;

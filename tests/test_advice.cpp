@@ -281,6 +281,43 @@ TEST(Advice, EverySupplementSuggestionReadsRightInALine)
     }
 }
 
+TEST(Advice, EveryPlatformSuggestionReadsRightInALine)
+{
+    const PlatformList* xiaohongshu = FindPlatformList("xiaohongshu");
+    ASSERT_NE(xiaohongshu, nullptr);
+    const Rewrite cases[] = {
+        {"想要同款的加微信，秒回", "加微信", "秒回"},
+        {"想要同款加我微信，秒回", "加我微信", "秒回"},
+        {"微信号见主页，秒回", "微信号", "秒回"},
+        {"想要同款加VX，秒回", "加VX", "秒回"},
+        {"想要同款加vx，秒回", "加vx", "秒回"},
+        {"想要同款加V信，秒回", "加V信", "秒回"},
+        {"VX号见主页，秒回", "VX号", "秒回"},
+        {"vx号见主页，秒回", "vx号", "秒回"},
+        {"想要同款加QQ，秒回", "加QQ", "秒回"},
+        {"QQ号见主页，秒回", "QQ号", "秒回"},
+        {"图二有二维码，秒回", "二维码", "秒回"},
+        {"扫码加好友，秒回", "扫码加", "秒回"},
+        {"想要同款私聊我，秒回", "私聊我", "秒回"},
+    };
+    const std::vector<std::string> entries = PlatformListEntries(*xiaohongshu);
+    std::set<std::string> covered;
+    for (const Rewrite& c : cases) {
+        std::string entry;
+        for (const std::string& e : entries) {
+            if (WordOfEntry(e) == c.word) entry = e;
+        }
+        covered.insert(c.word);
+        ExpectRewrite(c, entry);
+        const Advice advice = AdviceFor(entry);
+        EXPECT_NE(advice.basis.find("《小红书社区规范》"), std::string_view::npos);
+        EXPECT_EQ(advice.penalty.find("广告法"), std::string_view::npos) << "a platform's rule is not the law";
+    }
+    for (const SupplementEntry& e : xiaohongshu->entries) {
+        EXPECT_TRUE(covered.count(std::string(e.word))) << "no line for " << e.word;
+    }
+}
+
 TEST(Advice, EverySupplementEntryHasItsSourceAndStandsAlone)
 {
     std::set<std::string_view> builtInWords;
@@ -369,6 +406,35 @@ TEST(Supplement, OrdinaryListingLinesGetNoResultFromIt)
     std::string text;
     for (const char* line : lines) text += std::string(line) + "\n";
     EXPECT_EQ(SupplementResults(text), std::vector<std::string>{});
+}
+
+TEST(Platforms, SteeringIsFoundAndPaymentIsNot)
+{
+    ListSetup lists;
+    lists.AddPlatform(*FindPlatformList("xiaohongshu"));
+    lists.AddPlatform(*FindPlatformList("xiaohongshu"));
+    const CheckSetup setup = lists.Setup("UTF-8");
+    EXPECT_EQ(setup.entries.size(), kBuiltInEntryCount + FindPlatformList("xiaohongshu")->entries.size());
+    std::vector<std::string> found;
+    Checker checker(setup);
+    checker.CheckBytes("支持微信支付、支付宝\n微信支付满99减10\n叠加VIP折扣\nV领毛衣\nQQ音乐会员\n私聊客服改地址\n"
+                       "想要同款的加微信\n",
+                       "t", [&found](const ScanResult& r) {
+                           if (r.list == "xiaohongshu") found.push_back(std::to_string(r.lineNumber) + ":" + std::string(r.word));
+                       });
+    EXPECT_EQ(found, std::vector<std::string>{"7:加微信"});
+    EXPECT_EQ(FindPlatformList("taobao"), nullptr);
+
+    if (test::CorpusDir().empty()) return;
+    // On the review corpus: two delivery reviews that tell of being asked
+    // to add someone on WeChat, the steering the rule is about.
+    std::map<std::string, int> inCorpus;
+    for (const char* file : {"ChnSentiCorp_htl_all.csv", "waimai_10k.csv"}) {
+        checker.CheckFile(test::CorpusDir() + "/" + file, [&inCorpus](const ScanResult& r) {
+            if (r.list == "xiaohongshu") ++inCorpus[std::string(r.word)];
+        });
+    }
+    EXPECT_EQ(inCorpus, (std::map<std::string, int>{{"加微信", 1}, {"加我微信", 1}}));
 }
 
 TEST(Supplement, ReviewCorpusGivesOnlyTheAcceptedResults)

@@ -878,7 +878,7 @@ TEST_F(Cli, HelpAndManualPageAgree)
           "--hide-hinted", "hidden_hinted", "suggestion", "allowed_when", "--words", "--allow",
           "--no-builtin", "--variants", "\"matched\"", "\"variant\"", "--settings", "--title", "-q,", "--quiet",
           "--fail-on", "results_per_severity", "results_failing", "/dev/null", "XDG_CONFIG_HOME",
-          "--supplement", "--longest"}) {
+          "--supplement", "--longest", "--platform"}) {
         const std::string w = word;
         const std::string bare = w.back() == ',' ? w.substr(0, w.size() - 1) : w;
         EXPECT_NE(help.find(w), std::string::npos) << word << " missing from --help";
@@ -1208,6 +1208,28 @@ TEST_F(Cli, SupplementAndLongestAreOptIn)
     EXPECT_EQ(cure.at("severity"), "critical");
     EXPECT_NE(cure.at("basis").get<std::string>().find("《广告法》第十七条"), std::string::npos);
     EXPECT_EQ(cure.at("suggestion"), "删去含“根治”的整句；普通商品、食品不得提及疾病");
+}
+
+TEST_F(Cli, PlatformListsAreChosenByName)
+{
+    Write("a.txt", "微信支付满99减10\n想要同款的加微信\n");
+    EXPECT_EQ(Scan("a.txt").status, 0);
+    const Outcome run = Scan("--platform xiaohongshu a.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "【加微信=小红书站外导流】  想要同款的加微信\n");
+    const Outcome unknown = Scan("--platform taobao a.txt");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("xiaohongshu"), std::string::npos);
+    std::size_t records = 0;
+    for (const std::string& line : SplitLines(Scan("--list --json --platform xiaohongshu").out)) {
+        const auto record = nlohmann::json::parse(line);
+        if (record.contains("list")) {
+            EXPECT_EQ(record.at("list"), "xiaohongshu");
+            EXPECT_NE(record.at("basis").get<std::string>().find("小红书"), std::string::npos);
+            ++records;
+        }
+    }
+    EXPECT_EQ(records, 1u + 13u);
 }
 
 TEST_F(Cli, ListPrintsTheSupplementAndOwnLinesBack)
