@@ -119,7 +119,15 @@ constexpr std::string_view kActivationBefore[] = {
 // Only names of effects, ailments and charms are looked up in the segmenter:
 // they are the words that ordinary text runs across by accident, and asking
 // for every result would cost the check several times its own time.
-constexpr std::string_view kContentCategories[] = {"迷信用语", "疑似医疗用语", "化妆品虚假宣传用语"};
+constexpr std::string_view kContentCategories[] = {
+    "迷信用语", "疑似医疗用语", "化妆品虚假宣传用语",
+    // The supplement's: 美白 in 完美白色.
+    "特殊化妆品功效宣称", "化妆品医疗宣称", "疾病与治疗宣称", "微生物名称", "迷信宣称"};
+
+// ---- Guarantees denied: 不能保证无副作用 ---------------------------------------
+constexpr std::string_view kGuarantees[] = {"无副作用", "零副作用", "零风险", "保证有效", "一次见效", "立竿见影"};
+constexpr std::string_view kDenials[] = {
+    "不能保证", "无法保证", "不保证", "不承诺", "不代表", "并非", "不是", "不等于", "不可能", "没有所谓的"};
 
 constexpr Rule kRules[] = {
     {"ordinal", "序数词\"%s\"，非排名用语", Test::Follows, kFirst, kOrdinalAfter},
@@ -132,6 +140,7 @@ constexpr Rule kRules[] = {
     {"composition", "成分标注\"%s\"", Test::Composition, kPercent, {}},
     {"negation", "否定用法\"%s\"", Test::Negated, kSubstances, kNegations},
     {"notice", "规定的提示语\"%s\"", Test::Precedes, kDrug, kNoticeBefore},
+    {"denied", "否认的保证\"%s\"，非效果承诺", Test::Precedes, kGuarantees, kDenials},
     {"trademark", "商标或产品名\"%s\"", Test::Follows, kBrandish, kBrandAfter},
     {"trademark", "商标或产品名\"%s\"", Test::Follows, kAllPurpose, kProductAfter},
     {"trademark", "商标或产品名\"%s\"", Test::Follows, {}, kMarkAfter},

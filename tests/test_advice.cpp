@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UserLists.h"
 #include "WordList.h"
+#include "platform/WordBreaks.h"
 
 #include <gtest/gtest.h>
 
@@ -459,6 +460,41 @@ TEST(Supplement, ReviewCorpusGivesOnlyTheAcceptedResults)
             if (r.list == kSupplementListName) ++found[std::string(r.word)];
         });
         EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(Supplement, HintsReadItsBenignUses)
+{
+    struct Case {
+        const char* line;
+        const char* word;
+        const char* rule;  // empty: no hint
+    };
+    std::vector<std::size_t> boundaries;
+    const bool segmenter = platform::OpenWordBreaks()->Find("保护身体", boundaries);
+    const Case cases[] = {
+        {"任何产品都不能保证无副作用", "无副作用", "denied"},
+        {"本品并非立竿见影，需坚持使用", "立竿见影", "denied"},
+        {"纯中药，无副作用", "无副作用", ""},
+        {"保证有效，无效退款", "保证有效", ""},
+        {"完美白色外观", "美白", segmenter ? "word_boundary" : ""},
+        {"真的很美白", "美白", ""},
+    };
+    HintFinder finder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string entry;
+        for (const std::string& e : SupplementListEntries()) {
+            if (WordOfEntry(e) == c.word) entry = e;
+        }
+        ASSERT_FALSE(entry.empty());
+        ScanResult result;
+        result.entry = entry;
+        result.word = WordOfEntry(entry);
+        result.category = std::string_view(entry).substr(result.word.size() + 1);
+        result.line = c.line;
+        const std::optional<Hint> hint = finder.Find(result);
+        EXPECT_EQ(hint ? std::string(hint->rule) : std::string(), c.rule);
     }
 }
 
