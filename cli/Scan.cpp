@@ -619,13 +619,14 @@ int RunScan(const std::vector<std::string>& args, Console& console)
             return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
         }
         // The entries a check with these lists would use, in its order.
-        if (o.noBuiltIn && o.wordLists.empty() && !o.supplement && o.platforms.empty()) {
+        if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement && o.platforms.empty()) {
             return UsageError(console, "--no-builtin leaves no words: give --words FILE");
         }
         ListSetup lists(!o.noBuiltIn);
         if (o.supplement) lists.AddSupplement();
         if (const std::string unknown = AddPlatforms(o, lists); !unknown.empty()) return UsageError(console, unknown);
-        if (!ReadLists(o, lists, console)) return kExitTrouble;
+        ListsUsed used;
+        if (!ReadLists(o, lists, console, used)) return kExitTrouble;
         const CheckSetup listed = lists.Setup();
         out.Append(o.json ? MakeJsonList(listed.entries, listed.entryLists)
                           : MakeListLines(listed.entries, listed.entryLists));

@@ -1192,6 +1192,8 @@ TEST_F(Cli, SettingsAreTheWindowsSavedOnes)
     EXPECT_EQ(missing.status, 1) << missing.err;
     EXPECT_EQ(missing.out, "1\n");
     EXPECT_EQ(missing.err, "");
+}
+
 TEST_F(Cli, SupplementAndLongestAreOptIn)
 {
     Write("a.txt", "全网销量第一\n纯中药，根治脚臭\n治愈系插画\n");
