@@ -73,6 +73,13 @@ private:
     std::size_t limit_;
 };
 
+[[noreturn]] void RefuseZipStream(const std::string& name)
+{
+    throw ScanError(ScanError::Kind::Format, name,
+                    "a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read "
+                    "from a stream: give the file's name instead");
+}
+
 }  // namespace
 
 Checker::Checker(std::vector<std::string> entries, std::string codePage, std::size_t readSize)
@@ -130,6 +137,12 @@ void Checker::CheckFile(ByteSource& source, const std::string& path, const Recor
         CheckText(std::move(sniffed.head), source, path, sink, options);
         return;
     }
+    // A document is read again by its name, out of order: a FIFO or another
+    // stream would wait for a writer that has gone, or give other bytes.
+    if ((sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) &&
+        !source.CanReadAgain()) {
+        RefuseZipStream(path);
+    }
     if (!buffers_->documents) {
         const Compiled& check = *compiled_;
         std::shared_ptr<const Compiled> utf8 = compiled_;
@@ -149,11 +162,7 @@ void Checker::CheckStream(ByteSource& source, const std::string& name, const Rec
     // Binary files, legacy and encrypted Office files are refused as when
     // named; CSV and HTML, known by a name's extension, are read as text.
     formats::Sniffed sniffed = formats::SniffFile(source, name, compiled_->page.name, Detects());
-    if (sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) {
-        throw ScanError(ScanError::Kind::Format, name,
-                        "a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read "
-                        "from a stream: give the file's name instead");
-    }
+    if (sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) RefuseZipStream(name);
     CheckText(std::move(sniffed.head), source, name, sink, options);
 }
 

@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include "win32/ScanProcess.h"
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -111,16 +112,18 @@ struct Outcome {
     std::string err;
 };
 
-// Runs verbalint-scan in folder with the arguments (plain names only).
-Outcome Scan(const std::string& folder, const std::string& args)
+// Runs verbalint-scan in folder with the arguments (plain names only);
+// where there is a shell, after the commands in shell.
+Outcome Scan(const std::string& folder, const std::string& args, const std::string& shell = "")
 {
     const std::string out = folder + "/../stdout-" + std::to_string(std::rand());
     const std::string err = out + ".err";
 #ifdef _WIN32
+    (void)shell;
     const int status = static_cast<int>(test::RunScanProcess(fs::path(args).wstring(), folder, out, err));
 #else
-    const std::string cmd = "cd '" + folder + "' && LC_ALL=C.UTF-8 '" VERBALINT_SCAN_BINARY "' " + args + " >'" +
-                            out + "' 2>'" + err + "'";
+    const std::string cmd = "cd '" + folder + "' && " + shell + "LC_ALL=C.UTF-8 '" VERBALINT_SCAN_BINARY "' " + args +
+                            " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
@@ -318,5 +321,34 @@ TEST(Documents, ALargeTableKeepsItsOrderAndLocations)
     EXPECT_EQ(Scan(dir / "in", "-c big.csv").out, "5\n");
     EXPECT_EQ(Scan(dir / "in", "-l big.csv").out, "big.csv\n");
 }
+
+#ifndef _WIN32
+// A document is read out of order, by its name: one that comes through a
+// FIFO or a pipe is refused as on standard input, at once.
+TEST(Documents, DocumentsThroughPipesAreRefusedWithoutWaiting)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "in");
+    test::WriteFile(dir / "a.docx", Docx(P(WRun("首选"))));
+    ASSERT_EQ(::mkfifo((dir / "in/fifo.docx").c_str(), 0644), 0);
+    const std::string refused =
+        ": a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read from a stream";
+    const struct {
+        std::string shell;  // before the scan
+        std::string args;
+        std::string err;    // the start of standard error
+    } cases[] = {
+        {"(cat ../a.docx >fifo.docx &) && timeout 20 env ", "fifo.docx", "verbalint-scan: fifo.docx" + refused},
+        {"cat ../a.docx | timeout 20 env ", "/dev/stdin", "verbalint-scan: /dev/stdin" + refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Scan(dir / "in", c.args, c.shell);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+#endif
 }  // namespace
 }  // namespace verbalint
