@@ -322,6 +322,18 @@ TEST(Documents, ALargeTableKeepsItsOrderAndLocations)
     EXPECT_EQ(Scan(dir / "in", "-l big.csv").out, "big.csv\n");
 }
 
+// A .tsv is tab-separated: the commas its cells hold do not split them,
+// however many there are.
+TEST(Documents, ATsvIsSplitAtTabsOnly)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "in");
+    test::WriteFile(dir / "in/e.tsv", "名称\t描述,卖点\na,b,c\t首选,好\n");
+    const Outcome run = Scan(dir / "in", "-n e.tsv");
+    EXPECT_EQ(run.out, R("第 2 行，描述,卖点", "首选", kAbsolute, "首选,好"));
+    EXPECT_EQ(run.status, 1);
+}
+
 #ifndef _WIN32
 // A document is read out of order, by its name: one that comes through a
 // FIFO or a pipe is refused as on standard input, at once.

@@ -89,7 +89,9 @@ private:
 
     void Start()
     {
-        separator_ = DetectSeparator(head_, tabByDefault_);
+        // A .tsv is tab-separated whatever its cells hold: commas in its
+        // text must not split it.
+        separator_ = tabByDefault_ ? '\t' : DetectSeparator(head_, tabByDefault_);
         special_[static_cast<unsigned char>(separator_)] = true;
         std::string head;
         head.swap(head_);
