@@ -334,6 +334,41 @@ TEST(Documents, ATsvIsSplitAtTabsOnly)
     EXPECT_EQ(run.status, 1);
 }
 
+std::string WordXml(const std::string& root, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + root + " " + kW +
+           " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + body + "</w:" + root +
+           ">";
+}
+
+// Packages that would show one thing and be checked as another are
+// refused.
+TEST(Documents, PackagesThatCannotBeCheckedWhollyAreRefused)
+{
+    const std::string document = WordXml("document", "<w:body>" + P(WRun("很好")) + "</w:body>");
+    const std::string shown = WordXml("document", "<w:body>" + P(WRun("首选")) + "</w:body>");
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    } bad[] = {
+        {"1.docx", MakeZip({{"word/document.xml", document}, {"word/document.xml", shown}}),
+         "damaged document: it holds two parts named word/document.xml"},
+        {"2.docx", MakeZip({{"word/document.xml", document}, {"Word/Document.XML", shown}}),
+         "damaged document: it holds two parts named"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        test::TempDir dir;
+        fs::create_directory(dir / "in");
+        test::WriteFile(dir / ("in/" + b.name), b.bytes);
+        const Outcome run = Scan(dir / "in", b.name);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("verbalint-scan: " + b.name + ": " + b.message, 0), 0u) << run.err;
+    }
+}
+
 #ifndef _WIN32
 // A document is read out of order, by its name: one that comes through a
 // FIFO or a pipe is refused as on standard input, at once.

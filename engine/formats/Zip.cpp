@@ -18,6 +18,27 @@ unzFile Handle(void* zip)
     return static_cast<unzFile>(zip);
 }
 
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lowered(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = Lower(c);
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(const std::string& path, std::string name)
@@ -49,6 +70,23 @@ ZipArchive::ZipArchive(const std::string& path, std::string name)
         zip_ = nullptr;
         Fail("damaged ZIP archive: its list of contents cannot be read");
     }
+    // Two entries of one name: one reader shows the first, another the
+    // second, so what is checked might not be what is seen.
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const Entry& e : entries_) names.push_back(Lowered(e.name));
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end()) {
+        std::string shown = *twice;
+        for (const Entry& e : entries_) {
+            if (SameName(e.name, *twice)) shown = e.name;
+        }
+        unzClose(Handle(zip_));
+        zip_ = nullptr;
+        Fail("damaged document: it holds two parts named " + shown +
+             ", and programs differ on which they show");
+    }
 }
 
 ZipArchive::~ZipArchive()
@@ -63,13 +101,14 @@ void ZipArchive::Fail(const std::string& reason) const
 
 bool ZipArchive::Has(std::string_view entry) const
 {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == entry; });
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return SameName(e.name, entry); });
 }
 
 void ZipArchive::Read(std::string_view entry, const std::function<void(std::string_view)>& chunk)
 {
     const std::string name(entry);
-    if (unzLocateFile(Handle(zip_), name.c_str(), 1) != UNZ_OK) Fail("the document lacks its part " + name);
+    // Case-insensitive (2): names differing only in case are refused above.
+    if (unzLocateFile(Handle(zip_), name.c_str(), 2) != UNZ_OK) Fail("the document lacks its part " + name);
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(Handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         Fail("damaged ZIP archive at " + name);

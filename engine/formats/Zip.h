@@ -20,13 +20,17 @@ public:
     };
 
     // Opens the archive at path (UTF-8). Throws ScanError of kind Format,
-    // labelled name, when it is not a readable ZIP archive.
+    // labelled name, when it is not a readable ZIP archive, or when two of
+    // its entries have the same name: part names are compared without
+    // regard to case, and readers differ on which of two they would show.
     ZipArchive(const std::string& path, std::string name);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // Whether the archive holds entry, its name compared without regard to
+    // case (ASCII letters), as part names are; Read finds it the same way.
     bool Has(std::string_view entry) const;
 
     // Streams the inflated bytes of entry to chunk, a piece at a time.
