@@ -152,6 +152,8 @@ TEST(Documents, FixturesGiveTheirResultsAndLocations)
                             P(WRun("顶级品质")) + "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
                             "<w:txbxContent>" + P(WRun("顶级品质")) + "</w:txbxContent></w:pict></mc:Fallback>"
                             "</mc:AlternateContent></w:r>";
+    const std::string twoParagraphBox =
+        "<w:r><w:drawing><w:txbxContent>" + P(WRun("最佳")) + P(WRun("国家级")) + "</w:txbxContent></w:drawing></w:r>";
     const std::vector<Fixture> fixtures = {
         {"runs split across tags join into their paragraph", "a.docx",
          Docx(P(WRun("很好")) + P(WRun("采用最") + "<w:r><w:rPr><w:b/></w:rPr><w:t>新技</w:t></w:r>" + WRun("术"))), "",
@@ -169,7 +171,11 @@ TEST(Documents, FixturesGiveTheirResultsAndLocations)
                 WRun("首选"))),
          "", R("第 1 段", "首选", kAbsolute, "首选")},
         {"a text box stored twice is read once", "a.docx", Docx(P(box)), "",
-         R("第 2 段", "顶级", kAbsolute, "顶级品质")},
+         R("文本框 1，第 1 段", "顶级", kAbsolute, "顶级品质")},
+        {"paragraphs in a text box are counted on their own, after the one that holds them", "d.docx",
+         Docx(P(WRun("顶级品质") + twoParagraphBox) + P(WRun("首选"))), "",
+         R("第 1 段", "顶级", kAbsolute, "顶级品质") + R("文本框 1，第 1 段", "最佳", kFalse, "最佳") +
+             R("文本框 1，第 2 段", "国家级", kFalse, "国家级") + R("第 2 段", "首选", kAbsolute, "首选")},
         {"shared, rich, inline and formula strings; a hidden sheet", "b.xlsx",
          Xlsx({{"商品", false,
                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>顶级</t></is></c>"

@@ -59,14 +59,19 @@ public:
                 Context& cell = contexts_.back();
                 if (cell.paragraphs++ > 0) cell.text += '\n';
             } else {
+                // A text box's paragraphs are counted on their own, so that
+                // the body's keep their numbers.
+                Context* box = Box();
+                std::uint64_t& count = box != nullptr ? box->paragraphs : paragraphs_;
                 Context para;
                 para.kind = Kind::Paragraph;
-                para.location.paragraph = ++paragraphs_;
-                para.location.text = Prefix() + "第 " + std::to_string(paragraphs_) + " 段";
+                para.location.paragraph = ++count;
+                para.location.text = Prefix() + "第 " + std::to_string(count) + " 段";
                 contexts_.push_back(std::move(para));
             }
         } else if (local == "tbl") {
-            tables_.push_back({++tableCount_, 0, 0});
+            Context* box = Box();
+            tables_.push_back({++(box != nullptr ? box->tables : tableCount_), 0, 0});
         } else if (local == "tr") {
             if (!tables_.empty()) {
                 ++tables_.back().row;
@@ -88,10 +93,15 @@ public:
         } else if (local == "txbxContent") {
             Context box;
             box.kind = Kind::TextBox;
+            box.number = ++boxes_;
             contexts_.push_back(std::move(box));
         }
         (void)attributes;
     }
+
+    // Hands on what text boxes held once the paragraph or cell that holds
+    // them is done, or at the part's end.
+    void Finish() { FlushBoxes(); }
 
     void End(std::string_view uri, std::string_view local) override
     {
@@ -112,6 +122,7 @@ public:
             if (!tables_.empty()) tables_.pop_back();
         } else if (local == "txbxContent") {
             if (!contexts_.empty() && contexts_.back().kind == Kind::TextBox) contexts_.pop_back();
+            if (contexts_.empty()) FlushBoxes();
         }
     }
 
@@ -126,7 +137,9 @@ private:
         Kind kind = Kind::Paragraph;
         DocumentLocation location;
         std::string text;
-        int paragraphs = 0;
+        std::uint64_t paragraphs = 0;  // of a cell, or of a text box
+        std::uint64_t tables = 0;      // of a text box
+        std::uint64_t number = 0;      // of a text box, from 1 in its part
     };
     struct Table {
         std::uint64_t number = 0;
@@ -134,7 +147,21 @@ private:
         std::uint64_t column = 0;
     };
 
-    std::string Prefix() const { return label_.empty() ? std::string() : label_ + "，"; }
+    // The innermost text box open, or null.
+    Context* Box()
+    {
+        for (auto it = contexts_.rbegin(); it != contexts_.rend(); ++it) {
+            if (it->kind == Kind::TextBox) return &*it;
+        }
+        return nullptr;
+    }
+
+    std::string Prefix()
+    {
+        std::string prefix = label_.empty() ? std::string() : label_ + "，";
+        if (const Context* box = Box()) prefix += "文本框 " + std::to_string(box->number) + "，";
+        return prefix;
+    }
 
     void Append(std::string_view text)
     {
@@ -147,15 +174,29 @@ private:
     {
         Context done = std::move(contexts_.back());
         contexts_.pop_back();
+        if (Box() != nullptr) {
+            boxed_.push_back({std::move(done.text), std::move(done.location)});
+            return;
+        }
         units_.Add(done.text, done.location);
+        FlushBoxes();
+    }
+
+    void FlushBoxes()
+    {
+        for (const auto& [text, location] : boxed_) units_.Add(text, location);
+        boxed_.clear();
     }
 
     UnitChecker& units_;
     std::string label_;
     std::vector<Context> contexts_;
     std::vector<Table> tables_;
+    // Units of text boxes, waiting for the paragraph or cell that holds them.
+    std::vector<std::pair<std::string, DocumentLocation>> boxed_;
     std::uint64_t paragraphs_ = 0;
     std::uint64_t tableCount_ = 0;
+    std::uint64_t boxes_ = 0;
     int skipDepth_ = 0;
     bool inText_ = false;
     bool inRun_ = false;
@@ -168,6 +209,7 @@ void ReadPart(ZipArchive& zip, const std::string& name, const std::string& part,
     XmlReader xml(handler, name, part);
     zip.Read(part, [&](std::string_view piece) { xml.Feed(piece); });
     xml.Finish();
+    handler.Finish();
 }
 
 // The number in "word/header12.xml", for the order 1, 2... 10.
