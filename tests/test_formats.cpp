@@ -375,6 +375,42 @@ TEST(Documents, PackagesThatCannotBeCheckedWhollyAreRefused)
     }
 }
 
+// A name of a megabyte (a CSV's header cell, a sheet's name) is kept once,
+// not once for each cell, and its label is cut short.
+TEST(Documents, LongNamesAreKeptOnceAndTheirLabelsCut)
+{
+    std::string name;
+    for (int i = 0; i < 100000; ++i) name += "长名";  // 600 KB
+    std::string cut;
+    for (int i = 0; i < 100; ++i) cut += "长名";
+    cut += "…";
+    std::string csv = "编号," + name + "\n";
+    for (int row = 0; row < 20000; ++row) csv += std::to_string(row) + ",好\n";
+    csv += "x,首选\n";
+    std::string cells;
+    for (int row = 1; row <= 20000; ++row) cells += "<row><c t=\"inlineStr\"><is><t>好</t></is></c></row>";
+    cells += "<row><c t=\"inlineStr\"><is><t>首选</t></is></c></row>";
+    const std::string xlsx = Xlsx({{name, false, cells}}, "");
+    test::TempDir dir;
+    fs::create_directory(dir / "in");
+    test::WriteFile(dir / "in/a.csv", csv);
+    test::WriteFile(dir / "in/b.xlsx", xlsx);
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+    // Within 1 GiB of address space: a copy of the name for each cell
+    // would take some 24 GB.
+    const std::string limit = "ulimit -v 1048576 && ";
+#else
+    const std::string limit;
+#endif
+    const Outcome run = Scan(dir / "in", "-n a.csv b.xlsx", limit);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "a.csv:" + R("第 20002 行，" + cut, "首选", kAbsolute, "首选") + "b.xlsx:" +
+                           R(cut + "!A20001", "首选", kAbsolute, "首选"));
+    // JSON still carries the whole name.
+    const Outcome json = Scan(dir / "in", "--json b.xlsx");
+    EXPECT_NE(json.out.find("\"sheet\":\"" + name + "\""), std::string::npos);
+}
+
 #ifndef _WIN32
 // A document is read out of order, by its name: one that comes through a
 // FIFO or a pipe is refused as on standard input, at once.

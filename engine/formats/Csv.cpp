@@ -164,22 +164,19 @@ private:
         if (!field_.empty()) {
             location_.row = row_ + 1;
             location_.column = column;
-            // Assigned in place, keeping the strings' room: a table has a
+            const bool named = column <= columns_.size() && columns_[column - 1].number != UnitLocation::kNoName;
+            location_.columnName = named ? columns_[column - 1].number : UnitLocation::kNoName;
+            // Assigned in place, keeping the string's room: a table has a
             // great many cells.
-            if (column <= names_.size()) {
-                location_.columnName.assign(names_[column - 1]);
-            } else {
-                location_.columnName.clear();
-            }
             location_.text.assign("第 ");
             location_.text += std::to_string(location_.row);
             location_.text += " 行，";
-            if (location_.columnName.empty()) {
+            if (!named) {
                 location_.text += "第 ";
                 location_.text += std::to_string(column);
                 location_.text += " 列";
             } else {
-                location_.text += location_.columnName;
+                location_.text += columns_[column - 1].label;
             }
             if (LooksLikeHtml(field_)) {
                 html_.clear();
@@ -207,7 +204,7 @@ private:
             std::size_t filled = 0;
             for (const std::string& f : record_) filled += f.empty() ? 0 : 1;
             if (filled >= 2) {
-                names_ = record_;
+                Name(record_);
                 bool keys = row_ > 1;
                 for (const std::string& f : record_) keys = keys && (f.empty() || IsAsciiName(f));
                 headerStage_ = keys ? HeaderStage::SecondRow : HeaderStage::Done;
@@ -215,20 +212,38 @@ private:
                 headerStage_ = HeaderStage::Done;
             }
         } else if (headerStage_ == HeaderStage::SecondRow) {
-            bool names = record_.size() == names_.size();
+            bool names = record_.size() == columns_.size();
             bool anyChinese = false;
             for (const std::string& f : record_) {
                 names = names && f.size() <= 64 && !LooksLikeHtml(f);
                 anyChinese = anyChinese || HasNonAscii(f);
             }
-            if (names && anyChinese) names_ = record_;
+            if (names && anyChinese) Name(record_);
             headerStage_ = HeaderStage::Done;
         }
         record_.clear();
         fieldsInRecord_ = 0;
     }
 
+    // The columns are named by record: each name is kept once for the
+    // table, and its label cut short once.
+    void Name(const std::vector<std::string>& record)
+    {
+        columns_.clear();
+        for (const std::string& name : record) {
+            Column column;
+            if (!name.empty()) column.number = units_.KeepName(name);
+            column.label = name;
+            CapLabel(column.label);
+            columns_.push_back(std::move(column));
+        }
+    }
+
     enum class HeaderStage { Looking, SecondRow, Done };
+    struct Column {
+        std::uint32_t number = UnitLocation::kNoName;
+        std::string label;
+    };
 
     UnitChecker& units_;
     bool tabByDefault_;
@@ -242,9 +257,9 @@ private:
     std::uint64_t fieldsInRecord_ = 0;
     std::uint64_t row_ = 0;  // records ended so far
     std::vector<std::string> record_;
-    std::vector<std::string> names_;
+    std::vector<Column> columns_;  // named by the header
     HeaderStage headerStage_ = HeaderStage::Looking;
-    DocumentLocation location_;
+    UnitLocation location_;
 };
 
 // Reads the first bytes, up to n, for the byte-order mark.
@@ -341,7 +356,7 @@ void ReadHtml(ByteSource& source, const std::string& name, const std::string& co
     DecodeStream(*memory, name, encoding, 0, [&](std::string_view piece) { text += piece; }, &undecodable);
     if (report != nullptr) *report = DecodeReport{encoding, detected, undecodable};
     std::string().swap(bytes);
-    DocumentLocation location;
+    UnitLocation location;
     ForEachHtmlBlock(text, [&](std::string_view block) {
         ++location.block;
         location.text = "第 " + std::to_string(location.block) + " 块";

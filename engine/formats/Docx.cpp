@@ -135,7 +135,7 @@ private:
     enum class Kind { Paragraph, Cell, TextBox };
     struct Context {
         Kind kind = Kind::Paragraph;
-        DocumentLocation location;
+        UnitLocation location;
         std::string text;
         std::uint64_t paragraphs = 0;  // of a cell, or of a text box
         std::uint64_t tables = 0;      // of a text box
@@ -193,7 +193,7 @@ private:
     std::vector<Context> contexts_;
     std::vector<Table> tables_;
     // Units of text boxes, waiting for the paragraph or cell that holds them.
-    std::vector<std::pair<std::string, DocumentLocation>> boxed_;
+    std::vector<std::pair<std::string, UnitLocation>> boxed_;
     std::uint64_t paragraphs_ = 0;
     std::uint64_t tableCount_ = 0;
     std::uint64_t boxes_ = 0;

@@ -25,6 +25,21 @@ std::uint64_t LineAt(std::string_view text, std::size_t offset)
 
 }  // namespace
 
+void CapLabel(std::string& label)
+{
+    // A character is at most four bytes: a label this short is short enough.
+    if (label.size() <= kLabelMax) return;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if ((static_cast<unsigned char>(label[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == kLabelMax) {
+            label.resize(i);
+            label += "\xE2\x80\xA6";  // …
+            return;
+        }
+    }
+}
+
 UnitChecker::UnitChecker(Checker& checker, std::string name, const RecordSink& sink, const CheckOptions& options)
     : checker_(checker)
     , name_(std::move(name))
@@ -43,7 +58,7 @@ UnitChecker::~UnitChecker()
     }
 }
 
-void UnitChecker::Add(std::string_view text, const DocumentLocation& location)
+void UnitChecker::Add(std::string_view text, const UnitLocation& location)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return;
@@ -53,10 +68,10 @@ void UnitChecker::Add(std::string_view text, const DocumentLocation& location)
     if (!batch.text.empty()) batch.text += '\n';
     batch.starts.push_back(batch.text.size());
     Place place;
-    place.text = Keep(batch.names, location.text);
-    place.sheet = Keep(batch.names, location.sheet);
-    place.cell = Keep(batch.names, location.cell);
-    place.columnName = Keep(batch.names, location.columnName);
+    place.text = Keep(batch.labels, location.text);
+    place.cell = Keep(batch.labels, location.cell);
+    place.sheet = location.sheet;
+    place.columnName = location.columnName;
     place.hiddenSheet = location.hiddenSheet;
     place.paragraph = location.paragraph;
     place.table = location.table;
@@ -65,7 +80,15 @@ void UnitChecker::Add(std::string_view text, const DocumentLocation& location)
     place.block = location.block;
     batch.places.push_back(place);
     batch.text += text;
-    if (batch.text.size() >= kBatch) Flush();
+    if (batch.text.size() + batch.labels.size() >= kBatch) Flush();
+}
+
+std::uint32_t UnitChecker::KeepName(std::string name)
+{
+    auto kept = std::make_unique<const std::string>(std::move(name));
+    const std::lock_guard<std::mutex> hold(namesLock_);
+    names_.push_back(std::move(kept));
+    return static_cast<std::uint32_t>(names_.size() - 1);
 }
 
 void UnitChecker::Finish()
@@ -111,20 +134,27 @@ void UnitChecker::ThrowIfStopped() const
     }
 }
 
-UnitChecker::Place::Span UnitChecker::Keep(std::string& names, const std::string& text)
+UnitChecker::Place::Span UnitChecker::Keep(std::string& labels, std::string_view text)
 {
-    Place::Span span{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(text.size())};
-    names += text;
+    Place::Span span{static_cast<std::uint32_t>(labels.size()), static_cast<std::uint32_t>(text.size())};
+    labels += text;
     return span;
 }
 
-void UnitChecker::Restore(const Batch& batch, const Place& place, DocumentLocation& location)
+void UnitChecker::Restore(const Batch& batch, const Place& place, DocumentLocation& location) const
 {
-    const auto text = [&](Place::Span span) { return std::string_view(batch.names).substr(span.at, span.size); };
+    const auto text = [&](Place::Span span) { return std::string_view(batch.labels).substr(span.at, span.size); };
+    const auto name = [&](std::uint32_t number) -> const std::string* {
+        if (number == UnitLocation::kNoName) return nullptr;
+        const std::lock_guard<std::mutex> hold(namesLock_);
+        return number < names_.size() ? names_[number].get() : nullptr;
+    };
     location.text.assign(text(place.text));
-    location.sheet.assign(text(place.sheet));
+    const std::string* sheet = name(place.sheet);
+    const std::string* columnName = name(place.columnName);
+    location.sheet.assign(sheet != nullptr ? *sheet : std::string());
     location.cell.assign(text(place.cell));
-    location.columnName.assign(text(place.columnName));
+    location.columnName.assign(columnName != nullptr ? *columnName : std::string());
     location.hiddenSheet = place.hiddenSheet;
     location.paragraph = place.paragraph;
     location.table = place.table;
@@ -163,7 +193,7 @@ void UnitChecker::Check(Batch& batch)
     batch.text.clear();
     batch.starts.clear();
     batch.places.clear();
-    batch.names.clear();
+    batch.labels.clear();
     if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) stopped_ = true;
 }
 

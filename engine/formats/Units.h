@@ -8,11 +8,35 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace verbalint::formats {
+
+// A name in a location's label (a column's, a sheet's, a cell's) is cut to
+// this many characters, at a character boundary, and "…" put after: a
+// header cell or a sheet's name may be a megabyte.
+constexpr std::size_t kLabelMax = 200;
+
+// Cuts label, UTF-8, to kLabelMax characters and "…" when it is longer.
+void CapLabel(std::string& label);
+
+// Where a unit lies: a DocumentLocation whose sheet and column names, which
+// many units share, are numbers UnitChecker::KeepName gave, kept once for
+// the document. The names in its label (text) and its cell are cut short
+// with CapLabel.
+struct UnitLocation {
+    static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+
+    std::string text;
+    std::string cell;
+    std::uint32_t sheet = kNoName;
+    std::uint32_t columnName = kNoName;
+    bool hiddenSheet = false;
+    std::uint64_t paragraph = 0, table = 0, row = 0, column = 0, block = 0;
+};
 
 // Thrown to stop reading a document once its check has been cancelled, or
 // its sink wants no more.
@@ -41,7 +65,11 @@ public:
     // Adds a unit of UTF-8 text; empty ones and trailing line breaks are left
     // out. Throws CheckCancelled once the check is cancelled or the sink
     // has said stop.
-    void Add(std::string_view text, const DocumentLocation& location);
+    void Add(std::string_view text, const UnitLocation& location);
+
+    // Keeps a name (a sheet's, a column's) for the rest of the document and
+    // gives the number a UnitLocation names it by.
+    std::uint32_t KeepName(std::string name);
 
     // Checks the units not yet checked.
     void Finish();
@@ -49,15 +77,17 @@ public:
     std::uint64_t units() const { return units_; }
 
 private:
-    // A unit's location, its strings kept in the batch's one string of
-    // names: a table has a great many units, few of them with a result, and
-    // only those are given a DocumentLocation of their own.
+    // A unit's location, its short strings kept in the batch's one string
+    // of labels and its names by number: a table has a great many units, few
+    // of them with a result, and only those are given a DocumentLocation of
+    // their own.
     struct Place {
         struct Span {
             std::uint32_t at = 0;
             std::uint32_t size = 0;
         };
-        Span text, sheet, cell, columnName;
+        Span text, cell;
+        std::uint32_t sheet = UnitLocation::kNoName, columnName = UnitLocation::kNoName;
         bool hiddenSheet = false;
         std::uint64_t paragraph = 0, table = 0, row = 0, column = 0, block = 0;
     };
@@ -66,7 +96,7 @@ private:
         std::string text;
         std::vector<std::uint64_t> starts;
         std::vector<Place> places;  // one per unit
-        std::string names;          // the strings of the places
+        std::string labels;         // the strings of the places
     };
 
     void Flush();
@@ -74,8 +104,8 @@ private:
     // Waits for the batch being checked, if any, and passes on what it threw.
     void WaitForCheck();
     void ThrowIfStopped() const;
-    static Place::Span Keep(std::string& names, const std::string& text);
-    static void Restore(const Batch& batch, const Place& place, DocumentLocation& location);
+    static Place::Span Keep(std::string& labels, std::string_view text);
+    void Restore(const Batch& batch, const Place& place, DocumentLocation& location) const;
 
     Checker& checker_;
     std::string name_;
@@ -84,6 +114,9 @@ private:
     Batch batches_[2];
     int filling_ = 0;
     std::uint64_t units_ = 0;
+    // The names units refer to; added to while the second thread reads them.
+    mutable std::mutex namesLock_;
+    std::vector<std::unique_ptr<const std::string>> names_;
     // The check was cancelled, or the sink said stop, while a batch was checked.
     std::atomic<bool> stopped_{false};
     bool checking_ = false;              // batches_[1 - filling_] is being checked

@@ -113,9 +113,11 @@ public:
     SheetReader(UnitChecker& units, const SharedStringsReader& shared, const Sheet& sheet)
         : units_(units)
         , shared_(shared)
+        , label_(sheet.name)
     {
-        location_.sheet = sheet.name;
+        location_.sheet = units.KeepName(sheet.name);
         location_.hiddenSheet = sheet.hidden;
+        CapLabel(label_);
     }
 
     void Start(std::string_view uri, std::string_view local, const char** attributes) override
@@ -133,6 +135,7 @@ public:
             const char* r = FindAttribute(attributes, "r");
             if (r != nullptr) {
                 cell_ = r;
+                CapLabel(cell_);
                 std::uint64_t column = 0;
                 for (const char* p = r; *p >= 'A' && *p <= 'Z'; ++p) column = column * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
                 column_ = column;
@@ -166,7 +169,7 @@ public:
             }
             if (text.empty()) return;
             location_.cell = cell_;
-            location_.text = location_.sheet + "!" + cell_;
+            location_.text = label_ + "!" + cell_;
             if (location_.hiddenSheet) location_.text += "（隐藏）";
             if (LooksLikeHtml(text)) {
                 units_.Add(HtmlToText(text), location_);
@@ -184,7 +187,8 @@ public:
 private:
     UnitChecker& units_;
     const SharedStringsReader& shared_;
-    DocumentLocation location_;
+    std::string label_;  // the sheet's name, cut short
+    UnitLocation location_;
     std::uint64_t row_ = 0;
     std::uint64_t column_ = 0;
     std::string cell_;
