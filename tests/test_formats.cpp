@@ -347,12 +347,18 @@ std::string WordXml(const std::string& root, const std::string& body)
            ">";
 }
 
-// Packages that would show one thing and be checked as another are
-// refused.
+// Packages that would show one thing and be checked as another, or give
+// far more text than they hold, are refused.
 TEST(Documents, PackagesThatCannotBeCheckedWhollyAreRefused)
 {
     const std::string document = WordXml("document", "<w:body>" + P(WRun("很好")) + "</w:body>");
     const std::string shown = WordXml("document", "<w:body>" + P(WRun("首选")) + "</w:body>");
+    // 4 MiB of one shared string, named by 200 cells: 800 MiB of text from
+    // a file of a few kilobytes.
+    std::string cells;
+    for (int row = 1; row <= 200; ++row) cells += "<row r=\"" + std::to_string(row) + "\"><c t=\"s\"><v>0</v></c></row>";
+    const std::string amplified =
+        Xlsx({{"商品", false, cells}}, "<si><t>" + std::string(std::size_t{4} << 20, 'a') + "</t></si>");
     const struct {
         std::string name;
         std::string bytes;
@@ -362,6 +368,7 @@ TEST(Documents, PackagesThatCannotBeCheckedWhollyAreRefused)
          "damaged document: it holds two parts named word/document.xml"},
         {"2.docx", MakeZip({{"word/document.xml", document}, {"Word/Document.XML", shown}}),
          "damaged document: it holds two parts named"},
+        {"3.xlsx", amplified, "refused: the document would give far more text than it holds (a ZIP bomb"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);

@@ -209,6 +209,7 @@ void CheckDocument(Sniffed& sniffed, ByteSource& source, const std::string& path
         case FileKind::Docx:
         case FileKind::Xlsx: {
             ZipArchive zip(path, path);
+            units.LimitBy(zip);
             if (zip.Has("word/document.xml")) {
                 ReadDocx(zip, path, units);
             } else if (zip.Has("xl/workbook.xml")) {

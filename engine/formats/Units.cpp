@@ -1,5 +1,8 @@
 #include "Units.h"
 
+#include "ScanError.h"
+#include "Zip.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -63,6 +66,11 @@ void UnitChecker::Add(std::string_view text, const UnitLocation& location)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return;
     ThrowIfStopped();
+    textBytes_ += text.size();
+    if (zip_ != nullptr && textBytes_ > kTextFloor &&
+        (textBytes_ > kTextMax || textBytes_ / kTextRatio > zip_->inflated())) {
+        RefuseText();
+    }
     ++units_;
     Batch& batch = batches_[filling_];
     if (!batch.text.empty()) batch.text += '\n';
@@ -89,6 +97,15 @@ std::uint32_t UnitChecker::KeepName(std::string name)
     const std::lock_guard<std::mutex> hold(namesLock_);
     names_.push_back(std::move(kept));
     return static_cast<std::uint32_t>(names_.size() - 1);
+}
+
+void UnitChecker::RefuseText() const
+{
+    throw ScanError(ScanError::Kind::Format, name_,
+                    "refused: the document would give far more text than it holds (a ZIP bomb: its cells name "
+                    "the same long text over and over); limits: " +
+                        std::to_string(kTextRatio) + " times the bytes inflated, " + std::to_string(kTextMax >> 30) +
+                        " GiB in all");
 }
 
 void UnitChecker::Finish()

@@ -15,6 +15,8 @@
 
 namespace verbalint::formats {
 
+class ZipArchive;
+
 // A name in a location's label (a column's, a sheet's, a cell's) is cut to
 // this many characters, at a character boundary, and "…" put after: a
 // header cell or a sheet's name may be a megabyte.
@@ -64,12 +66,22 @@ public:
 
     // Adds a unit of UTF-8 text; empty ones and trailing line breaks are left
     // out. Throws CheckCancelled once the check is cancelled or the sink
-    // has said stop.
+    // has said stop, and ScanError of kind Format once the document has
+    // given far more text than it holds (see LimitBy).
     void Add(std::string_view text, const UnitLocation& location);
 
     // Keeps a name (a sheet's, a column's) for the rest of the document and
     // gives the number a UnitLocation names it by.
     std::uint32_t KeepName(std::string name);
+
+    // Bounds the text the document may give by what zip has inflated: a
+    // workbook's cells may all name one huge shared string, so that a small
+    // file would give terabytes. Past kTextRatio times the bytes inflated
+    // (and kTextFloor), or kTextMax in all, the document is refused.
+    void LimitBy(const ZipArchive& zip) { zip_ = &zip; }
+    static constexpr std::uint64_t kTextRatio = 64;
+    static constexpr std::uint64_t kTextFloor = std::uint64_t{256} << 20;
+    static constexpr std::uint64_t kTextMax = std::uint64_t{8} << 30;
 
     // Checks the units not yet checked.
     void Finish();
@@ -106,6 +118,7 @@ private:
     void ThrowIfStopped() const;
     static Place::Span Keep(std::string& labels, std::string_view text);
     void Restore(const Batch& batch, const Place& place, DocumentLocation& location) const;
+    [[noreturn]] void RefuseText() const;
 
     Checker& checker_;
     std::string name_;
@@ -114,6 +127,8 @@ private:
     Batch batches_[2];
     int filling_ = 0;
     std::uint64_t units_ = 0;
+    std::uint64_t textBytes_ = 0;  // given by the document so far
+    const ZipArchive* zip_ = nullptr;
     // The names units refer to; added to while the second thread reads them.
     mutable std::mutex namesLock_;
     std::vector<std::unique_ptr<const std::string>> names_;

@@ -129,12 +129,14 @@ void ZipArchive::Read(std::string_view entry, const std::function<void(std::stri
     if (unzOpenCurrentFile(Handle(zip_)) != UNZ_OK) Fail("damaged ZIP archive at " + name);
     std::string buffer(std::size_t{64} << 10, '\0');
     std::uint64_t read = 0;
+    reading_ = 0;
     try {
         for (;;) {
             const int n = unzReadCurrentFile(Handle(zip_), buffer.data(), static_cast<unsigned>(buffer.size()));
             if (n < 0) Fail("damaged ZIP archive: " + name + " cannot be inflated");
             if (n == 0) break;
             read += static_cast<std::uint64_t>(n);
+            reading_ = read;
             // The archive's own sizes are checked above; these guard against
             // a stream that claims one size and inflates past it.
             if (read > info.uncompressed_size || tooLarge(read)) Fail(bomb);
@@ -142,9 +144,12 @@ void ZipArchive::Read(std::string_view entry, const std::function<void(std::stri
         }
     } catch (...) {
         unzCloseCurrentFile(Handle(zip_));
+        inflated_ += reading_;
+        reading_ = 0;
         throw;
     }
     inflated_ += read;
+    reading_ = 0;
     if (unzCloseCurrentFile(Handle(zip_)) != UNZ_OK || read != info.uncompressed_size) {
         Fail("damaged ZIP archive: " + name + " fails its checksum");
     }

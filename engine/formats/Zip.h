@@ -48,6 +48,9 @@ public:
     static constexpr std::uint64_t kRatioFloor = std::uint64_t{16} << 20;
     static constexpr std::uint64_t kMaxTotal = std::uint64_t{8} << 30;
 
+    // The bytes inflated so far, the entry being read included.
+    std::uint64_t inflated() const { return inflated_ + reading_; }
+
 private:
     [[noreturn]] void Fail(const std::string& reason) const;
 
@@ -55,6 +58,7 @@ private:
     std::string name_;
     std::vector<Entry> entries_;
     std::uint64_t inflated_ = 0;
+    std::uint64_t reading_ = 0;  // of the entry being read
 };
 
 }  // namespace verbalint::formats
