@@ -328,6 +328,87 @@ TEST(Documents, ALargeTableKeepsItsOrderAndLocations)
     EXPECT_EQ(Scan(dir / "in", "-l big.csv").out, "big.csv\n");
 }
 
+const std::string kOfficeRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A relationships part: (id, type, target) each, types given by their last
+// segment.
+std::string Rels(const std::vector<std::tuple<std::string, std::string, std::string>>& relations)
+{
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const auto& [id, type, target] : relations) {
+        rels += "<Relationship Id=\"" + id + "\" Type=\"" + kOfficeRel + type + "\" Target=\"" + target + "\"/>";
+    }
+    return rels + "</Relationships>";
+}
+
+std::string WordXml(const std::string& root, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + root + " " + kW +
+           " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + body + "</w:" + root +
+           ">";
+}
+
+std::string SheetXml(const std::string& cells)
+{
+    return "<worksheet " + kS + "><sheetData>" + cells + "</sheetData></worksheet>";
+}
+
+std::string WorkbookXml(const std::string& sheets)
+{
+    return "<workbook " + kS + "><sheets>" + sheets + "</sheets></workbook>";
+}
+
+// Parts found through the package's relationships wherever they are kept,
+// text that a document embeds, text boxes and a .tsv's commas: each with its
+// results and their locations.
+TEST(Documents, PartsAreFoundThroughRelationships)
+{
+    const std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/chunk1.dat\" ContentType=\"text/html\"/>"
+        "<Override PartName=\"/word/chunk2.dat\" ContentType=\"text/plain\"/></Types>";
+    const std::vector<Fixture> fixtures = {
+        {"a workbook kept elsewhere, its sheet and shared strings under other names", "a.xlsx",
+         MakeZip({{"_rels/.rels", Rels({{"rId1", "officeDocument", "excel/book.xml"}})},
+                  {"excel/book.xml", WorkbookXml("<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId7\"/>")},
+                  {"excel/_rels/book.xml.rels",
+                   Rels({{"rId7", "worksheet", "sheets/sheet1.xml"}, {"rId8", "sharedStrings", "/excel/strings.xml"}})},
+                  {"excel/sheets/sheet1.xml", SheetXml("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>")},
+                  {"excel/strings.xml", "<sst " + kS + "><si><t>首选</t></si></sst>"}}),
+         "", R("商品!B2", "首选", kAbsolute, "首选")},
+        {"a Word document kept elsewhere, its header under another name", "b.docx",
+         MakeZip({{"_rels/.rels", Rels({{"rId1", "officeDocument", "doc/main.xml"}})},
+                  {"doc/main.xml", WordXml("document", "<w:body>" + P(WRun("首选")) + "</w:body>")},
+                  {"doc/_rels/main.xml.rels", Rels({{"rId3", "header", "../parts/top.xml"}})},
+                  {"parts/top.xml", WordXml("hdr", P(WRun("最佳")))}}),
+         "", R("第 1 段", "首选", kAbsolute, "首选") + R("页眉，第 1 段", "最佳", kFalse, "最佳")},
+        {"HTML and plain text a document embeds (w:altChunk)", "c.docx",
+         MakeZip({{"[Content_Types].xml", types},
+                  {"word/document.xml",
+                   WordXml("document", "<w:body>" + P(WRun("很好")) + "<w:altChunk r:id=\"rId5\"/>" +
+                                           "<w:altChunk r:id=\"rId6\"/></w:body>")},
+                  {"word/_rels/document.xml.rels",
+                   Rels({{"rId5", "aFChunk", "chunk1.dat"}, {"rId6", "aFChunk", "chunk2.dat"}})},
+                  {"word/chunk1.dat", "<html><body><p>平常</p><p>全网<b>首选</b></p></body></html>"},
+                  {"word/chunk2.dat", "一行\n国家级产品\n"}}),
+         "",
+         R("嵌入内容 1，第 2 块", "首选", kAbsolute, "全网首选") +
+             R("嵌入内容 2 第 2 行", "国家级", kFalse, "国家级产品") +
+             R("嵌入内容 2 第 2 行", "国家级产品", kAbsolute, "国家级产品")},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.what);
+        test::TempDir dir;
+        fs::create_directory(dir / "in");
+        test::WriteFile(dir / ("in/" + f.name), f.bytes);
+        const Outcome run = Scan(dir / "in", "-n " + f.args + " " + f.name);
+        EXPECT_EQ(run.out, f.expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, f.expected.empty() ? 0 : 1);
+    }
+}
+
 // A .tsv is tab-separated: the commas its cells hold do not split them,
 // however many there are.
 TEST(Documents, ATsvIsSplitAtTabsOnly)
@@ -338,13 +419,6 @@ TEST(Documents, ATsvIsSplitAtTabsOnly)
     const Outcome run = Scan(dir / "in", "-n e.tsv");
     EXPECT_EQ(run.out, R("第 2 行，描述,卖点", "首选", kAbsolute, "首选,好"));
     EXPECT_EQ(run.status, 1);
-}
-
-std::string WordXml(const std::string& root, const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + root + " " + kW +
-           " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + body + "</w:" + root +
-           ">";
 }
 
 // Packages that would show one thing and be checked as another, or give
@@ -369,6 +443,20 @@ TEST(Documents, PackagesThatCannotBeCheckedWhollyAreRefused)
         {"2.docx", MakeZip({{"word/document.xml", document}, {"Word/Document.XML", shown}}),
          "damaged document: it holds two parts named"},
         {"3.xlsx", amplified, "refused: the document would give far more text than it holds (a ZIP bomb"},
+        {"4.xlsx",
+         MakeZip({{"xl/workbook.xml", WorkbookXml("<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId9\"/>")},
+                  {"xl/_rels/workbook.xml.rels", Rels({{"rId1", "worksheet", "worksheets/sheet1.xml"}})},
+                  {"xl/worksheets/sheet1.xml", SheetXml("<row><c t=\"inlineStr\"><is><t>首选</t></is></c></row>")}}),
+         "damaged workbook: sheet 商品 has no part (no relationship rId9)"},
+        {"5.xlsx", Xlsx({{"商品", false, "<row><c r=\"A1\" t=\"s\"><v>3</v></c></row>"}}, "<si><t>首选</t></si>"),
+         "damaged workbook: cell 商品!A1 names shared string 3, which the workbook lacks"},
+        {"6.docx",
+         MakeZip({{"word/document.xml", WordXml("document", "<w:body><w:altChunk r:id=\"rId5\"/></w:body>")},
+                  {"word/_rels/document.xml.rels", Rels({{"rId5", "aFChunk", "chunk.mht"}})},
+                  {"word/chunk.mht", "MIME-Version: 1.0\n\n首选\n"}}),
+         "content embedded as word/chunk.mht (.mht) cannot be read"},
+        {"7.docx", MakeZip({{"word/document.xml", WordXml("document", "<w:body><w:altChunk r:id=\"rId5\"/></w:body>")}}),
+         "damaged document: content embedded in word/document.xml (rId5) is missing"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);

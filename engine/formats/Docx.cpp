@@ -1,5 +1,8 @@
 #include "Readers.h"
 
+#include "Decode.h"
+#include "ScanError.h"
+#include "Utf8.h"
 #include "Xml.h"
 
 #include <algorithm>
@@ -18,6 +21,12 @@ bool IsWordNamespace(std::string_view uri)
 bool IsCompatibilityNamespace(std::string_view uri)
 {
     return uri == "http://schemas.openxmlformats.org/markup-compatibility/2006";
+}
+
+const char* RelationshipId(const char** attributes)
+{
+    const char* id = FindAttribute(attributes, "http://schemas.openxmlformats.org/officeDocument/2006/relationships id");
+    return id != nullptr ? id : FindAttribute(attributes, "http://purl.oclc.org/ooxml/officeDocument/relationships id");
 }
 
 // Reads one part (the body, a header...) into units.
@@ -95,13 +104,19 @@ public:
             box.kind = Kind::TextBox;
             box.number = ++boxes_;
             contexts_.push_back(std::move(box));
+        } else if (local == "altChunk") {
+            // Content kept in a part of its own (HTML, say), read after this
+            // part's text.
+            const char* id = RelationshipId(attributes);
+            chunks.emplace_back(id != nullptr ? id : "");
         }
-        (void)attributes;
     }
 
     // Hands on what text boxes held once the paragraph or cell that holds
     // them is done, or at the part's end.
     void Finish() { FlushBoxes(); }
+
+    std::vector<std::string> chunks;  // the relationship ids of w:altChunk
 
     void End(std::string_view uri, std::string_view local) override
     {
@@ -202,14 +217,94 @@ private:
     bool inRun_ = false;
 };
 
-void ReadPart(ZipArchive& zip, const std::string& name, const std::string& part, const std::string& label,
-              UnitChecker& units)
+// Reads one part into units; gives the ids of the content it embeds.
+std::vector<std::string> ReadPart(ZipArchive& zip, const std::string& name, const std::string& part,
+                                  const std::string& label, UnitChecker& units)
 {
     WordPart handler(units, label);
     XmlReader xml(handler, name, part);
     zip.Read(part, [&](std::string_view piece) { xml.Feed(piece); });
     xml.Finish();
     handler.Finish();
+    return std::move(handler.chunks);
+}
+
+std::string Lowered(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// The content a part embeds with w:altChunk, each labelled "嵌入内容 k":
+// HTML through the HTML reader, plain text as text; any other kind (MHT,
+// RTF, another document) is refused rather than passed over.
+void ReadChunks(ZipArchive& zip, const std::string& name, const std::string& part, const std::string& label,
+                const std::vector<std::string>& chunks, const Relationships& relations, const std::string& codePage,
+                UnitChecker& units)
+{
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const Relationship* r = relations.WithId(chunks[i]);
+        if (r == nullptr || !zip.Has(r->part)) {
+            throw ScanError(ScanError::Kind::Format, name,
+                            "damaged document: content embedded in " + part + " (" +
+                                (chunks[i].empty() ? std::string("no relationship") : chunks[i]) + ") is missing");
+        }
+        std::string type = Lowered(ContentTypeOf(zip, name, r->part));
+        type = type.substr(0, type.find(';'));
+        const std::size_t dot = r->part.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : Lowered(r->part.substr(dot + 1));
+        bool html = type == "text/html" || type == "application/xhtml+xml";
+        bool text = type == "text/plain";
+        if (type.empty()) {
+            html = extension == "html" || extension == "htm" || extension == "xhtml";
+            text = extension == "txt";
+        }
+        if (!html && !text) {
+            throw ScanError(ScanError::Kind::Format, name,
+                            "content embedded as " + r->part + " (" + (type.empty() ? "." + extension : type) +
+                                ") cannot be read: only embedded HTML and plain text are; save the document again "
+                                "in Word and check that copy");
+        }
+        const std::string chunkLabel =
+            (label.empty() ? std::string() : label + "，") + "嵌入内容 " + std::to_string(i + 1);
+        std::string bytes = zip.ReadAll(r->part);
+        if (html) {
+            const std::unique_ptr<ByteSource> source = MemorySource(bytes);
+            units.SetLabelPrefix(chunkLabel + "，");
+            try {
+                ReadHtml(*source, name, codePage, units);
+            } catch (...) {
+                units.SetLabelPrefix({});
+                throw;
+            }
+            units.SetLabelPrefix({});
+        } else {
+            std::size_t mark = 0;
+            std::string encoding = EncodingOfMark(bytes, mark);
+            if (encoding.empty()) encoding = IsValidUtf8(bytes) ? "UTF-8" : codePage;
+            std::string utf8;
+            const std::unique_ptr<ByteSource> source = MemorySource(std::string_view(bytes).substr(mark));
+            DecodeStream(*source, name, encoding, 0, [&](std::string_view piece) { utf8 += piece; });
+            UnitLocation location;
+            location.text = chunkLabel;
+            units.Add(utf8, location);
+        }
+    }
+}
+
+// A part and what it embeds.
+void ReadWordPart(ZipArchive& zip, const std::string& name, const std::string& part, const std::string& label,
+                  const std::string& codePage, UnitChecker& units, const Relationships* known = nullptr)
+{
+    const std::vector<std::string> chunks = ReadPart(zip, name, part, label, units);
+    if (chunks.empty()) return;
+    if (known != nullptr) {
+        ReadChunks(zip, name, part, label, chunks, *known, codePage, units);
+    } else {
+        ReadChunks(zip, name, part, label, chunks, ReadRelationships(zip, name, part), codePage, units);
+    }
 }
 
 // The number in "word/header12.xml", for the order 1, 2... 10.
@@ -224,28 +319,49 @@ std::uint64_t PartNumber(const std::string& part)
 
 }  // namespace
 
-void ReadDocx(ZipArchive& zip, const std::string& name, UnitChecker& units)
+void ReadDocx(ZipArchive& zip, const std::string& name, const std::string& mainPart, const std::string& codePage,
+              UnitChecker& units)
 {
-    ReadPart(zip, name, "word/document.xml", "", units);
+    const Relationships relations = ReadRelationships(zip, name, mainPart);
+    ReadWordPart(zip, name, mainPart, "", codePage, units, &relations);
+    const auto byNumber = [](const std::string& a, const std::string& b) {
+        return PartNumber(a) != PartNumber(b) ? PartNumber(a) < PartNumber(b) : a < b;
+    };
     for (const char* kind : {"header", "footer"}) {
+        // Through the document's relationships where it has them, which
+        // name the parts wherever they are kept; else by the usual names.
         std::vector<std::string> parts;
-        const std::string prefix = std::string("word/") + kind;
-        for (const ZipArchive::Entry& e : zip.entries()) {
-            if (e.name.rfind(prefix, 0) == 0 && e.name.size() > 4 &&
-                e.name.compare(e.name.size() - 4, 4, ".xml") == 0 && e.name.find('/', 5) == std::string::npos) {
-                parts.push_back(e.name);
+        if (relations.present) {
+            for (const Relationship& r : relations.list) {
+                if (r.type == kind && std::find(parts.begin(), parts.end(), r.part) == parts.end()) {
+                    parts.push_back(r.part);
+                }
+            }
+        } else {
+            const std::string prefix = std::string("word/") + kind;
+            for (const ZipArchive::Entry& e : zip.entries()) {
+                if (e.name.rfind(prefix, 0) == 0 && e.name.size() > 4 &&
+                    e.name.compare(e.name.size() - 4, 4, ".xml") == 0 && e.name.find('/', 5) == std::string::npos) {
+                    parts.push_back(e.name);
+                }
             }
         }
-        std::sort(parts.begin(), parts.end(), [](const std::string& a, const std::string& b) {
-            return PartNumber(a) != PartNumber(b) ? PartNumber(a) < PartNumber(b) : a < b;
-        });
+        std::sort(parts.begin(), parts.end(), byNumber);
         const std::string word = std::strcmp(kind, "header") == 0 ? "页眉" : "页脚";
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            ReadPart(zip, name, parts[i], parts.size() == 1 ? word : word + " " + std::to_string(i + 1), units);
+            ReadWordPart(zip, name, parts[i], parts.size() == 1 ? word : word + " " + std::to_string(i + 1), codePage,
+                         units);
         }
     }
-    if (zip.Has("word/footnotes.xml")) ReadPart(zip, name, "word/footnotes.xml", "脚注", units);
-    if (zip.Has("word/endnotes.xml")) ReadPart(zip, name, "word/endnotes.xml", "尾注", units);
+    for (const auto& [kind, label] : {std::pair("footnotes", "脚注"), std::pair("endnotes", "尾注")}) {
+        std::string part;
+        if (relations.present) {
+            if (const Relationship* r = relations.Find(kind)) part = r->part;
+        } else if (zip.Has(std::string("word/") + kind + ".xml")) {
+            part = std::string("word/") + kind + ".xml";
+        }
+        if (!part.empty()) ReadWordPart(zip, name, part, label, codePage, units);
+    }
 }
 
 }  // namespace verbalint::formats

@@ -76,7 +76,12 @@ void UnitChecker::Add(std::string_view text, const UnitLocation& location)
     if (!batch.text.empty()) batch.text += '\n';
     batch.starts.push_back(batch.text.size());
     Place place;
-    place.text = Keep(batch.labels, location.text);
+    if (prefix_.empty()) {
+        place.text = Keep(batch.labels, location.text);
+    } else {
+        place.text = Keep(batch.labels, prefix_);
+        place.text.size += Keep(batch.labels, location.text).size;
+    }
     place.cell = Keep(batch.labels, location.cell);
     place.sheet = location.sheet;
     place.columnName = location.columnName;

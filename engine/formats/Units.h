@@ -74,6 +74,10 @@ public:
     // gives the number a UnitLocation names it by.
     std::uint32_t KeepName(std::string name);
 
+    // Puts prefix before the labels of the units added from now on ("嵌入
+    //内容 1，"); empty for none.
+    void SetLabelPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+
     // Bounds the text the document may give by what zip has inflated: a
     // workbook's cells may all name one huge shared string, so that a small
     // file would give terabytes. Past kTextRatio times the bytes inflated
@@ -129,6 +133,7 @@ private:
     std::uint64_t units_ = 0;
     std::uint64_t textBytes_ = 0;  // given by the document so far
     const ZipArchive* zip_ = nullptr;
+    std::string prefix_;
     // The names units refer to; added to while the second thread reads them.
     mutable std::mutex namesLock_;
     std::vector<std::unique_ptr<const std::string>> names_;

@@ -44,21 +44,6 @@ public:
     void Text(std::string_view) override {}
 };
 
-class RelationsReader final : public XmlHandler {
-public:
-    std::vector<std::pair<std::string, std::string>> targets;  // id, target
-
-    void Start(std::string_view, std::string_view local, const char** attributes) override
-    {
-        if (local != "Relationship") return;
-        const char* id = FindAttribute(attributes, "Id");
-        const char* target = FindAttribute(attributes, "Target");
-        if (id != nullptr && target != nullptr) targets.emplace_back(id, target);
-    }
-    void End(std::string_view, std::string_view) override {}
-    void Text(std::string_view) override {}
-};
-
 // The shared strings, held in one string: rich text's runs joined, the
 // phonetic runs (rPh) left out.
 class SharedStringsReader final : public XmlHandler {
@@ -88,6 +73,8 @@ public:
         if (inText_ && phonetic_ == 0 && !starts.empty()) text += t;
     }
 
+    std::size_t size() const { return starts.size(); }
+
     std::string_view At(std::size_t i) const
     {
         if (i >= starts.size()) return {};
@@ -110,9 +97,10 @@ std::string ColumnName(std::uint64_t column)
 // One sheet, streamed: each cell holding text becomes a unit.
 class SheetReader final : public XmlHandler {
 public:
-    SheetReader(UnitChecker& units, const SharedStringsReader& shared, const Sheet& sheet)
+    SheetReader(UnitChecker& units, const SharedStringsReader& shared, const Sheet& sheet, const std::string& name)
         : units_(units)
         , shared_(shared)
+        , name_(name)
         , label_(sheet.name)
     {
         location_.sheet = units.KeepName(sheet.name);
@@ -163,7 +151,15 @@ public:
             inCell_ = false;
             std::string_view text;
             if (type_ == "s") {
-                text = shared_.At(static_cast<std::size_t>(std::strtoull(value_.c_str(), nullptr, 10)));
+                const std::uint64_t index = std::strtoull(value_.c_str(), nullptr, 10);
+                if (index >= shared_.size()) {
+                    // Its text is not to be had: the cell must not pass for
+                    // one that holds none.
+                    throw ScanError(ScanError::Kind::Format, name_,
+                                    "damaged workbook: cell " + label_ + "!" + cell_ + " names shared string " +
+                                        std::to_string(index) + ", which the workbook lacks");
+                }
+                text = shared_.At(static_cast<std::size_t>(index));
             } else if (type_ == "inlineStr" || type_ == "str") {
                 text = value_;
             }
@@ -187,6 +183,7 @@ public:
 private:
     UnitChecker& units_;
     const SharedStringsReader& shared_;
+    const std::string& name_;
     std::string label_;  // the sheet's name, cut short
     UnitLocation location_;
     std::uint64_t row_ = 0;
@@ -206,34 +203,43 @@ void Parse(ZipArchive& zip, const std::string& name, const std::string& part, Xm
     xml.Finish();
 }
 
-// A relationship's target, relative to xl/ unless it starts at the root.
-std::string PartOf(const std::string& target)
-{
-    if (!target.empty() && target[0] == '/') return target.substr(1);
-    std::string path = "xl/" + target;
-    // "xl/../x" is not used by any producer; keep the plain case.
-    return path;
-}
-
 }  // namespace
 
-void ReadXlsx(ZipArchive& zip, const std::string& name, UnitChecker& units)
+void ReadXlsx(ZipArchive& zip, const std::string& name, const std::string& workbookPart, UnitChecker& units)
 {
     WorkbookReader workbook;
-    Parse(zip, name, "xl/workbook.xml", workbook);
-    RelationsReader relations;
-    if (zip.Has("xl/_rels/workbook.xml.rels")) Parse(zip, name, "xl/_rels/workbook.xml.rels", relations);
+    Parse(zip, name, workbookPart, workbook);
+    // The parts are found through the workbook's relationships, by type,
+    // wherever they are kept; a workbook without them by the usual names.
+    const Relationships relations = ReadRelationships(zip, name, workbookPart);
+    const std::string folder = workbookPart.substr(0, workbookPart.rfind('/') + 1);
     SharedStringsReader shared;
-    if (zip.Has("xl/sharedStrings.xml")) Parse(zip, name, "xl/sharedStrings.xml", shared);
+    const Relationship* strings = relations.Find("sharedStrings");
+    if (strings != nullptr) {
+        Parse(zip, name, strings->part, shared);
+    } else if (zip.Has(folder + "sharedStrings.xml")) {
+        // Not related, but where and as it always is: its text is read
+        // rather than the cells that name it taken for empty.
+        Parse(zip, name, folder + "sharedStrings.xml", shared);
+    }
     for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
         Sheet& sheet = workbook.sheets[i];
-        for (const auto& [id, target] : relations.targets) {
-            if (id == sheet.relation) sheet.part = PartOf(target);
+        if (relations.present) {
+            const Relationship* r = relations.WithId(sheet.relation);
+            if (r == nullptr) {
+                std::string shown = sheet.name;
+                CapLabel(shown);
+                throw ScanError(ScanError::Kind::Format, name,
+                                "damaged workbook: sheet " + shown + " has no part (no relationship " +
+                                    (sheet.relation.empty() ? std::string("given") : sheet.relation) + ")");
+            }
+            // A chart sheet or dialog sheet holds no cells.
+            if (r->type == "chartsheet" || r->type == "dialogsheet") continue;
+            sheet.part = r->part;
+        } else {
+            sheet.part = folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
         }
-        if (sheet.part.empty()) sheet.part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        // A chart sheet or dialog sheet holds no cells.
-        if (sheet.part.find("worksheets/") == std::string::npos) continue;
-        SheetReader reader(units, shared, sheet);
+        SheetReader reader(units, shared, sheet, name);
         Parse(zip, name, sheet.part, reader);
     }
 }
