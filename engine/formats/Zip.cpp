@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace verbalint::formats {
 namespace {
@@ -57,12 +58,19 @@ ZipArchive::ZipArchive(const std::string& path, std::string name)
     int status = unzGoToFirstFile(Handle(zip_));
     while (status == UNZ_OK) {
         unz_file_info64 info{};
-        char entryName[1024];
-        if (unzGetCurrentFileInfo64(Handle(zip_), &info, entryName, sizeof entryName, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (unzGetCurrentFileInfo64(Handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        // minizip fills the buffer without a terminator when the name fills
+        // it: the name is read at its own length, however long.
+        std::string entryName(info.size_filename, '\0');
+        if (unzGetCurrentFileInfo64(Handle(zip_), &info, entryName.data(), static_cast<uLong>(entryName.size()),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK) {
             break;
         }
-        entries_.push_back({entryName, info.compressed_size, info.uncompressed_size});
+        entryName.resize(std::strlen(entryName.c_str()));
+        unz64_file_pos place{};
+        if (unzGetFilePos64(Handle(zip_), &place) != UNZ_OK) break;
+        entries_.push_back({std::move(entryName), info.compressed_size, info.uncompressed_size});
+        places_.push_back({place.pos_in_zip_directory, place.num_of_file});
         status = unzGoToNextFile(Handle(zip_));
     }
     if (status != UNZ_END_OF_LIST_OF_FILE) {
@@ -107,8 +115,12 @@ bool ZipArchive::Has(std::string_view entry) const
 void ZipArchive::Read(std::string_view entry, const std::function<void(std::string_view)>& chunk)
 {
     const std::string name(entry);
-    // Case-insensitive (2): names differing only in case are refused above.
-    if (unzLocateFile(Handle(zip_), name.c_str(), 2) != UNZ_OK) Fail("the document lacks its part " + name);
+    // Without regard to case: names differing only in case are refused above.
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return SameName(e.name, entry); });
+    if (found == entries_.end()) Fail("the document lacks its part " + name);
+    const Place& at = places_[static_cast<std::size_t>(found - entries_.begin())];
+    unz64_file_pos place{at.directory, at.number};
+    if (unzGoToFilePos64(Handle(zip_), &place) != UNZ_OK) Fail("damaged ZIP archive at " + name);
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(Handle(zip_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         Fail("damaged ZIP archive at " + name);

@@ -57,6 +57,13 @@ private:
     void* zip_ = nullptr;  // unzFile
     std::string name_;
     std::vector<Entry> entries_;
+    // Where each entry's header is, to go to it by its place rather than
+    // by a name minizip holds to 256 bytes.
+    struct Place {
+        std::uint64_t directory = 0;
+        std::uint64_t number = 0;
+    };
+    std::vector<Place> places_;
     std::uint64_t inflated_ = 0;
     std::uint64_t reading_ = 0;  // of the entry being read
 };
