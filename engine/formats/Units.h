@@ -74,8 +74,8 @@ public:
     // gives the number a UnitLocation names it by.
     std::uint32_t KeepName(std::string name);
 
-    // Puts prefix before the labels of the units added from now on ("嵌入
-    //内容 1，"); empty for none.
+    // Puts prefix before the labels of the units added from now on, such
+    // as "嵌入内容 1，"; empty for none.
     void SetLabelPrefix(std::string prefix) { prefix_ = std::move(prefix); }
 
     // Bounds the text the document may give by what zip has inflated: a
