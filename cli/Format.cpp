@@ -210,19 +210,13 @@ void WriteJsonLineBody(TextOut& out, std::string_view line)
 // that when it is not the first.
 //
 // The location's text comes from the document (a CSV column's header, a
-// sheet's name), so it is cut to kLabelChars characters and, like a file
-// name, quoted with escapes when it holds a control character: it can then
-// neither end the result's line nor move a terminal's cursor.
-constexpr std::size_t kLabelChars = 100;
-
+// sheet's name), so, like a file name, it is quoted with escapes when it
+// holds a control character: it can then neither end the result's line nor
+// move a terminal's cursor. The reader has already cut a long name short.
 std::string LineLabel(const ScanResult& result)
 {
     if (result.location == nullptr) return std::to_string(result.lineNumber);
-    const std::string_view text = result.location->text;
-    CharacterCursor cursor(text);
-    const std::size_t cut = cursor.ByteOf(kLabelChars);
-    std::string label(text.substr(0, cut));
-    if (cut < text.size()) label += "\xE2\x80\xA6";  // …
+    std::string label = result.location->text;
     if (result.lineNumber > 1) label += " 第 " + std::to_string(result.lineNumber) + " 行";
     return ShownName(label);
 }
