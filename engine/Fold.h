@@ -2,7 +2,8 @@
 // (width and compatibility forms to the plain form, letters to lower case,
 // traditional characters to simplified), and whether it carries no text, so
 // that a word may be matched across it (spaces, punctuation other than a
-// sentence end, symbols, zero-width and other ignorable characters, emoji).
+// sentence end or a clause break such as ，、：, symbols, zero-width and other
+// ignorable characters, emoji).
 //
 // The table behind it is generated when the program is built, from the
 // Unicode Character Database, by fold/make_fold_table.py.
@@ -39,7 +40,7 @@ inline char32_t FoldChar(char32_t cp)
 }
 
 // True when cp carries no text and may lie inside a word written as a
-// variant. Never a line break or a sentence end.
+// variant. Never a line break, a sentence end or a clause break.
 inline bool CarriesNoText(char32_t cp)
 {
     return (fold_detail::Value(cp) & fold_detail::kNoText) != 0;

@@ -185,12 +185,13 @@ TEST(FoldTable, CharactersThatCarryNoText)
         char32_t cp;
         bool noText;
     } cases[] = {
-        {U' ', true},     {U'\t', true},    {0x3000, true},   {U'*', true},     {U'.', true},     {U'，', true},
-        {U'、', true},    {0x200B, true},   {0x200D, true},   {0xFE0F, true},   {0xE0100, true},  {0x1F525, true},
+        {U' ', true},     {U'\t', true},    {0x3000, true},   {U'*', true},     {U'.', true},     {U'，', false},
+        {U'、', false},   {0x200B, true},   {0x200D, true},   {0xFE0F, true},   {0xE0100, true},  {0x1F525, true},
         {0x1F3FB, true},  {0x2605, true},   {U'。', false},   {U'！', false},   {U'？', false},   {U'；', false},
         {U'!', false},    {U'?', false},    {U';', false},    {0xFF61, false},  {0xFE12, false},  {U'\n', false},
         {U'\r', false},   {0x2028, false},  {0x2029, false},  {0x85, false},    {0xFFFD, false},  {U'a', false},
         {U'1', false},    {U'最', false},   {0x24C3, false},  {0x2460, false},  {U'_', true},     {U'%', true},
+        {U'：', false},   {U',', false},    {U':', false},    {0xFE50, false},  {0xFF64, false},  {U'·', true},
     };
     for (const auto& c : cases) EXPECT_EQ(CarriesNoText(c.cp), c.noText) << Show(c.cp);
 }

@@ -1,7 +1,7 @@
 // Variant matching: words written with spaces, symbols, invisible characters
 // or emoji inside, in full-width, compatibility or upper-case forms, or in
 // traditional characters, found and reported on the line as written; and the
-// sentence ends and line breaks that a match never crosses.
+// sentence ends, clause breaks and line breaks that a match never crosses.
 #include "Checker.h"
 #include "TestSupport.h"
 #include "WordList.h"
@@ -98,6 +98,20 @@ const Case kCases[] = {
     {"最;好", "最好", {}},
     {"最 * 好", "最好", {}},
     {"最a好", "最好", {}},
+    // Nor across a clause break, in any of its forms.
+    {"不行，气味", "行气", {}},
+    {"最，好", "最好", {}},
+    {"最、好", "最好", {}},
+    {"最：好", "最好", {}},
+    {"最,好", "最好", {}},
+    {"最:好", "最好", {}},
+    {"最\uFE50好", "最好", {}},  // small comma
+    {"最\uFF64好", "最好", {}},  // half-width ideographic comma
+    {"最\uFE13好", "最好", {}},  // vertical colon
+    {"最 ，好", "最好", {}},
+    // Other punctuation still lies inside a word.
+    {"最·好", "最好", {{1, 3, true}}},
+    {"最…好", "最好", {{1, 3, true}}},
     // An occurrence as written and a variant of it in one line.
     {"最好，最 好", "最好", {{1, 2, false}, {4, 3, true}}},
 };

@@ -19,8 +19,10 @@ folding once.
 "Carries no text": spaces of any width, punctuation, symbols, format and
 other default-ignorable characters (zero-width spaces and joiners, variation
 selectors), and emoji with their modifiers; but never a line break, never a
-sentence end (。！？；!?;, and whatever folds to one), never U+FFFD (it stands
-for a character that could not be read), and never a symbol that folds to a
+sentence end (。！？；!?;) or a clause break (，、：,:), nor whatever folds to
+one of them (﹐, ､, ︓...), so that a word never joins the end of one clause
+to the start of the next (不行，气味 is not 行气); never U+FFFD (it stands for
+a character that could not be read), and never a symbol that folds to a
 letter or digit (Ⓝ, ①...).
 
 The table is two-level: the code point's high bits pick a block of 128
@@ -43,6 +45,8 @@ BLOCK = 1 << BLOCK_SHIFT
 FLAG_NO_TEXT = 1
 
 SENTENCE_ENDS = {0x3002, 0xFF01, 0xFF1F, 0xFF1B, 0x21, 0x3F, 0x3B}
+CLAUSE_BREAKS = {0xFF0C, 0x3001, 0xFF1A, 0x2C, 0x3A}
+STOPS = SENTENCE_ENDS | CLAUSE_BREAKS
 LINE_BREAKS = {0x0A, 0x0B, 0x0C, 0x0D, 0x85, 0x2028, 0x2029}
 NO_TEXT_CATEGORIES = {"Zs", "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Cf"}
 
@@ -235,7 +239,7 @@ def main():
             folded = fold(cp)
         flags = 0
         if (looks_empty(cp) and looks_empty(folded) and cp not in LINE_BREAKS and folded not in LINE_BREAKS
-                and cp not in SENTENCE_ENDS and folded not in SENTENCE_ENDS and cp != 0xFFFD):
+                and cp not in STOPS and folded not in STOPS and cp != 0xFFFD):
             flags |= FLAG_NO_TEXT
         delta = folded - cp
         assert -(1 << 23) <= delta < (1 << 23)
