@@ -12,9 +12,21 @@
 
 namespace verbalint::prefix_key {
 
-// 16 KiB per bitmap: small enough for the L1 cache, and with a few hundred
-// keys about one position in 400 passes without being a key.
+// 16 KiB per bitmap at the least: small enough for the L1 cache, and with a
+// few hundred keys about one position in 400 passes without being a key.
 inline constexpr int kBitmapBits = 17;
+// At the most 2^26 bits (8 MiB), which a million keys leave about 1.5% full.
+inline constexpr int kMaxBitmapBits = 26;
+
+// The bits of a bitmap for keys: at least 64 bits a key, so that past a few
+// thousand keys the share of positions that pass without being a key stays
+// near 1.5% instead of rising towards all of them.
+inline int BitmapBitsFor(std::size_t keys)
+{
+    int bits = kBitmapBits;
+    while (bits < kMaxBitmapBits && (std::size_t{1} << bits) < keys * 64) ++bits;
+    return bits;
+}
 
 inline std::uint64_t Load64(const char* p)
 {
@@ -41,9 +53,11 @@ inline std::uint64_t KeyOf(std::string_view bytes, std::size_t len)
     return Key(Load64(buf), len);
 }
 
-inline std::uint32_t Hash(std::uint64_t key)
+// The top bits of the key's product with a constant: bits of them (1 to 32),
+// as a table or bitmap of 2^bits places needs.
+inline std::uint32_t Hash(std::uint64_t key, int bits = kBitmapBits)
 {
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBitmapBits));
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
 }
 
 inline unsigned TestBit(const std::uint64_t* bits, std::uint32_t i)

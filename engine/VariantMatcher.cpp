@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t kMaxSkipped = 2;
 
 using prefix_key::Hash;
-using prefix_key::kBitmapBits;
 using prefix_key::KeyOf;
 using prefix_key::SetBit;
 using prefix_key::TestBit;
@@ -98,8 +97,7 @@ bool VariantMatcher::CanMatch(std::string_view word)
 }
 
 VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
-    : pairBits_((std::size_t{1} << kBitmapBits) / 64, 0)
-    , firstBits_(std::size_t{1} << 10, 0)
+    : firstBits_(std::size_t{1} << 10, 0)
     , singleBits_(std::size_t{1} << 10, 0)
     , otherBits_(std::size_t{1} << 10, 0)
 {
@@ -112,11 +110,10 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
         if (added) {
             patterns_.push_back({folded, {}});
             Start& start = byFirst_[folded[0]];
-            start.patterns.push_back(it->second);
             if (folded.size() == 1) {
-                start.single = true;
-            } else if (start.seconds.find(folded[1]) == std::u32string::npos) {
-                start.seconds.push_back(folded[1]);
+                start.single = it->second;
+            } else {
+                start.bySecond.emplace_back(folded[1], it->second);
                 start.secondBits |= std::uint64_t{1} << (folded[1] & 63);
             }
             // Each character in up to four bytes, and up to two characters
@@ -173,6 +170,9 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
     for (const char32_t c : needed) {
         if (c < 0x110000 && (c < 0xD800 || c > 0xDFFF) && isPlain(c >> kBlockShift)) writtenAs[c].push_back(c);
     }
+    for (auto& [first, start] : byFirst_) std::sort(start.bySecond.begin(), start.bySecond.end());
+    // The pairs' keys are gathered first, for a bitmap sized from their number.
+    std::vector<std::uint64_t> pairKeys;
     for (const Pattern& p : patterns_) {
         for (const char32_t first : writtenAs[p.chars[0]]) {
             const std::string a = Utf8Of(first);
@@ -210,7 +210,7 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
             for (const char32_t second : writtenAs[p.chars[1]]) {
                 const std::string b = Utf8Of(second);
                 if (b.size() == 3) {
-                    SetBit(pairBits_, Hash(KeyOf(a + b, 6)));
+                    pairKeys.push_back(KeyOf(a + b, 6));
                 } else {
                     nextLead_[static_cast<unsigned char>(b[0])] = true;
                     secondLead_[static_cast<unsigned char>(b[0])] = true;
@@ -218,6 +218,11 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
             }
         }
     }
+    std::sort(pairKeys.begin(), pairKeys.end());
+    pairKeys.erase(std::unique(pairKeys.begin(), pairKeys.end()), pairKeys.end());
+    pairBitmapBits_ = prefix_key::BitmapBitsFor(pairKeys.size());
+    pairBits_.assign((std::size_t{1} << pairBitmapBits_) / 64, 0);
+    for (const std::uint64_t key : pairKeys) SetBit(pairBits_, Hash(key, pairBitmapBits_));
     for (unsigned next = 0; next < 256; ++next) nextLead_[next] = nextLead_[next] || noTextLead[next];
     // The run of lead bytes around 0xE7 that nextLead_ has none of: the
     // bytes that begin the common Chinese characters (U+5000 to U+9FFF when
@@ -239,12 +244,13 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
         }
     }
 
-    std::size_t size = 16;
-    while (size < byFirst_.size() * 2) size *= 2;
+    startBits_ = 4;
+    while ((std::size_t{1} << startBits_) < byFirst_.size() * 2) ++startBits_;
+    const std::size_t size = std::size_t{1} << startBits_;
     startKeys_.assign(size, kNoKey);
     startAt_.assign(size, nullptr);
     for (const auto& [first, start] : byFirst_) {
-        std::size_t slot = Hash(first) & (size - 1);
+        std::size_t slot = Hash(first, startBits_);
         while (startKeys_[slot] != kNoKey) slot = (slot + 1) & (size - 1);
         startKeys_[slot] = first;
         startAt_[slot] = &start;
@@ -254,7 +260,7 @@ VariantMatcher::VariantMatcher(const std::vector<std::string_view>& words)
 const VariantMatcher::Start* VariantMatcher::FindStart(char32_t first) const
 {
     const std::size_t mask = startKeys_.size() - 1;
-    for (std::size_t slot = Hash(first) & mask; startKeys_[slot] != kNoKey; slot = (slot + 1) & mask) {
+    for (std::size_t slot = Hash(first, startBits_); startKeys_[slot] != kNoKey; slot = (slot + 1) & mask) {
         if (startKeys_[slot] == first) return startAt_[slot];
     }
     return nullptr;
@@ -303,17 +309,45 @@ void VariantMatcher::Verify(const char* p, const char* begin, const char* end,
         const std::uint32_t value = fold_detail::Value(cp2);
         const char32_t folded = fold_detail::Folded(cp2, value);
         next[nextCount++] = folded;
-        seen = seen || (((start.secondBits >> (folded & 63)) & 1) != 0 &&
-                        start.seconds.find(folded) != std::u32string::npos);
+        seen = seen || ((start.secondBits >> (folded & 63)) & 1) != 0;
         if (nextCount == kMaxSkipped + 1 || (value & fold_detail::kNoText) == 0) break;
         q += m;
     }
-    if (!seen && !start.single) return;
-    for (const std::uint32_t index : start.patterns) {
-        const Pattern& pattern = patterns_[index];
-        if (pattern.chars.size() > 1 && std::find(next, next + nextCount, pattern.chars[1]) == next + nextCount) {
-            continue;
+    if (!seen && start.single == kNoPattern) return;
+    // The patterns whose second character is one of those, each a run of
+    // bySecond, and the one of the first character alone: taken in the
+    // order they were made, smallest first, as the runs are each in order.
+    using Entry = std::pair<char32_t, std::uint32_t>;
+    const Entry* from[kMaxSkipped + 1];
+    const Entry* to[kMaxSkipped + 1];
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < nextCount; ++i) {
+        if (std::find(next, next + i, next[i]) != next + i) continue;  // the same character twice
+        const auto [lo, hi] = std::equal_range(
+            start.bySecond.data(), start.bySecond.data() + start.bySecond.size(), Entry{next[i], 0},
+            [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        if (lo == hi) continue;
+        from[runs] = lo;
+        to[runs] = hi;
+        ++runs;
+    }
+    std::uint32_t single = start.single;
+    for (;;) {
+        std::uint32_t index = single;
+        std::size_t run = runs;
+        for (std::size_t r = 0; r < runs; ++r) {
+            if (from[r] != to[r] && from[r]->second < index) {
+                index = from[r]->second;
+                run = r;
+            }
         }
+        if (index == kNoPattern) break;
+        if (run == runs) {
+            single = kNoPattern;
+        } else {
+            ++from[run];
+        }
+        const Pattern& pattern = patterns_[index];
         const char* matchEnd = nullptr;
         if (!MatchFrom(pattern, 1, p + n, end, &matchEnd)) continue;
         for (const std::uint32_t word : pattern.words) {

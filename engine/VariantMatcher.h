@@ -68,7 +68,8 @@ private:
     // first two of a word as written.
     unsigned PairAt3(const char* p) const
     {
-        return prefix_key::TestBit(pairBits_.data(), prefix_key::Hash(prefix_key::Key(prefix_key::Load64(p), 6)));
+        return prefix_key::TestBit(pairBits_.data(),
+                                   prefix_key::Hash(prefix_key::Key(prefix_key::Load64(p), 6), pairBitmapBits_));
     }
     // For a character of three bytes at p that starts a word and is
     // followed by one that nextLead_ has: false when that one is of one or
@@ -98,13 +99,16 @@ private:
     template <bool kOthers>
     const char* FindBlocks(const char* begin, const char* end, std::vector<WordMatcher::Match>& out) const;
 
-    // The patterns that start with one folded character, and the folded
-    // characters that can come second in them.
+    // The patterns that start with one folded character: by the folded
+    // character that comes second in them, and the one of that character
+    // alone.
+    static constexpr std::uint32_t kNoPattern = 0xFFFFFFFFu;
     struct Start {
-        std::vector<std::uint32_t> patterns;
-        std::u32string seconds;
+        // (second character, pattern), in order: a second's patterns are a
+        // run found by halving, in the order they were made.
+        std::vector<std::pair<char32_t, std::uint32_t>> bySecond;
         std::uint64_t secondBits = 0;  // bit c % 64 for each second c, for a quick no
-        bool single = false;  // a pattern of this one character
+        std::uint32_t single = kNoPattern;
     };
 
     std::vector<Pattern> patterns_;
@@ -113,12 +117,14 @@ private:
     static constexpr char32_t kNoKey = 0xFFFFFFFFu;
     std::vector<char32_t> startKeys_;
     std::vector<const Start*> startAt_;
+    int startBits_ = 0;  // log2 of the table's size
     const Start* FindStart(char32_t first) const;
     // Bitmaps over the bytes at a position that starts a character of three
     // bytes: the pair it makes with a next one of three bytes (hashed), and,
     // by code point, the character as the start of some word, or as a word of
     // its own.
     std::vector<std::uint64_t> pairBits_;
+    int pairBitmapBits_ = prefix_key::kBitmapBits;  // log2 of its size in bits, from the number of pairs
     std::vector<std::uint64_t> firstBits_;
     std::vector<std::uint64_t> singleBits_;
     bool singles_ = false;

@@ -20,7 +20,6 @@ constexpr std::size_t kShortKey = 3;
 
 using prefix_key::Hash;
 using prefix_key::Key;
-using prefix_key::kBitmapBits;
 using prefix_key::Load64;
 using prefix_key::SetBit;
 using prefix_key::TestBit;
@@ -32,56 +31,102 @@ bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
 
 }  // namespace
 
-void WordMatcher::PrefixTable::Build(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& entries)
+void WordMatcher::PrefixTable::Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries)
 {
-    std::size_t size = 16;
-    while (size < entries.size() * 2) size *= 2;
-    keys.assign(size, 0);
-    first.assign(size, 0);
-    count.assign(size, 0);
-    mask = size - 1;
-    auto sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    bits = 4;
+    while ((std::size_t{1} << bits) < entries.size() * 2) ++bits;
+    slots.assign(std::size_t{1} << bits, Slot{});
+    mask = slots.size() - 1;
+    // By key, and for one key in the order of the words.
+    std::sort(entries.begin(), entries.end());
     words.clear();
-    for (std::size_t i = 0; i < sorted.size();) {
-        const std::uint64_t key = sorted[i].first | (std::uint64_t{1} << 63);
-        std::size_t slot = Hash(key) & mask;
-        while (keys[slot] != 0) slot = (slot + 1) & mask;
-        keys[slot] = key;
-        first[slot] = static_cast<std::uint32_t>(words.size());
+    words.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size();) {
+        const std::uint64_t key = entries[i].first | (std::uint64_t{1} << 63);
+        std::size_t slot = Hash(key, bits);
+        while (slots[slot].key != 0) slot = (slot + 1) & mask;
+        Slot& s = slots[slot];
+        s.key = key;
+        s.first = static_cast<std::uint32_t>(words.size());
         std::size_t j = i;
-        for (; j < sorted.size() && sorted[j].first == sorted[i].first; ++j) {
-            words.push_back(sorted[j].second);
-        }
-        count[slot] = static_cast<std::uint32_t>(j - i);
+        for (; j < entries.size() && entries[j].first == entries[i].first; ++j) words.push_back(entries[j].second);
+        s.count = static_cast<std::uint32_t>(j - i);
         i = j;
     }
 }
 
-bool WordMatcher::PrefixTable::Lookup(std::uint64_t key, std::uint32_t* f, std::uint32_t* c) const
+const WordMatcher::PrefixTable::Slot* WordMatcher::PrefixTable::Lookup(std::uint64_t key) const
 {
     key |= std::uint64_t{1} << 63;
-    for (std::size_t slot = Hash(key) & mask; keys[slot] != 0; slot = (slot + 1) & mask) {
-        if (keys[slot] == key) {
-            *f = first[slot];
-            *c = count[slot];
-            return true;
+    for (std::size_t slot = Hash(key, bits);; slot = (slot + 1) & mask) {
+        const Slot& s = slots[slot];
+        if (s.key == key) return &s;
+        if (s.key == 0) return nullptr;
+    }
+}
+
+std::size_t WordMatcher::PrefixTable::LongestProbe() const
+{
+    // A lookup visits the slots from its home to the first free one: at most
+    // the longest run of taken slots and the free one after it.
+    std::size_t longest = 1;
+    std::size_t run = 0;
+    // Start past a free slot, so that a run that wraps around is counted whole.
+    std::size_t start = 0;
+    while (start < slots.size() && slots[start].key != 0) ++start;
+    if (start == slots.size()) return slots.size();
+    for (std::size_t i = 1; i <= slots.size(); ++i) {
+        if (slots[(start + i) & mask].key != 0) {
+            longest = std::max(longest, ++run + 1);
+        } else {
+            run = 0;
         }
     }
-    return false;
+    return longest;
+}
+
+std::size_t WordMatcher::LongestProbe() const
+{
+    return std::max(longTable_.LongestProbe(), shortTable_.LongestProbe());
+}
+
+double WordMatcher::BitmapFill() const
+{
+    const auto fill = [](const std::vector<std::uint64_t>& bits) {
+        std::size_t set = 0;
+        for (const std::uint64_t b : bits) set += static_cast<std::size_t>(__builtin_popcountll(b));
+        return static_cast<double>(set) / static_cast<double>(bits.size() * 64);
+    };
+    return std::max(fill(longBits_), fill(shortBits_));
 }
 
 WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
-    : longBits_((std::size_t{1} << kBitmapBits) / 64, 0)
-    , shortBits_((std::size_t{1} << kBitmapBits) / 64, 0)
 {
+    std::size_t longCount = 0;
+    std::size_t shortCount = 0;
+    for (const std::string_view w : words) {
+        if (w.size() >= kLongKey) {
+            ++longCount;
+        } else if (w.size() >= kShortKey) {
+            ++shortCount;
+        }
+    }
+    longBitmapBits_ = prefix_key::BitmapBitsFor(longCount);
+    shortBitmapBits_ = prefix_key::BitmapBitsFor(shortCount);
+    longBits_.assign((std::size_t{1} << longBitmapBits_) / 64, 0);
+    shortBits_.assign((std::size_t{1} << shortBitmapBits_) / 64, 0);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> longEntries;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> shortEntries;
+    longEntries.reserve(longCount);
+    shortEntries.reserve(shortCount);
     words_.reserve(words.size());
+    tails_.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
         words_.emplace_back(w);
+        const std::size_t keyLen = w.size() >= kLongKey ? kLongKey : kShortKey;
+        tails_.push_back({w.size() > keyLen ? prefix_key::KeyOf(w.substr(keyLen), std::min<std::size_t>(w.size() - keyLen, 8)) : 0,
+                          static_cast<std::uint32_t>(w.size())});
         if (w.empty()) continue;  // kept for its index; never matches
         const auto index = static_cast<std::uint32_t>(i);
         const bool ascii = static_cast<unsigned char>(w[0]) < 0x80;
@@ -89,35 +134,43 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
             (ascii ? longFromAscii_ : longFromLead_) = true;
             const std::uint64_t key = prefix_key::KeyOf(w, kLongKey);
             longEntries.emplace_back(key, index);
-            SetBit(longBits_, Hash(key));
+            SetBit(longBits_, Hash(key, longBitmapBits_));
         } else if (w.size() >= kShortKey) {
             (ascii ? shortFromAscii_ : shortFromLead_) = true;
             const std::uint64_t key = prefix_key::KeyOf(w, kShortKey);
             shortEntries.emplace_back(key, index);
-            SetBit(shortBits_, Hash(key));
+            SetBit(shortBits_, Hash(key, shortBitmapBits_));
         } else {
             tiny_.push_back(index);
         }
     }
-    longTable_.Build(longEntries);
-    shortTable_.Build(shortEntries);
+    longTable_.Build(std::move(longEntries));
+    shortTable_.Build(std::move(shortEntries));
 }
 
 void WordMatcher::Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
                          const char* begin, const char* end, std::vector<Match>& out) const
 {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    if (!table.Lookup(key, &first, &count)) {
-        return;
-    }
+    const PrefixTable::Slot* slot = table.Lookup(key);
+    if (slot == nullptr) return;
     const auto room = static_cast<std::size_t>(end - p);
-    for (std::uint32_t i = first; i < first + count; ++i) {
+    // The bytes after the key, read once for every word of the key: the
+    // padding after end makes the read safe, and a word that does not fit
+    // before end is not compared.
+    const std::uint64_t after = Load64(p + keyLen);
+    for (std::uint32_t i = slot->first; i < slot->first + slot->count; ++i) {
         const std::uint32_t w = table.words[i];
-        const std::string& word = words_[w];
-        if (word.size() <= room && std::memcmp(p + keyLen, word.data() + keyLen, word.size() - keyLen) == 0) {
-            out.push_back({static_cast<std::size_t>(p - begin), w});
+        const Tail& tail = tails_[w];
+        if (tail.size > room) continue;
+        const std::size_t rest = tail.size - keyLen;
+        bool same = false;
+        if (rest <= 8) {
+            same = rest == 0 || Key(after, rest) == tail.bytes;
+        } else {
+            same = Key(after, 8) == tail.bytes &&
+                   std::memcmp(p + keyLen + 8, words_[w].data() + keyLen + 8, rest - 8) == 0;
         }
+        if (same) out.push_back({static_cast<std::size_t>(p - begin), w});
     }
 }
 
@@ -142,14 +195,25 @@ struct Candidates {
     std::uint64_t longAt = 0;
 };
 
+// The bitmaps with the number of bits each is hashed to.
+struct Bitmaps {
+    const std::uint64_t* shortBits;
+    const std::uint64_t* longBits;
+    int shortHashBits;
+    int longHashBits;
+};
+
 // Tests position i of the block at `at` against the bitmaps of the key
 // lengths asked for, and notes a hit as a bit.
-inline void Mark(const char* at, unsigned i, bool testShort, bool testLong, const std::uint64_t* shortBits,
-                 const std::uint64_t* longBits, Candidates& c)
+inline void Mark(const char* at, unsigned i, bool testShort, bool testLong, const Bitmaps& maps, Candidates& c)
 {
     const std::uint64_t loaded = Load64(at + i);
-    if (testShort) c.shortAt |= std::uint64_t{TestBit(shortBits, Hash(Key(loaded, kShortKey)))} << i;
-    if (testLong) c.longAt |= std::uint64_t{TestBit(longBits, Hash(Key(loaded, kLongKey)))} << i;
+    if (testShort) {
+        c.shortAt |= std::uint64_t{TestBit(maps.shortBits, Hash(Key(loaded, kShortKey), maps.shortHashBits))} << i;
+    }
+    if (testLong) {
+        c.longAt |= std::uint64_t{TestBit(maps.longBits, Hash(Key(loaded, kLongKey), maps.longHashBits))} << i;
+    }
 }
 
 }  // namespace
@@ -168,8 +232,7 @@ namespace {
 // block with one is verified afterwards. Blocks of 64 bytes make the
 // loops' ends, which cannot be foretold, rarer.
 template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
-inline Candidates MarkBlock(const char* at, int chunks, const std::uint64_t* shortBits,
-                            const std::uint64_t* longBits)
+inline Candidates MarkBlock(const char* at, int chunks, const Bitmaps& maps)
 {
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
     std::uint64_t starts = 0;
@@ -185,7 +248,7 @@ inline Candidates MarkBlock(const char* at, int chunks, const std::uint64_t* sho
     Candidates c;
     auto mark = [&](std::uint64_t positions, bool testShort, bool testLong) {
         for (; positions != 0; positions &= positions - 1) {
-            Mark(at, static_cast<unsigned>(__builtin_ctzll(positions)), testShort, testLong, shortBits, longBits, c);
+            Mark(at, static_cast<unsigned>(__builtin_ctzll(positions)), testShort, testLong, maps, c);
         }
     };
     if constexpr (kShortLead || kLongLead) mark(starts & high, kShortLead, kLongLead);
@@ -198,15 +261,14 @@ inline Candidates MarkBlock(const char* at, int chunks, const std::uint64_t* sho
 template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
 const char* WordMatcher::FindBlocks(const char* begin, const char* end, std::vector<Match>& out) const
 {
-    const std::uint64_t* shortBits = shortBits_.data();
-    const std::uint64_t* longBits = longBits_.data();
+    const Bitmaps maps{shortBits_.data(), longBits_.data(), shortBitmapBits_, longBitmapBits_};
     const char* p = begin;
     for (; end - p >= 64; p += 64) {
-        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 4, shortBits, longBits);
+        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 4, maps);
         if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
     }
     for (; end - p >= 16; p += 16) {
-        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 1, shortBits, longBits);
+        const Candidates c = MarkBlock<kShortLead, kLongLead, kShortAscii, kLongAscii>(p, 1, maps);
         if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
     }
     return p;
@@ -251,8 +313,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
 #endif
     // What is left, and everything where there is no SSE2: the same marks,
     // a byte at a time.
-    const std::uint64_t* shortBits = shortBits_.data();
-    const std::uint64_t* longBits = longBits_.data();
+    const Bitmaps maps{shortBits_.data(), longBits_.data(), shortBitmapBits_, longBitmapBits_};
     while (p < end) {
         const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(end - p, 64));
         Candidates c;
@@ -260,8 +321,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
             const auto b = static_cast<unsigned char>(p[i]);
             if ((b & 0xC0) == 0x80) continue;  // a continuation byte starts nothing
             const bool ascii = b < 0x80;
-            Mark(p, i, ascii ? shortFromAscii_ : shortFromLead_, ascii ? longFromAscii_ : longFromLead_, shortBits,
-                 longBits, c);
+            Mark(p, i, ascii ? shortFromAscii_ : shortFromLead_, ascii ? longFromAscii_ : longFromLead_, maps, c);
         }
         if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
         p += n;

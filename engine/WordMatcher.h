@@ -37,17 +37,38 @@ public:
     // not matter.
     void Find(const char* begin, const char* end, std::vector<Match>& out) const;
 
+    // How the lookup structures came out, for tests and benchmarks: the most
+    // slots a lookup of a prefix visits in either table (however many words,
+    // it stays a few dozen), and the share of bits set in the fuller of the
+    // two bitmaps (the share of positions that pass them by chance).
+    std::size_t LongestProbe() const;
+    double BitmapFill() const;
+
 private:
     // An open-addressing table from a prefix key to the words that share it.
+    // Its size is a power of two at least twice the number of keys, and a
+    // key's home slot is taken from as many bits of its hash, so that runs of
+    // taken slots stay short however many keys there are.
     struct PrefixTable {
-        std::vector<std::uint64_t> keys;  // 0 marks a free slot; keys have bit 63 set
-        std::vector<std::uint32_t> first;
-        std::vector<std::uint32_t> count;
+        struct Slot {
+            std::uint64_t key = 0;  // 0 marks a free slot; keys have bit 63 set
+            std::uint32_t first = 0;
+            std::uint32_t count = 0;
+        };
+        std::vector<Slot> slots;
         std::vector<std::uint32_t> words;  // word indices grouped by key
         std::uint64_t mask = 0;
+        int bits = 0;  // log2 of the size
 
-        void Build(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& entries);
-        bool Lookup(std::uint64_t key, std::uint32_t* first, std::uint32_t* count) const;
+        void Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries);
+        const Slot* Lookup(std::uint64_t key) const;
+        std::size_t LongestProbe() const;
+    };
+    // A word's bytes past its key, up to 8 of them, as one number, so that
+    // most words are told by one compare without reading the word itself.
+    struct Tail {
+        std::uint64_t bytes = 0;
+        std::uint32_t size = 0;  // the word's whole length
     };
 
     void Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
@@ -59,8 +80,11 @@ private:
     void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
 
     std::vector<std::string> words_;
+    std::vector<Tail> tails_;               // per word
     std::vector<std::uint64_t> longBits_;   // bitmap over 6-byte prefixes
     std::vector<std::uint64_t> shortBits_;  // bitmap over 3-byte prefixes
+    int longBitmapBits_ = 0;                // log2 of each bitmap's size in bits
+    int shortBitmapBits_ = 0;
     PrefixTable longTable_;
     PrefixTable shortTable_;
     std::vector<std::uint32_t> tiny_;  // words of one or two bytes

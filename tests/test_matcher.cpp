@@ -100,5 +100,73 @@ TEST(WordMatcher, EmptyWordsAreIgnored)
     EXPECT_EQ(Search(matcher, "a最新"), (Found{{0, 3}, {1, 1}}));
 }
 
+// Words longer than their key by up to eight bytes are told by one compare
+// of what follows the key, longer ones by that and the rest: every length of
+// what follows, ending at the text's end or just past it.
+TEST(WordMatcher, LongWordsAreToldByWhatFollowsTheirKey)
+{
+    std::mt19937 rng(11);
+    for (int list = 0; list < 200; ++list) {
+        std::vector<std::string> words;
+        const int n = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < n; ++i) {
+            std::string w = Draw(rng, {"a", "b", "最"}, 2 + rng() % 10);
+            if (w.size() < 6) w += "aaaaaa";
+            words.push_back(w);
+        }
+        std::vector<std::string_view> views(words.begin(), words.end());
+        const WordMatcher matcher(views);
+        for (int t = 0; t < 20; ++t) {
+            std::string text = Draw(rng, {"a", "b", "最"}, rng() % 40);
+            // A word, or a word cut short, at the end.
+            const std::string& w = words[rng() % words.size()];
+            text += w.substr(0, w.size() - rng() % 3);
+            Found got = Search(matcher, text);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, Plain(text, words)) << text;
+        }
+    }
+}
+
+// However many words, a lookup visits a few slots of its table, and few
+// positions pass the bitmaps without starting a word's prefix.
+TEST(WordMatcher, ManyWordsKeepLookupsShortAndBitmapsSparse)
+{
+    std::mt19937 rng(5);
+    const auto chinese = [&rng](std::size_t chars) {
+        std::string s;
+        for (std::size_t i = 0; i < chars; ++i) {
+            const std::uint32_t cp = 0x4E00 + rng() % 0x5000;
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return s;
+    };
+    for (const std::size_t count : {std::size_t{300}, std::size_t{5000}, std::size_t{120000}, std::size_t{200000}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> words;
+        words.reserve(count + count / 10);
+        for (std::size_t i = 0; i < count; ++i) words.push_back(chinese(2 + rng() % 3));
+        // Some of three to five bytes, for the short key's table.
+        for (std::size_t i = 0; i < count / 10; ++i) words.push_back(chinese(1) + "a");
+        const std::vector<std::string_view> views(words.begin(), words.end());
+        const WordMatcher matcher(views);
+        EXPECT_LE(matcher.LongestProbe(), 100u);
+        EXPECT_LE(matcher.BitmapFill(), 0.05);
+        // And each word is found where it stands.
+        std::string text;
+        Found expected;
+        for (std::size_t i = 0; i < words.size(); i += words.size() / 50) {
+            text += "，";
+            expected.emplace_back(text.size(), static_cast<std::uint32_t>(i));
+            text += words[i];
+        }
+        // (A word drawn twice is found under both indices.)
+        const Found got = Search(matcher, text);
+        for (const auto& e : expected) EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e.second;
+    }
+}
+
 }  // namespace
 }  // namespace verbalint

@@ -195,5 +195,28 @@ TEST(Variants, AcrossReadsOfALongLine)
     }
 }
 
+// Many words that share their first character: those whose second follows,
+// directly or after a character without text, are each found, and a word
+// of the first character alone too.
+TEST(Variants, ManyWordsWithOneFirstCharacter)
+{
+    std::vector<std::string> entries = {"最=单", "最好=甲", "最好用=乙", "最佳=丙"};
+    for (std::uint32_t cp = 0x4E00; cp < 0x4E00 + 20000; ++cp) {
+        std::string w = "最";
+        w += static_cast<char>(0xE0 | (cp >> 12));
+        w += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        w += static_cast<char>(0x80 | (cp & 0x3F));
+        w += "灬";
+        entries.push_back(w + "=多");
+    }
+    Checker checker(CheckSetup{entries, {}, {}, true, "UTF-8"});
+    std::vector<std::string> got;
+    checker.CheckBytes(std::string("最 好用，最佳\n最丁灬\n"), "t", [&](const ScanResult& r) {
+        got.push_back(std::to_string(r.lineNumber) + ":" + std::string(r.entry));
+    });
+    EXPECT_EQ(got, (std::vector<std::string>{"1:最=单", "1:最好=甲", "1:最好用=乙", "1:最佳=丙", "2:最=单",
+                                             "2:最丁灬=多"}));
+}
+
 }  // namespace
 }  // namespace verbalint
