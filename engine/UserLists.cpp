@@ -253,9 +253,9 @@ void ListSetup::AddAllowed(std::string_view text, const std::string& name)
             errors_.push_back(std::move(problem));
             return;
         }
-        if (std::find(setup_.allowed.begin(), setup_.allowed.end(), phrase) == setup_.allowed.end()) {
-            setup_.allowed.emplace_back(phrase);
-        }
+        // Looked up by hash rather than among those taken so far, which
+        // took minutes for a list of a few hundred thousand phrases.
+        if (allowed_.emplace(phrase).second) setup_.allowed.emplace_back(phrase);
     });
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace verbalint {
@@ -101,6 +102,7 @@ private:
     std::vector<std::string> platforms_;  // the ids added
     std::unordered_map<std::string, std::size_t> firstOfWord_;  // a word's first entry
     std::unordered_map<std::string, std::size_t> entries_;      // an entry's place
+    std::unordered_set<std::string> allowed_;                   // the phrases taken
     std::vector<ListProblem> errors_;
     std::vector<ListProblem> warnings_;
 };

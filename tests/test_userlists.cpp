@@ -170,5 +170,50 @@ TEST(AllowedPhrases, EachEntryOfAWordCountsAndClonesShareThePhrases)
     EXPECT_EQ(Check(plain, "第一次，第一\n"), std::vector<std::string>{"1:第一=A:1,5"});
 }
 
+// Lists of a few hundred thousand lines: repeats are taken once or warned
+// about in the order of their lines, and a check compiled from them finds
+// what a small list finds.
+TEST(ListSetup, LongListsKeepTheirOrderAndRepeats)
+{
+    constexpr std::size_t kLines = 200000;
+    const auto phrase = [](std::size_t i) { return "短语" + std::to_string(i); };
+    std::string allowedText;
+    std::string wordsText;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        // Every tenth line repeats one of the lines before it.
+        const std::size_t n = i % 10 == 9 ? i - 9 : i;
+        allowedText += phrase(n) + "\n";
+        wordsText += "自有词" + std::to_string(n) + "=类" + (n == i ? "" : "二") + "\n";
+    }
+    allowedText += "第一次\n";
+    ListSetup lists;
+    lists.AddAllowed(allowedText, "a.txt");
+    lists.AddWords(wordsText, "w.txt");
+    const CheckSetup setup = lists.Setup("UTF-8");
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        if (i % 10 != 9) expected.push_back(phrase(i));
+    }
+    expected.push_back("第一次");
+    EXPECT_EQ(setup.allowed, expected);
+    EXPECT_TRUE(lists.errors().empty());
+    // A repeated word with another category is kept, with a warning at its
+    // line, in line order.
+    ASSERT_EQ(lists.warnings().size(), kLines / 10);
+    EXPECT_EQ(setup.entries.size(), kBuiltInEntryCount + kLines);
+    for (std::size_t k = 0; k < lists.warnings().size(); ++k) {
+        const ListProblem& w = lists.warnings()[k];
+        const std::size_t i = 10 * k + 9;
+        ASSERT_EQ(w.line, i + 1);
+        ASSERT_EQ(w.what, OwnMessage::ListWordRepeated);
+        ASSERT_EQ(w.details.front(), "自有词" + std::to_string(i - 9));
+    }
+
+    Checker checker(setup);
+    const std::string text = "自有词123=\n第一次\n行业第一，短语7\n";
+    EXPECT_EQ(Check(checker, text), (std::vector<std::string>{"1:自有词1=类:1", "1:自有词12=类:1",
+                                                              "1:自有词123=类:1", "3:第一=严禁使用极限用语:3"}));
+}
+
 }  // namespace
 }  // namespace verbalint
