@@ -31,7 +31,8 @@ bool ByOffset(const WordMatcher::Match& a, const WordMatcher::Match& b)
 
 }  // namespace
 
-void WordMatcher::PrefixTable::Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries)
+void WordMatcher::PrefixTable::Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries,
+                                     std::size_t keyLen, const std::vector<std::string>& all)
 {
     bits = 4;
     while ((std::size_t{1} << bits) < entries.size() * 2) ++bits;
@@ -49,7 +50,12 @@ void WordMatcher::PrefixTable::Build(std::vector<std::pair<std::uint64_t, std::u
         s.key = key;
         s.first = static_cast<std::uint32_t>(words.size());
         std::size_t j = i;
-        for (; j < entries.size() && entries[j].first == entries[i].first; ++j) words.push_back(entries[j].second);
+        for (; j < entries.size() && entries[j].first == entries[i].first; ++j) {
+            const std::string& w = all[entries[j].second];
+            const std::size_t rest = w.size() - keyLen;
+            words.push_back({rest == 0 ? 0 : prefix_key::KeyOf(w.substr(keyLen), std::min<std::size_t>(rest, 8)),
+                             entries[j].second, static_cast<std::uint32_t>(w.size())});
+        }
         s.count = static_cast<std::uint32_t>(j - i);
         i = j;
     }
@@ -120,13 +126,9 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
     longEntries.reserve(longCount);
     shortEntries.reserve(shortCount);
     words_.reserve(words.size());
-    tails_.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
         words_.emplace_back(w);
-        const std::size_t keyLen = w.size() >= kLongKey ? kLongKey : kShortKey;
-        tails_.push_back({w.size() > keyLen ? prefix_key::KeyOf(w.substr(keyLen), std::min<std::size_t>(w.size() - keyLen, 8)) : 0,
-                          static_cast<std::uint32_t>(w.size())});
         if (w.empty()) continue;  // kept for its index; never matches
         const auto index = static_cast<std::uint32_t>(i);
         const bool ascii = static_cast<unsigned char>(w[0]) < 0x80;
@@ -144,8 +146,8 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
             tiny_.push_back(index);
         }
     }
-    longTable_.Build(std::move(longEntries));
-    shortTable_.Build(std::move(shortEntries));
+    longTable_.Build(std::move(longEntries), kLongKey, words_);
+    shortTable_.Build(std::move(shortEntries), kShortKey, words_);
 }
 
 void WordMatcher::Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
@@ -159,18 +161,17 @@ void WordMatcher::Verify(const PrefixTable& table, std::uint64_t key, std::size_
     // before end is not compared.
     const std::uint64_t after = Load64(p + keyLen);
     for (std::uint32_t i = slot->first; i < slot->first + slot->count; ++i) {
-        const std::uint32_t w = table.words[i];
-        const Tail& tail = tails_[w];
-        if (tail.size > room) continue;
-        const std::size_t rest = tail.size - keyLen;
+        const PrefixTable::Word& word = table.words[i];
+        if (word.size > room) continue;
+        const std::size_t rest = word.size - keyLen;
         bool same = false;
         if (rest <= 8) {
-            same = rest == 0 || Key(after, rest) == tail.bytes;
+            same = rest == 0 || Key(after, rest) == word.tail;
         } else {
-            same = Key(after, 8) == tail.bytes &&
-                   std::memcmp(p + keyLen + 8, words_[w].data() + keyLen + 8, rest - 8) == 0;
+            same = Key(after, 8) == word.tail &&
+                   std::memcmp(p + keyLen + 8, words_[word.index].data() + keyLen + 8, rest - 8) == 0;
         }
-        if (same) out.push_back({static_cast<std::size_t>(p - begin), w});
+        if (same) out.push_back({static_cast<std::size_t>(p - begin), word.index});
     }
 }
 

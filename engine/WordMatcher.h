@@ -55,20 +55,24 @@ private:
             std::uint32_t first = 0;
             std::uint32_t count = 0;
         };
+        // A word of a key: its bytes past the key, up to 8 of them, as one
+        // number, so that most words are told by one compare next to the
+        // lookup, without reading the word itself.
+        struct Word {
+            std::uint64_t tail = 0;
+            std::uint32_t index = 0;  // into the words given
+            std::uint32_t size = 0;   // its length in bytes
+        };
         std::vector<Slot> slots;
-        std::vector<std::uint32_t> words;  // word indices grouped by key
+        std::vector<Word> words;  // grouped by key
         std::uint64_t mask = 0;
         int bits = 0;  // log2 of the size
 
-        void Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries);
+        // entries: (key, word); words: all the words, for their tails.
+        void Build(std::vector<std::pair<std::uint64_t, std::uint32_t>> entries, std::size_t keyLen,
+                   const std::vector<std::string>& all);
         const Slot* Lookup(std::uint64_t key) const;
         std::size_t LongestProbe() const;
-    };
-    // A word's bytes past its key, up to 8 of them, as one number, so that
-    // most words are told by one compare without reading the word itself.
-    struct Tail {
-        std::uint64_t bytes = 0;
-        std::uint32_t size = 0;  // the word's whole length
     };
 
     void Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
@@ -80,7 +84,6 @@ private:
     void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
 
     std::vector<std::string> words_;
-    std::vector<Tail> tails_;               // per word
     std::vector<std::uint64_t> longBits_;   // bitmap over 6-byte prefixes
     std::vector<std::uint64_t> shortBits_;  // bitmap over 3-byte prefixes
     int longBitmapBits_ = 0;                // log2 of each bitmap's size in bits
