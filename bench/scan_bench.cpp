@@ -14,12 +14,20 @@
 //   long line:   16, 33, 100 and 300 MB without a line break against the
 //                same bytes with breaks, with no match and with one, time
 //                and peak RSS.
+//   own lists:   120,000, 200,000 and 1,000,000 own words that do not occur,
+//                and 200,000 allowed phrases, on 4 MiB of reviews: the time
+//                to load and compile them (a run on an empty file) and the
+//                time of the check on top of that, and both again inside
+//                the benchmark's own process, where the check's share is
+//                not lost in the noise of starting one.
 // Every command writes its standard output to a file: GNU grep stops at the
 // first match when its output is /dev/null, which would time nothing.
 // A command that fails is shown as failed, and the exit status is then 1.
 //
 // usage: verbalint-bench [--size MB] [--runs N] [--work DIR]
-//                        [--long-mb MB[,MB...]] [--no-memory]
+//                        [--long-mb MB[,MB...]] [--no-memory] [--own-lists-only]
+#include "Checker.h"
+#include "UserLists.h"
 #include "WordList.h"
 
 #include "Corpus.h"
@@ -44,6 +52,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 extern char** environ;
@@ -504,17 +513,221 @@ LongFiles MakeLongFiles(const std::string& work, std::size_t mb)
     return f;
 }
 
+// Own lists: words made of two characters common in the reviews, so that
+// their first two pass the first tests at many positions, and two from
+// CJK Extension A, which the reviews never use, so that none occurs. A
+// list file holds at most kOwnListLines lines, well under the size a list
+// may have; a longer list is given as several files.
+constexpr std::size_t kOwnListLines = 250000;
+constexpr std::size_t kOwnTextBytes = std::size_t{4} << 20;
+
+struct OwnLists {
+    std::string text;                // kOwnTextBytes of reviews
+    std::vector<std::string> files;  // the lists, each of kOwnListLines lines at most
+};
+
+// Writes count distinct words as lists named base-N.txt, as "word=category"
+// lines or as phrases.
+OwnLists MakeOwnLists(const std::string& work, const std::string& base, std::size_t count, bool entries,
+                      std::uint32_t seed)
+{
+    OwnLists lists;
+    lists.text = work + "/own-text.txt";
+    for (std::size_t i = 0; i * kOwnListLines < count; ++i) {
+        lists.files.push_back(work + "/" + base + "-" + std::to_string(i) + ".txt");
+    }
+    bool present = Exists(lists.text, kOwnTextBytes);
+    for (const auto& f : lists.files) present = present && Exists(f, 1);
+    if (present) return lists;
+    InChild([&] {
+        std::fprintf(stderr, "writing %zu %s to %s ...\n", count, entries ? "own words" : "allowed phrases",
+                     work.c_str());
+        // Whole reviews, repeated, up to kOwnTextBytes or just over.
+        const std::vector<std::string> reviews = bench::Reviews(VERBALINT_CORPUS_DIR, "\"\r");
+        std::string block;
+        for (std::size_t i = 0; block.size() < kOwnTextBytes; i = (i + 1) % reviews.size()) block += reviews[i] + "\n";
+        if (!Exists(lists.text, kOwnTextBytes)) WriteFile(lists.text, block);
+        // The 2000 commonest characters of three bytes in the reviews.
+        std::vector<std::pair<std::size_t, std::string>> counts(0x10000);
+        for (std::size_t i = 0; i + 2 < block.size(); ++i) {
+            const auto b = static_cast<unsigned char>(block[i]);
+            if ((b & 0xF0) != 0xE0) continue;
+            const unsigned cp = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(block[i + 1]) & 0x3Fu) << 6 |
+                                (static_cast<unsigned char>(block[i + 2]) & 0x3Fu);
+            if (cp < 0x4E00 || cp > 0x9FFF) continue;
+            if (counts[cp].first++ == 0) counts[cp].second = block.substr(i, 3);
+        }
+        std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        counts.resize(2000);
+        const auto rare = [](std::uint32_t n) {
+            const std::uint32_t cp = 0x3400 + n % 0x19B6;  // U+3400 to U+4DB5
+            std::string c;
+            c += static_cast<char>(0xE0 | (cp >> 12));
+            c += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            c += static_cast<char>(0x80 | (cp & 0x3F));
+            return c;
+        };
+        std::mt19937 random(seed);
+        std::vector<std::string> words;
+        std::unordered_set<std::string> seen;
+        words.reserve(count);
+        while (words.size() < count) {
+            std::string w = counts[random() % counts.size()].second + counts[random() % counts.size()].second +
+                            rare(random()) + rare(random());
+            if (seen.insert(w).second) words.push_back(std::move(w));
+        }
+        for (std::size_t f = 0; f < lists.files.size(); ++f) {
+            std::string list;
+            for (std::size_t i = f * kOwnListLines; i < std::min(count, (f + 1) * kOwnListLines); ++i) {
+                list += words[i];
+                list += entries ? "=自有词\n" : "\n";
+            }
+            WriteFile(lists.files[f], list);
+        }
+    });
+    return lists;
+}
+
+// The same inside this process, where the check's share is not lost in the
+// noise of starting a process: the best of runs of reading the lists and
+// compiling the check, and of checking the text with it. Seconds.
+struct InProcess {
+    double load = kNotMeasured;
+    double check = kNotMeasured;
+};
+
+InProcess TimeInProcess(const std::vector<std::string>& files, bool entries, const std::string& textPath, int runs)
+{
+    std::vector<std::string> lists;
+    for (const auto& f : files) lists.push_back(ReadWhole(f));
+    const std::string text = ReadWhole(textPath);
+    InProcess best{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        verbalint::ListSetup setup(!entries);
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            if (entries) {
+                setup.AddWords(lists[i], files[i]);
+            } else {
+                setup.AddAllowed(lists[i], files[i]);
+            }
+        }
+        verbalint::Checker checker(setup.Setup("UTF-8"));
+        const auto built = std::chrono::steady_clock::now();
+        std::size_t results = 0;
+        checker.CheckBytes(text, "text", [&results](const verbalint::ScanResult&) { ++results; });
+        const auto done = std::chrono::steady_clock::now();
+        best.load = std::min(best.load, std::chrono::duration<double>(built - start).count());
+        best.check = std::min(best.check, std::chrono::duration<double>(done - built).count());
+    }
+    return best;
+}
+
+// The own lists' section: returns false when a command failed.
+bool OwnListsSection(const std::string& scan, const std::string& work, int runs, const std::string& out,
+                     std::vector<Check>& checks)
+{
+    const std::string empty = work + "/own-empty.txt";
+    WriteFile(empty, {});
+    const std::size_t counts[] = {120000, 200000, 1000000};
+    std::vector<Command> own;
+    std::string text;
+    for (const std::size_t n : counts) {
+        const OwnLists lists =
+            MakeOwnLists(work, "own-words-" + std::to_string(n), n, true, static_cast<std::uint32_t>(n));
+        text = lists.text;
+        std::vector<std::string> argv = {scan, "--encoding", "UTF-8", "--no-builtin"};
+        for (const auto& f : lists.files) {
+            argv.push_back("--words");
+            argv.push_back(f);
+        }
+        const std::string label = std::to_string(n) + " own words";
+        std::vector<std::string> onEmpty = argv;
+        onEmpty.push_back(empty);
+        argv.push_back(lists.text);
+        own.push_back(Single(label + ", empty file", onEmpty));
+        own.push_back(Single(label + ", 4 MiB", argv));
+        // No own word occurs: any result is a failure.
+        own[own.size() - 1].okStatus = own[own.size() - 2].okStatus = {0};
+    }
+    {
+        const OwnLists lists = MakeOwnLists(work, "own-allowed-200000", 200000, false, 7);
+        std::vector<std::string> argv = {scan, "--encoding", "UTF-8"};
+        for (const auto& f : lists.files) {
+            argv.push_back("--allow");
+            argv.push_back(f);
+        }
+        std::vector<std::string> onEmpty = argv;
+        onEmpty.push_back(empty);
+        argv.push_back(lists.text);
+        own.push_back(Single("200000 allowed phrases, empty file", onEmpty));
+        own.push_back(Single("200000 allowed phrases, 4 MiB", argv));
+    }
+    own.push_back(Single("built-in list only, 4 MiB", {scan, "--encoding", "UTF-8", text}));
+    own.push_back(Floor());
+    WarmCache(text);
+    Race(own, runs, out);
+    std::printf("\nOwn lists on %.1f MB of reviews (none of the own words occurs)\n",
+                static_cast<double>(FileSize(text)) / 1e6);
+    const bool ok = PrintTable(own);
+    const double mb = static_cast<double>(FileSize(text)) / 1e6;
+    std::fflush(stdout);
+    // In this process, each list's load and check, in a child so that the
+    // lists' memory never raises the peak RSS of the commands timed later.
+    const std::string figures = work + "/own-in-process.txt";
+    InChild([&] {
+        std::string lines;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const bool entries = i < 3;
+            const std::size_t n = entries ? counts[i] : 200000;
+            const OwnLists lists = entries ? MakeOwnLists(work, "own-words-" + std::to_string(n), n, true,
+                                                          static_cast<std::uint32_t>(n))
+                                           : MakeOwnLists(work, "own-allowed-200000", n, false, 7);
+            const InProcess t = TimeInProcess(lists.files, entries, lists.text, std::min(runs, 5));
+            lines += std::to_string(t.load) + " " + std::to_string(t.check) + "\n";
+        }
+        WriteFile(figures, lines);
+    });
+    std::vector<InProcess> in(4);
+    {
+        std::ifstream f(figures);
+        for (auto& t : in) f >> t.load >> t.check;
+    }
+    std::printf("  in one process, the best of %d runs:\n", std::min(runs, 5));
+    const char* names[] = {"120000 own words", "200000 own words", "1000000 own words", "200000 allowed phrases"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t n = i < 3 ? counts[i] : 200000;
+        std::printf("    %-24s load and compile %.3f s (%.2f us a line), check %.3f s (%.2f ms a MB)\n", names[i],
+                    in[i].load, in[i].load / static_cast<double>(n) * 1e6, in[i].check, in[i].check / mb * 1e3);
+    }
+    std::fflush(stdout);
+    // The longer lists against 120,000 words: loading and the check keep
+    // their cost a word, within what a shared machine's noise allows.
+    const auto perWord = [&](double seconds, std::size_t i) { return seconds / static_cast<double>(counts[i]); };
+    for (std::size_t i = 1; i < 3; ++i) {
+        const std::string n = std::to_string(counts[i]);
+        checks.push_back({n + " own words: load time a word / 120000's",
+                          perWord(in[i].load, i) / perWord(in[0].load, 0), 2.0, "x"});
+        checks.push_back({n + " own words: check time a word / 120000's",
+                          perWord(in[i].check, i) / perWord(in[0].check, 0), 2.0, "x"});
+    }
+    return ok;
+}
+
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
+                 "                       [--own-lists-only]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
                  "                file, at most 5 for the long line)\n"
                  "  --work DIR    folder for the generated files, kept between runs (default bench-data)\n"
                  "  --long-mb MB[,MB...]\n"
                  "                sizes of the single long line (default 16,33,100,300; 0 leaves it out)\n"
-                 "  --no-memory   leave out the peak RSS run on a 1 GiB file\n");
+                 "  --no-memory   leave out the peak RSS run on a 1 GiB file\n"
+                 "  --own-lists-only\n"
+                 "                time only the own words and allowed phrases\n");
 }
 
 std::size_t ParseCount(const std::string& option, const char* text)
@@ -551,6 +764,7 @@ int Main(int argc, char** argv)
     std::string work = "bench-data";
     std::vector<std::size_t> longMbs = {16, 33, 100, 300};
     bool memory = true;
+    bool ownOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -563,6 +777,8 @@ int Main(int argc, char** argv)
             longMbs = ParseSizes(a, argv[++i]);
         } else if (a == "--no-memory") {
             memory = false;
+        } else if (a == "--own-lists-only") {
+            ownOnly = true;
         } else {
             Usage();
             return 2;
@@ -577,6 +793,11 @@ int Main(int argc, char** argv)
     std::vector<Check> checks;
     std::vector<Check> longChecks;
     bool allRan = true;
+    if (ownOnly) {
+        allRan &= OwnListsSection(scan, work, runs, out, checks);
+        PrintChecks(checks);
+        return allRan ? 0 : 1;
+    }
 
     // The inputs: real reviews repeated to the size asked for.
     const std::size_t bytes = sizeMb << 20;
@@ -831,6 +1052,8 @@ int Main(int argc, char** argv)
         longChecks.push_back(
             {size + " line, one match: peak RSS / line size", rssPerByte(longLine[2], f.lineMatch), 2.2, "x"});
     }
+    allRan &= OwnListsSection(scan, work, runs, out, checks);
+
     // Each kind of figure together, the sizes in order.
     for (std::size_t kind = 0; kind < 4; ++kind) {
         for (std::size_t i = kind; i < longChecks.size(); i += 4) checks.push_back(longChecks[i]);
