@@ -216,9 +216,7 @@ void WriteJsonLineBody(TextOut& out, std::string_view line)
 std::string LineLabel(const ScanResult& result)
 {
     if (result.location == nullptr) return std::to_string(result.lineNumber);
-    std::string label = result.location->text;
-    if (result.lineNumber > 1) label += " 第 " + std::to_string(result.lineNumber) + " 行";
-    return ShownName(label);
+    return ShownName(DocumentPlace(*result.location, result.lineNumber));
 }
 
 // The JSON fields of a document's location, each with a leading comma.

@@ -203,10 +203,8 @@ public:
         }
         // Where a person finds the line: its number, or its place in a
         // document and its line there when it is not the first.
-        location_.clear();
         if (result.location != nullptr) {
-            location_ = result.location->text;
-            if (result.lineNumber > 1) location_ += " \xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";
+            location_ = DocumentPlace(*result.location, result.lineNumber);
         } else {
             location_ = "\xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
         }

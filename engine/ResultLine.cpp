@@ -39,4 +39,11 @@ std::string MakeResultLine(const ScanResult& result)
     return out;
 }
 
+std::string DocumentPlace(const DocumentLocation& location, std::uint64_t lineNumber)
+{
+    std::string place = location.text;
+    if (lineNumber > 1) place += " \xE7\xAC\xAC " + std::to_string(lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
+    return place;
+}
+
 }  // namespace verbalint

@@ -108,4 +108,10 @@ std::string MakeResultLine(const ScanResult& result);
 // The result line for one entry and one line.
 std::string MakeResultLine(std::string_view entry, std::string_view line);
 
+// Where a document's result lies, as verbalint-scan -n writes it and every
+// report and window shows it: the place in the document (a cell, a
+// paragraph...), then the line within that text when it is not the first,
+// "第 3 段 第 2 行".
+std::string DocumentPlace(const DocumentLocation& location, std::uint64_t lineNumber);
+
 }  // namespace verbalint

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "CheckSession.h"
 #include "Checker.h"
+#include "DocumentFixtures.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
@@ -1117,6 +1118,37 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     EXPECT_TRUE(again.CheckBox1->isChecked());
     EXPECT_EQ(again.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
     EXPECT_EQ(again.Memo4->toPlainText(), QStringLiteral("第一次\n"));
+}
+
+// A document's result is named by its place there, as verbalint-scan -n
+// names it: in the status bar, the details and the exported report.
+TEST_F(Window, ADocumentsResultsAreNamedByTheirPlace)
+{
+    TForm1& f = *form_;
+    for (const verbalint::test::DocumentFixture& document : verbalint::test::DocumentFixtures()) {
+        SCOPED_TRACE(document.name);
+        QTest::mouseClick(f.Button5, Qt::LeftButton);
+        const std::string path = Write(document.name, document.bytes);
+        Start(path);
+        ASSERT_TRUE(WaitForStatus(f, kDone));
+        const ResultRows& rows = f.Presenter().Rows();
+        ASSERT_EQ(rows.size(), document.places.size());
+        f.Memo1->setFocus();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const QString place = Q(document.places[r]);
+            f.Memo1->setTextCursor(QTextCursor(f.Memo1->document()->findBlockByNumber(static_cast<int>(r))));
+            const QString selection = f.StatusBar1->Info()->toolTip();
+            EXPECT_TRUE(selection.startsWith(place + QStringLiteral(" · "))) << selection.toStdString();
+            const QString details = Q(f.Presenter().DetailsText(r));
+            EXPECT_TRUE(details.startsWith(place + QStringLiteral("：【"))) << details.toStdString();
+        }
+        const std::string table = dir_ / (document.name + ".report.csv");
+        ASSERT_EQ(f.Presenter().ExportReport(table), "");
+        const std::string csv = verbalint::test::ReadFile(table);
+        for (const std::string& place : document.places) {
+            EXPECT_NE(csv.find("\n" + path + "," + place + ","), std::string::npos) << place << " in " << csv;
+        }
+    }
 }
 
 TEST(Style, LunaIsBuiltIn)

@@ -21,10 +21,21 @@ std::string ResultRecord::Text() const
     return MakeResultLine(entry, line);
 }
 
+std::string ResultRecord::Place() const
+{
+    return location ? DocumentPlace(*location, lineNumber) : std::string();
+}
+
 std::size_t ResultRecord::Weight() const
 {
-    return sizeof(ResultRecord) + entry.size() + line.size() + columns.size() * sizeof(std::uint32_t) +
-           lengths.size() * sizeof(std::uint32_t) + variantAt.size() + hintRule.size() + hintReason.size();
+    std::size_t weight = sizeof(ResultRecord) + entry.size() + line.size() + columns.size() * sizeof(std::uint32_t) +
+                         lengths.size() * sizeof(std::uint32_t) + variantAt.size() + hintRule.size() +
+                         hintReason.size() + list.size();
+    if (location) {
+        weight += location->text.size() + location->sheet.size() + location->cell.size() +
+                  location->columnName.size();
+    }
+    return weight;
 }
 
 ResultRecord ToRecord(const ScanResult& result)
@@ -37,6 +48,9 @@ ResultRecord ToRecord(const ScanResult& result)
     record.lengths.assign(result.lengths.begin(), result.lengths.end());
     record.variantAt.assign(result.variantAt.begin(), result.variantAt.end());
     record.line.assign(result.line);
+    if (result.location != nullptr) record.location = *result.location;
+    record.list.assign(result.list);
+    record.variant = result.variant;
     return record;
 }
 

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "Knowledge.h"
+#include "ScanResult.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace verbalint {
-struct ScanResult;
-}
 
 namespace verbalint::window {
 
@@ -26,6 +24,11 @@ struct ResultRecord {
     std::vector<std::uint32_t> lengths;
     std::vector<std::uint8_t> variantAt;
     std::string line;                  // the decoded line in UTF-8, without its break
+    // Of a document's text: where the text lies (a cell, a paragraph...);
+    // lineNumber then counts within it.
+    std::optional<DocumentLocation> location;
+    std::string list;                  // the user's list of the entry; empty for the built-in one
+    bool variant = false;              // every occurrence is a variant
     Severity severity = Severity::Medium;  // of the entry's category
     std::string hintRule;              // why the use may be allowed: a rule id,
     std::string hintReason;            // and the reason in Chinese; empty when none
@@ -34,6 +37,9 @@ struct ResultRecord {
     std::string_view category() const;
     // The result line, exactly as verbalint-scan prints it.
     std::string Text() const;
+    // A document's place as verbalint-scan -n writes it; empty for a line
+    // of plain text.
+    std::string Place() const;
     // Bytes it holds, for the session's limit on what may wait.
     std::size_t Weight() const;
 };

@@ -4,6 +4,7 @@
 #include "ReportFile.h"
 #include "ScanResult.h"
 #include "SystemError.h"
+#include "UserSettings.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -56,6 +57,13 @@ std::string ResultPrefix(std::string_view entry)
     return MakeResultLine(entry, {});
 }
 
+// The list an entry comes from as the window names it: the settings page's
+// box for the user's own words.
+std::string_view ListCaption(std::string_view list)
+{
+    return list == kWordsFile ? std::string_view(kWordsBox) : list;
+}
+
 }  // namespace
 
 std::uint32_t MarkColour(Severity severity, bool hinted)
@@ -74,6 +82,7 @@ void ResultRows::clear()
     rows_.clear();
     rows_.shrink_to_fit();
     text_.clear();
+    places_.clear();
     longLines_.clear();
     longLines_.shrink_to_fit();
     columns_.clear();
@@ -94,10 +103,28 @@ void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
     row.severity = record.severity;
     row.lineSize = record.line.size();
     row.lineChars = CountChars(record.line);
+    row.variant = record.variant;
 
     const auto [id, added] = entryIds_.try_emplace(record.entry, static_cast<std::uint32_t>(entries_.size()));
-    if (added) entries_.push_back(record.entry);
+    if (added) {
+        entries_.push_back(record.entry);
+        entryLists_.push_back(record.list);
+    }
     row.entry = id->second;
+
+    // A document's places are short and many: they share chunks too.
+    row.placeSize = 0;
+    if (record.location) {
+        const std::string place = record.Place();
+        if (places_.empty() || places_.back().size() + place.size() > places_.back().capacity()) {
+            places_.emplace_back();
+            places_.back().reserve(std::max<std::size_t>(std::size_t{64} << 10, place.size()));
+        }
+        row.placeChunk = places_.size() - 1;
+        row.placeAt = places_.back().size();
+        row.placeSize = static_cast<std::uint32_t>(place.size());
+        places_.back() += place;
+    }
 
     row.columnsAt = columns_.size();
     row.columnsCount = static_cast<std::uint32_t>(record.columns.size());
@@ -159,6 +186,18 @@ std::string_view ResultRows::Line(std::size_t row) const
 std::string_view ResultRows::Entry(std::size_t row) const
 {
     return entries_[rows_[row].entry];
+}
+
+std::string_view ResultRows::Place(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    if (r.placeSize == 0) return {};
+    return std::string_view(places_[r.placeChunk]).substr(r.placeAt, r.placeSize);
+}
+
+std::string_view ResultRows::List(std::size_t row) const
+{
+    return entryLists_[rows_[row].entry];
 }
 
 std::span<const std::uint32_t> ResultRows::Columns(std::size_t row) const
@@ -409,7 +448,13 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
         const std::string name = named == checkFiles_.end() ? std::string() : named->second;
         rows.BeginFile(out, name);
         for (const std::size_t row : list) {
-            location = "\xE7\xAC\xAC " + std::to_string(rows_.LineNumber(row)) + " \xE8\xA1\x8C";  // 第 n 行
+            // A document's place, else the line's number, as verbalint-scan
+            // writes them in its reports.
+            if (const std::string_view place = rows_.Place(row); !place.empty()) {
+                location.assign(place);
+            } else {
+                location = "\xE7\xAC\xAC " + std::to_string(rows_.LineNumber(row)) + " \xE8\xA1\x8C";  // 第 n 行
+            }
             report::Item item;
             item.location = location;
             item.line = rows_.Line(row);
@@ -492,10 +537,16 @@ void WindowPresenter::OpenDetails(std::size_t row)
     if (row < rows_.size()) view_.ShowDetails(DetailsText(row));
 }
 
+std::string WindowPresenter::PlaceText(std::size_t row) const
+{
+    if (const std::string_view place = rows_.Place(row); !place.empty()) return std::string(place);
+    return kLineNumberBefore + std::to_string(rows_.LineNumber(row)) + kLineNumberAfter;
+}
+
 std::string WindowPresenter::SelectionText(std::size_t row) const
 {
     const Advice advice = AdviceFor(rows_.Entry(row));
-    std::string text = kLineNumberBefore + std::to_string(rows_.LineNumber(row)) + kLineNumberAfter;
+    std::string text = PlaceText(row);
     const std::string_view entry = rows_.Entry(row);
     const std::size_t eq = entry.find('=');
     if (eq != std::string_view::npos) {
@@ -514,7 +565,7 @@ std::string WindowPresenter::SelectionText(std::size_t row) const
 std::string WindowPresenter::DetailsText(std::size_t row) const
 {
     const Advice advice = AdviceFor(rows_.Entry(row));
-    std::string text = kLineNumberBefore + std::to_string(rows_.LineNumber(row)) + kLineNumberAfter + "：";
+    std::string text = PlaceText(row) + "：";
     text += rows_.Cut(row) ? rows_.ShownText(row) : rows_.Text(row);
     text += "\n\n";
     auto add = [&](const char* label, std::string_view value) {
@@ -530,6 +581,8 @@ std::string WindowPresenter::DetailsText(std::size_t row) const
     add(kSuggestionLabel, advice.suggestion);
     add(kAllowedLabel, advice.allowedWhen);
     add(kHintLabel, rows_.HintReason(row));
+    if (rows_.Variant(row)) add(kVariantLabel, kVariantNote);
+    add(kListLabel, ListCaption(rows_.List(row)));
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }

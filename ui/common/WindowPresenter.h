@@ -97,6 +97,13 @@ public:
     // The word's columns in the whole line, in characters from 1.
     std::span<const std::uint32_t> Columns(std::size_t row) const;
     std::uint64_t LineNumber(std::size_t row) const { return rows_[row].lineNumber; }
+    // A document's place, as verbalint-scan -n writes it ("商品!B4"); empty
+    // for a line of plain text.
+    std::string_view Place(std::size_t row) const;
+    // The user's list the entry comes from; empty for the built-in list.
+    std::string_view List(std::size_t row) const;
+    // Every occurrence in the row is a variant.
+    bool Variant(std::size_t row) const { return rows_[row].variant; }
     Severity SeverityOf(std::size_t row) const { return rows_[row].severity; }
     bool Hinted(std::size_t row) const { return rows_[row].hint >= 0; }
     std::string_view HintReason(std::size_t row) const;
@@ -121,6 +128,9 @@ private:
         std::size_t shownEnd;
         std::size_t shownFirstChar;  // characters before shownBegin
         std::size_t lineChars;
+        std::size_t placeChunk;    // in places_, when placeSize is not 0
+        std::size_t placeAt;
+        std::uint32_t placeSize;
         std::size_t columnsAt;
         std::uint32_t columnsCount;
         std::size_t lengthsAt;  // in lengths_ and variantAt_, or kNoLengths
@@ -129,6 +139,7 @@ private:
         int check;
         Severity severity;
         bool longLine;
+        bool variant;
     };
     void AppendShown(std::string& out, const Row& row) const;
 
@@ -137,12 +148,14 @@ private:
     std::deque<Row> rows_;
     std::vector<std::string> text_;       // the lines of ordinary size, in chunks
     std::vector<std::string> longLines_;  // each long line on its own, moved in
+    std::vector<std::string> places_;     // documents' places, in chunks
     std::vector<std::uint32_t> columns_;
     // Of results found with variant matching, per column.
     static constexpr std::size_t kNoLengths = ~std::size_t{0};
     std::vector<std::uint32_t> lengths_;
     std::vector<std::uint8_t> variantAt_;
     std::vector<std::string> entries_;
+    std::vector<std::string> entryLists_;  // per entry, its list
     std::map<std::string, std::uint32_t, std::less<>> entryIds_;
     std::vector<std::pair<std::string, std::string>> hints_;  // rule, reason
 };
@@ -193,8 +206,11 @@ public:
     // Double-click or Enter on a row.
     void OpenDetails(std::size_t row);
 
+    // Where a row's line lies as the window names it: a document's place
+    // as verbalint-scan -n writes it, else "第6行".
+    std::string PlaceText(std::size_t row) const;
     // The one line the status bar shows for a selected row:
-    // line number · category · severity · suggestion.
+    // place · category · severity · suggestion.
     std::string SelectionText(std::size_t row) const;
     // Everything known about a row, for the details box.
     std::string DetailsText(std::size_t row) const;

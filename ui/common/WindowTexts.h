@@ -34,6 +34,10 @@ inline constexpr char kSettingsCaption[] = "设置";               // TabSheet3
 inline constexpr char kVariantsCaption[] = "也查变体写法（繁体、全角、大小写、字间夹符号）";  // CheckBox1
 inline constexpr char kWordsLabel[] = "自有词语（每行一条：词语=类别）";  // Label2, Memo3
 inline constexpr char kAllowedLabelCaption[] = "放行短语（每行一条，其中的词语不计）";  // Label3, Memo4
+// The two lists' boxes by the names their captions start with, which name
+// a bad line of theirs and the list a result's entry comes from.
+inline constexpr char kWordsBox[] = "自有词语";
+inline constexpr char kAllowedBox[] = "放行短语";
 inline constexpr char kSaveCaption[] = "保存";                   // Button7
 inline constexpr char kImportWordsCaption[] = "导入词语";        // Button8
 inline constexpr char kExportWordsCaption[] = "导出词语";        // Button9
@@ -96,6 +100,9 @@ inline constexpr char kPenaltyLabel[] = "处罚：";
 inline constexpr char kRuleLabel[] = "规定：";
 inline constexpr char kAllowedLabel[] = "可用的情形：";
 inline constexpr char kHintLabel[] = "提示：";
+inline constexpr char kVariantLabel[] = "写法：";
+inline constexpr char kVariantNote[] = "变体写法，照原样查找时找不到";
+inline constexpr char kListLabel[] = "词表：";
 inline constexpr char kHintedCount[] = "可能无碍";
 inline constexpr char kDetailsTitle[] = "检测结果详情";
 
