@@ -2,6 +2,7 @@
 // the named mutex. Run under wine with LC_ALL=zh_CN.UTF-8, which gives
 // programs the ANSI code page 936.
 #include "CodePage.h"
+#include "DocumentFixtures.h"
 #include "SingleInstance.h"
 #include "SystemError.h"
 #include "TestSupport.h"
@@ -738,6 +739,46 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     EXPECT_EQ(SendMessageW(again.CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(Narrow(EditText(again.Memo3)), "遥遥领先=客户禁用词\r\n");
     EXPECT_EQ(Narrow(EditText(again.Memo4)), "第一次\r\n");
+}
+
+// A document's result is named by its place there, as verbalint-scan -n
+// names it: beside the status when selected, in the details and in the
+// exported report.
+TEST(Window, ADocumentsResultsAreNamedByTheirPlace)
+{
+    ScratchDir dir;
+    TForm1 form(GetModuleHandleW(nullptr));
+    form.SetCodePage("UTF-8");
+    for (const verbalint::test::DocumentFixture& document : verbalint::test::DocumentFixtures()) {
+        SCOPED_TRACE(document.name);
+        form.Button5Click();
+        const fs::path file = dir.path() / fs::path(Widen(document.name));
+        WriteBytes(file, document.bytes);
+        SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+        form.Button4Click();
+        ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == Widen("检测完成..."); }));
+        const auto& rows = form.Presenter().Rows();
+        ASSERT_EQ(rows.size(), document.places.size());
+        ASSERT_TRUE(PumpUntil(form, [&] {
+            return SendMessageW(form.Memo1, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(rows.size());
+        }));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string& place = document.places[r];
+            SendMessageW(form.Memo1, LB_SETCARETINDEX, r, FALSE);
+            SendMessageW(form.Form1, WM_COMMAND, MAKEWPARAM(TForm1::kMemo1, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(form.Memo1));
+            const std::string info = Narrow(form.InfoText());
+            EXPECT_EQ(info.rfind(place + " · ", 0), 0u) << info;
+            const std::string details = form.Presenter().DetailsText(r);
+            EXPECT_EQ(details.rfind(place + "：【", 0), 0u) << details;
+        }
+        const fs::path table = dir.path() / fs::path(Widen(document.name + ".csv"));
+        ASSERT_EQ(form.Presenter().ExportReport(Utf8Path(table)), "");
+        const std::string csv = ReadBytes(table);
+        for (const std::string& place : document.places) {
+            EXPECT_NE(csv.find("\n" + Utf8Path(file) + "," + place + ","), std::string::npos) << place << " in " << csv;
+        }
+    }
 }
 
 TEST(Text, Utf16AtTheSystemUtf8Inside)
