@@ -129,6 +129,14 @@ protected:
         form_->show();
         QApplication::setActiveWindow(form_.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        ASSERT_TRUE(SettingsRead(*form_));
+    }
+
+    // The saved settings are read in the background; true once they are in
+    // the page.
+    static bool SettingsRead(const TForm1& form)
+    {
+        return QTest::qWaitFor([&] { return !form.Settings().Loading(); }, 20000);
     }
 
     void TearDown() override
@@ -1053,7 +1061,7 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
 }
 
 // The settings page words a list's bad lines in Chinese, as the rest of the
-// window, whatever the locale.
+// window, whatever the locale, each named by its box.
 TEST(SettingsPage, BadLinesAreWordedInChinese)
 {
     verbalint::test::TempDir folder;
@@ -1063,13 +1071,13 @@ TEST(SettingsPage, BadLinesAreWordedInChinese)
         "天花板\n=平台禁用词\n" + longWord + "=x\n第一=严禁使用极限用语\n第一=平台禁用词\n自有=x\n自有=x\n";
     ASSERT_EQ(page.Save({false, words, "第一次\n" + longWord + "\n"}), "");
     EXPECT_EQ(page.Problems(), (std::vector<std::string>{
-                                   "words.txt 第 1 行：缺少“=”：每行写作 词=类别",
-                                   "words.txt 第 2 行：“=”前面的词是空的",
-                                   "words.txt 第 3 行：词长 65 个字符，最多只能 64 个",
-                                   "allowed.txt 第 2 行：短语长 65 个字符，最多只能 64 个",
-                                   "words.txt 第 4 行：“第一=严禁使用极限用语”已在内置词表中，不再重复添加",
-                                   "words.txt 第 5 行：词“第一”在内置词表中也有：“第一=严禁使用极限用语”",
-                                   "words.txt 第 7 行：“自有=x”已在words.txt中，不再重复添加",
+                                   "自有词语 第 1 行：缺少“=”：每行写作 词=类别",
+                                   "自有词语 第 2 行：“=”前面的词是空的",
+                                   "自有词语 第 3 行：词长 65 个字符，最多只能 64 个",
+                                   "放行短语 第 2 行：短语长 65 个字符，最多只能 64 个",
+                                   "自有词语 第 4 行：“第一=严禁使用极限用语”已在内置词表中，不再重复添加",
+                                   "自有词语 第 5 行：词“第一”在内置词表中也有：“第一=严禁使用极限用语”",
+                                   "自有词语 第 7 行：“自有=x”已在自有词语中，不再重复添加",
                                }));
 }
 
@@ -1093,10 +1101,10 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     const std::string folder = config_ / "verbalint";
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "天花板=平台禁用词\n坏行\n");
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/allowed.txt"), "第一次\n");
-    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\n");
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\nencoding=auto\n");
     // Nothing but the three files is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
-    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("words.txt 第 2 行：缺少“=”")));
+    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("自有词语 第 2 行：缺少“=”")));
     EXPECT_TRUE(f.Settings().Setup(verbalint::BuiltInEntries(), "UTF-8").variants);
 
     f.PageControl1->SetActivePage(f.TabSheet1);
@@ -1115,6 +1123,7 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     // The next window starts with what was saved.
     form_.reset();
     TForm1 again;
+    ASSERT_TRUE(SettingsRead(again));
     EXPECT_TRUE(again.CheckBox1->isChecked());
     EXPECT_EQ(again.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
     EXPECT_EQ(again.Memo4->toPlainText(), QStringLiteral("第一次\n"));
@@ -1149,6 +1158,113 @@ TEST_F(Window, ADocumentsResultsAreNamedByTheirPlace)
             EXPECT_NE(csv.find("\n" + path + "," + place + ","), std::string::npos) << place << " in " << csv;
         }
     }
+}
+
+// The encoding chosen on the settings page is saved with the other settings
+// and decides how the check decodes its file.
+TEST(SettingsPage, TheEncodingIsSavedAndTakenIntoTheCheck)
+{
+    using verbalint::EncodingChoice;
+    struct Case {
+        const char* saved;  // in settings.ini
+        const char* value;  // as read again
+        EncodingChoice choice;
+        const char* codePage;
+    };
+    const Case cases[] = {
+        {"auto", "auto", EncodingChoice::kDetect, "CP936"},
+        {"system", "system", EncodingChoice::kGiven, "CP936"},
+        {"GBK", "GBK", EncodingChoice::kGiven, "GBK"},
+        {"UTF-16LE", "UTF-16LE", EncodingChoice::kGiven, "UTF-16LE"},
+        {"Big5", "Big5", EncodingChoice::kGiven, "Big5"},
+        {"KOI8-R", "auto", EncodingChoice::kDetect, "CP936"},  // not offered: 自动
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        verbalint::test::TempDir folder;
+        verbalint::test::WriteFile(folder / "settings.ini", std::string("variants=0\nencoding=") + c.saved + "\n");
+        verbalint::window::SettingsPage page(folder.path());
+        ASSERT_EQ(page.Load(), "");
+        EXPECT_EQ(page.settings().encoding, c.value);
+        const verbalint::CheckSetup setup = page.Setup(verbalint::BuiltInEntries(), "CP936");
+        EXPECT_EQ(setup.encoding, c.choice);
+        EXPECT_EQ(setup.codePage, c.codePage);
+        // What the check's thread makes later is the same.
+        const verbalint::CheckSetup later = page.SetupLater(verbalint::BuiltInEntries(), "CP936")();
+        EXPECT_EQ(later.encoding, c.choice);
+        EXPECT_EQ(later.codePage, c.codePage);
+    }
+    // A page that never saw settings.ini checks as 自动.
+    verbalint::test::TempDir empty;
+    verbalint::window::SettingsPage page(empty.path());
+    ASSERT_EQ(page.Load(), "");
+    EXPECT_EQ(page.Setup({}, "UTF-8").encoding, EncodingChoice::kDetect);
+}
+
+TEST(DoneStatus, NamesTheBytesThatDidNotDecode)
+{
+    EXPECT_EQ(verbalint::window::DoneStatusText({"UTF-8", true, 0}), "检测完成...");
+    EXPECT_EQ(verbalint::window::DoneStatusText({"GBK", false, 12}), "检测完成...（12 个字节无法按 GBK 解码）");
+}
+
+// The page's choice of encoding, its summary before and after a save, its
+// bad lines marked in their boxes, a list imported from a file in another
+// encoding, and the About page.
+TEST_F(Window, TheSettingsPageSaysWhatItDid)
+{
+    TForm1& f = *form_;
+    const QString folder = Q(config_ / "verbalint");
+    // Nothing is saved yet, so nothing says so.
+    EXPECT_EQ(f.Label4->text(), QStringLiteral("设置保存在 ") + folder);
+    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("自动"));
+    QStringList captions;
+    for (int i = 0; i < f.ComboBox1->count(); ++i) captions << f.ComboBox1->itemText(i);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("自动"), QStringLiteral("系统默认"), QStringLiteral("UTF-8"),
+                                     QStringLiteral("GBK"), QStringLiteral("GB18030"), QStringLiteral("UTF-16LE"),
+                                     QStringLiteral("Big5")}));
+
+    // Choosing an encoding saves it.
+    f.ComboBox1->setCurrentIndex(3);
+    emit f.ComboBox1->activated(3);
+    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"), "variants=0\nencoding=GBK\n");
+    EXPECT_EQ(f.Label4->text(), QStringLiteral("已保存到 ") + folder);
+
+    // Bad lines are named by their box and marked there.
+    f.Memo3->setPlainText(QStringLiteral("天花板=平台禁用词\n坏行\n=空\n"));
+    f.Memo4->setPlainText(QStringLiteral("第一次\n") + QString(70, QLatin1Char('x')));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    const QString summary = f.Label4->text();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("已保存到 ") + folder + QStringLiteral("\n以下各行有误"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("\n自有词语 第 2 行：缺少“=”"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("\n自有词语 第 3 行："))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("\n放行短语 第 2 行：短语长 70 个字符"))) << summary.toStdString();
+    const auto markedLines = [](const QPlainTextEdit* memo) {
+        std::vector<int> lines;
+        for (const QTextEdit::ExtraSelection& mark : memo->extraSelections()) lines.push_back(mark.cursor.blockNumber() + 1);
+        return lines;
+    };
+    EXPECT_EQ(markedLines(f.Memo3), (std::vector<int>{2, 3}));
+    EXPECT_EQ(markedLines(f.Memo4), (std::vector<int>{2}));
+
+    // A list in GBK is shown with a warning, and not saved over the list
+    // the checks use.
+    const std::string saved = verbalint::test::ReadFile(config_ / "verbalint/words.txt");
+    f.ImportList(f.Memo3, Q(Write("gbk.txt", verbalint::test::ToGbk("遥遥领先=客户禁用词\n"))));
+    EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("导入的文件有 ")))
+        << f.Label4->text().toStdString();
+    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("个字节无法按 UTF-8 解码")));
+    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/words.txt"), saved);
+    // A save that fails says so, and not that it saved.
+    std::filesystem::remove(config_ / "verbalint/words.txt");
+    std::filesystem::create_directories(config_ / "verbalint/words.txt/in-the-way");
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("保存失败："))) << f.Label4->text().toStdString();
+
+    // The About page.
+    const QString about = f.Label5->text();
+    EXPECT_TRUE(about.contains(QStringLiteral(VERBALINT_VERSION))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("内置词表：312 条"))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QStringLiteral("设置保存在：") + folder)) << about.toStdString();
 }
 
 TEST(Style, LunaIsBuiltIn)

@@ -709,6 +709,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     {
         TForm1 form(GetModuleHandleW(nullptr));
         form.SetCodePage("UTF-8");
+        ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().Loading(); }));
         EXPECT_EQ(SendMessageW(form.PageControl1, TCM_GETITEMCOUNT, 0, 0), 3);
         SetWindowTextW(form.Memo3, Widen("天花板=平台禁用词\r\n坏行\r\n").c_str());
         SetWindowTextW(form.Memo4, Widen("第一次").c_str());
@@ -716,8 +717,8 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         form.Button7Click();
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
         EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
-        EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\n");
-        EXPECT_NE(Narrow(EditText(form.Label4)).find("words.txt 第 2 行：缺少“=”"), std::string::npos);
+        EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\nencoding=auto\n");
+        EXPECT_NE(Narrow(EditText(form.Label4)).find("自有词语 第 2 行：缺少“=”"), std::string::npos);
 
         const fs::path file = dir.path() / L"文案.txt";
         WriteBytes(file, "第一次使用，行业第一\r\n第一次\r\n天花板\r\n");
@@ -736,6 +737,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "遥遥领先=客户禁用词\n");
     }
     TForm1 again(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(PumpUntil(again, [&] { return !again.Settings().Loading(); }));
     EXPECT_EQ(SendMessageW(again.CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(Narrow(EditText(again.Memo3)), "遥遥领先=客户禁用词\r\n");
     EXPECT_EQ(Narrow(EditText(again.Memo4)), "第一次\r\n");
@@ -779,6 +781,62 @@ TEST(Window, ADocumentsResultsAreNamedByTheirPlace)
             EXPECT_NE(csv.find("\n" + Utf8Path(file) + "," + place + ","), std::string::npos) << place << " in " << csv;
         }
     }
+}
+
+// The page's choice of encoding, its summary before and after a save, the
+// first bad line of a box selected, a list imported from a file in another
+// encoding, and the About page.
+TEST(Window, TheSettingsPageSaysWhatItDid)
+{
+    ScratchDir dir;
+    const wchar_t* before = _wgetenv(L"APPDATA");
+    const std::wstring saved = before != nullptr ? before : L"";
+    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
+    struct Restore {
+        std::wstring value;
+        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
+    } restore{saved};
+    const fs::path folder = dir.path() / L"Verbalint";
+    const std::string shown = Utf8Path(folder);
+
+    TForm1 form(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().Loading(); }));
+    EXPECT_EQ(Narrow(EditText(form.Label4)), "设置保存在 " + shown);
+    ASSERT_EQ(SendMessageW(form.ComboBox1, CB_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(SendMessageW(form.ComboBox1, CB_GETCURSEL, 0, 0), 0);
+    std::wstring caption(32, L'\0');
+    caption.resize(static_cast<std::size_t>(SendMessageW(form.ComboBox1, CB_GETLBTEXT, 4, reinterpret_cast<LPARAM>(caption.data()))));
+    EXPECT_EQ(Narrow(caption), "GB18030");
+
+    // Choosing an encoding saves it.
+    SendMessageW(form.ComboBox1, CB_SETCURSEL, 3, 0);
+    SendMessageW(form.TabSheet3, WM_COMMAND, MAKEWPARAM(TForm1::kComboBox1, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(form.ComboBox1));
+    EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=0\nencoding=GBK\n");
+    EXPECT_EQ(Narrow(EditText(form.Label4)), "已保存到 " + shown);
+
+    // A bad line is named by its box and selected there.
+    SetWindowTextW(form.Memo3, Widen("天花板=平台禁用词\r\n坏行\r\n").c_str());
+    form.Button7Click();
+    const std::string summary = Narrow(EditText(form.Label4));
+    EXPECT_NE(summary.find("\r\n自有词语 第 2 行：缺少“=”"), std::string::npos) << summary;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(form.Memo3, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(EditText(form.Memo3).substr(start, end - start), L"坏行");
+
+    // A list in GBK is shown with a warning, and not saved.
+    WriteBytes(dir.path() / L"gbk.txt", "\xD2\xA3\xD2\xA3\xC1\xEC\xCF\xC8=x\r\n");  // 遥遥领先 in GBK
+    form.ImportList(form.Memo3, Utf8Path(dir.path() / L"gbk.txt"));
+    const std::string warned = Narrow(EditText(form.Label4));
+    EXPECT_EQ(warned.rfind("导入的文件有 ", 0), 0u) << warned;
+    EXPECT_NE(warned.find("个字节无法按 UTF-8 解码"), std::string::npos) << warned;
+    EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
+
+    const std::string about = Narrow(EditText(form.Label5));
+    EXPECT_NE(about.find(VERBALINT_VERSION), std::string::npos) << about;
+    EXPECT_NE(about.find("内置词表：312 条"), std::string::npos) << about;
+    EXPECT_NE(about.find("设置保存在：" + shown), std::string::npos) << about;
 }
 
 TEST(Text, Utf16AtTheSystemUtf8Inside)

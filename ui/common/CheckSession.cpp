@@ -59,6 +59,7 @@ struct CheckSession::State {
         std::uint64_t fileSize = 0;
         std::string path;    // of a finished check
         std::string reason;  // why it failed; empty when it did not
+        DecodeReport decoded;  // of a finished check
     };
 
     // A compiled check kept for the checks that follow with the same setup.
@@ -164,6 +165,12 @@ int CheckSession::Start(std::string path, std::vector<std::string> entries, std:
 
 int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPath)
 {
+    return Start(std::move(path), [setup = std::move(setup)]() mutable { return std::move(setup); },
+                 std::move(shownPath));
+}
+
+int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup, std::string shownPath)
+{
     const int check = ++lastCheck_;
     if (shownPath.empty()) shownPath = path;
     {
@@ -173,9 +180,8 @@ int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPat
     // Kept here too: if the thread cannot be made, the work below and what
     // it holds are gone.
     const std::string failurePath = shownPath;
-    auto work = [state = state_, check, path = std::move(path), setup = std::move(setup),
+    auto work = [state = state_, check, path = std::move(path), makeSetup = std::move(makeSetup),
                  shownPath = std::move(shownPath)]() {
-        const std::vector<std::string>& entries = setup.entries;
         using Update = State::Update;
         std::vector<ResultRecord> batch;
         std::size_t batchWeight = 0;
@@ -198,9 +204,13 @@ int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPat
             update.fileSize = fileSize;
             state->Push(std::move(update));
         };
+        DecodeReport decoded;
+        options.decodeReport = &decoded;
         // The engine's reasons are UTF-8 already.
         std::string reason;
         try {
+            const CheckSetup setup = makeSetup();
+            const std::vector<std::string>& entries = setup.entries;
             Checker checker = state->CheckerFor(setup);
             // What is known about each entry is looked up once, and the
             // hints worked out here, off the window's thread.
@@ -235,6 +245,7 @@ int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPat
             Update update{Update::Kind::Finished, check};
             update.path = shownPath;
             update.reason = std::move(reason);
+            update.decoded = std::move(decoded);
             update.weight = update.path.size() + update.reason.size();
             state->Push(std::move(update));
         } catch (...) {
@@ -308,8 +319,9 @@ void CheckSession::Deliver()
                 if (callbacks_.results) callbacks_.results(recordsCheck, records);
             } else if (other->kind == Update::Kind::Progress) {
                 if (callbacks_.progress) callbacks_.progress(other->check, other->bytesRead, other->fileSize);
-            } else if (callbacks_.finished) {
-                callbacks_.finished(other->check, other->path, other->reason);
+            } else {
+                if (callbacks_.decoded) callbacks_.decoded(other->check, other->decoded);
+                if (callbacks_.finished) callbacks_.finished(other->check, other->path, other->reason);
             }
         } catch (...) {
             // The window's error handling takes it from here; what is still

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "CheckSetup.h"
+#include "DecodeReport.h"
 #include "ResultRecord.h"
 
 namespace verbalint::window {
@@ -57,6 +58,9 @@ public:
         // The check is over. reason is empty when it went to the end, else
         // why it failed, in UTF-8; path is the path as the window shows it.
         std::function<void(int check, std::string_view path, std::string_view reason)> finished;
+        // Just before finished: how the file was decoded, and how many of
+        // its bytes did not decode.
+        std::function<void(int check, const DecodeReport& report)> decoded;
     };
 
     // Longest time Deliver() spends before it lets the window run again.
@@ -81,6 +85,10 @@ public:
     // The same with everything a check is compiled from: the entries, the
     // user's lists, the allowed phrases, variants and the code page.
     int Start(std::string path, CheckSetup setup, std::string shownPath = {});
+    // The same with the setup made on the check's own thread, before it is
+    // compiled: reading the user's lists and taking them apart costs the
+    // window nothing. An exception from makeSetup fails the check.
+    int Start(std::string path, std::function<CheckSetup()> makeSetup, std::string shownPath = {});
 
     // Hands waiting updates to the callbacks; called on the window's thread
     // when a post arrives.

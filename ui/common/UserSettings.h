@@ -1,22 +1,45 @@
 // The settings page both windows share, apart from its controls: the
-// variant switch, the user's own words and the allowed phrases, kept as
-// three files in the user's settings folder and read again at the next
-// start. The window's check is compiled from them.
+// variant switch, the encoding of the files checked, the user's own words
+// and the allowed phrases, kept as three files in the user's settings
+// folder and read again at the next start. The window's check is compiled
+// from them.
 #pragma once
 
 #include "CheckSetup.h"
 #include "UserLists.h"
 
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace verbalint::window {
 
+// The encoding choices of the settings page: the value saved in
+// settings.ini and the caption the window shows, in the order shown.
+struct EncodingOption {
+    const char* value;
+    const char* caption;
+};
+inline constexpr char kAutoEncoding[] = "auto";      // each file read as what it is
+inline constexpr char kSystemEncoding[] = "system";  // the system's code page, bytes as they stand
+inline constexpr EncodingOption kEncodingOptions[] = {
+    {kAutoEncoding, "自动"},   {kSystemEncoding, "系统默认"}, {"UTF-8", "UTF-8"}, {"GBK", "GBK"},
+    {"GB18030", "GB18030"}, {"UTF-16LE", "UTF-16LE"},      {"Big5", "Big5"},
+};
+// The place of value among kEncodingOptions; 0 (自动) for one not there.
+std::size_t EncodingIndex(std::string_view value);
+
 struct UserSettings {
     bool variants = false;
     std::string words;    // the user's own entries, one "word=category" a line
     std::string allowed;  // allowed phrases, one a line
+    // How the files checked are decoded: kAutoEncoding, kSystemEncoding or
+    // a code page's name.
+    std::string encoding = kAutoEncoding;
 };
 
 // The files in the settings folder.
@@ -24,48 +47,91 @@ inline constexpr char kWordsFile[] = "words.txt";
 inline constexpr char kAllowedFile[] = "allowed.txt";
 inline constexpr char kOptionsFile[] = "settings.ini";
 
+// The two list boxes of the page.
+enum class ListBox { Words, Allowed };
+
+// A line of a list box that is wrong, or worth knowing about: its box, its
+// line from 1, and the text the page shows, "自有词语 第 3 行：what".
+struct LineProblem {
+    ListBox box = ListBox::Words;
+    std::uint64_t line = 0;
+    std::string text;
+};
+
 class SettingsPage {
 public:
     // folder: where the files are (SettingsFolder() for the user's own).
     explicit SettingsPage(std::string folder);
+    // Waits for a load in the background to end.
+    ~SettingsPage();
+    SettingsPage(const SettingsPage&) = delete;
+    SettingsPage& operator=(const SettingsPage&) = delete;
 
     // Reads the saved settings; a file that is not there yet is an empty
     // list. Returns "" or why a file could not be read, in UTF-8.
     std::string Load();
+
+    // The same on a thread of its own, so that a window shows at once
+    // however long the lists are. done is called on that thread when the
+    // files are read and their problems known; the window then has
+    // TakeLoaded() called on its own thread. Checks set up meanwhile wait,
+    // on their own threads, for what is read.
+    void LoadInBackground(std::function<void()> done);
+    bool Loading() const { return loading_.valid(); }
+    // Takes what LoadInBackground read as the settings; returns "" or why a
+    // file could not be read. A save made meanwhile wins over what was read.
+    std::string TakeLoaded();
 
     // Saves settings, each file replaced atomically, and takes them as the
     // settings checks use. Lines keep their text; breaks are written as LF.
     // Returns "" or why saving failed; nothing is taken then.
     std::string Save(const UserSettings& settings);
 
-    const UserSettings& settings() const { return settings_; }
+    const UserSettings& settings() const { return *settings_; }
     const std::string& folder() const { return folder_; }
 
-    // The bad lines of the saved lists, one a line as "words.txt 第 3 行：
-    // what", in Chinese like the rest of the window; empty when there are
-    // none. Bad lines are kept in the file, shown
-    // here, and left out of checks.
+    // The lines of the saved lists that are wrong or repeat, named by
+    // their box, in Chinese like the rest of the window. Bad lines are kept
+    // in the file, shown here and marked in their box, and left out of
+    // checks.
+    const std::vector<LineProblem>& LineProblems() const { return problems_; }
+    // Their texts alone.
     std::vector<std::string> Problems() const;
 
-    // What the page shows under the lists: the bad lines when there are
-    // any, else where the settings are saved.
+    // What the page shows under the lists: "已保存到 folder" right after a
+    // save, else where the settings are kept; then the bad lines, if any.
     std::string Summary() const;
 
     // The setup of a check: entries (the built-in list as the window holds
-    // it), then the user's own words, the allowed phrases and the switch.
+    // it), then the user's own words, the allowed phrases, the switch, and
+    // the encoding: codePage is the system's (empty: SystemCodePage()),
+    // which 自动 falls back on and 系统默认 uses for every file.
     CheckSetup Setup(std::vector<std::string> entries, std::string codePage) const;
+    // The same, made later by the caller, on the check's own thread: it
+    // waits for a load under way, and reads and compiles nothing on the
+    // window's thread.
+    std::function<CheckSetup()> SetupLater(std::vector<std::string> entries, std::string codePage) const;
 
     // A list file's text for an edit box (UTF-8, a byte-order mark dropped,
-    // breaks as LF); returns "" or why it could not be read.
-    static std::string ImportList(const std::string& path, std::string& text);
+    // breaks as LF); returns "" or why it could not be read. When some of
+    // its bytes do not decode, warning says how many and in what encoding.
+    static std::string ImportList(const std::string& path, std::string& text, std::string* warning = nullptr);
     // Writes text to a list file, atomically; returns "" or why not.
     static std::string ExportList(const std::string& path, std::string_view text);
 
 private:
-    ListSetup Lists(std::vector<std::string> entries) const;
+    struct Loaded {
+        std::shared_ptr<const UserSettings> settings;
+        std::string error;
+        std::vector<LineProblem> problems;
+    };
+    static Loaded Read(const std::string& folder);
 
     std::string folder_;
-    UserSettings settings_;
+    std::shared_ptr<const UserSettings> settings_;
+    std::vector<LineProblem> problems_;
+    bool justSaved_ = false;
+    std::shared_future<Loaded> loading_;
 };
 
 }  // namespace verbalint::window

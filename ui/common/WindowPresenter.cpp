@@ -310,6 +310,15 @@ std::string CountsText(const ResultCounts& counts)
     return text;
 }
 
+std::string DoneStatusText(const DecodeReport& decoded)
+{
+    // Bytes that did not decode are text the check could not read: the
+    // status says so rather than pass the file as clean.
+    std::string status = kDone;
+    if (decoded.undecodableBytes != 0) status += UndecodedText(decoded.undecodableBytes, decoded.encoding);
+    return status;
+}
+
 std::string FailureStatusText(std::string_view path, std::string_view reason,
                               const std::function<bool(const std::string&)>& fits)
 {
@@ -360,6 +369,7 @@ WindowPresenter::WindowPresenter(WindowView& view, CheckSession::Post post)
     callbacks.progress = [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
         OnProgress(check, bytesRead, fileSize);
     };
+    callbacks.decoded = [this](int check, const DecodeReport& report) { decoded_[check] = report; };
     callbacks.finished = [this](int check, std::string_view path, std::string_view reason) {
         OnFinished(check, path, reason);
     };
@@ -389,6 +399,12 @@ bool WindowPresenter::Start(const std::string& field, std::string enginePath, st
 
 bool WindowPresenter::Start(const std::string& field, std::string enginePath, CheckSetup setup)
 {
+    return Start(field, std::move(enginePath),
+                 std::function<CheckSetup()>([setup = std::move(setup)]() mutable { return std::move(setup); }));
+}
+
+bool WindowPresenter::Start(const std::string& field, std::string enginePath, std::function<CheckSetup()> makeSetup)
+{
     // Only an empty field is refused: blanks or a missing file are a path
     // like any other, and the check says what is wrong with it.
     if (field.empty()) {
@@ -398,7 +414,7 @@ bool WindowPresenter::Start(const std::string& field, std::string enginePath, Ch
     if (!session_) return false;
     view_.SetStatus(kChecking, kChecking);
     view_.SetInfo({});
-    latestCheck_ = session_->Start(std::move(enginePath), std::move(setup), field);
+    latestCheck_ = session_->Start(std::move(enginePath), std::move(makeSetup), field);
     checkFiles_[latestCheck_] = field;
     counts_[latestCheck_];
     ++running_;
@@ -507,10 +523,13 @@ void WindowPresenter::OnFinished(int check, std::string_view path, std::string_v
     --running_;
     const ResultCounts counts = counts_[check];
     counts_.erase(check);
+    const DecodeReport decoded = decoded_[check];
+    decoded_.erase(check);
     if (reason.empty()) {
         ++filesChecked_;
         lastCounts_ = CountsText(counts);
-        view_.SetStatus(kDone, kDone);
+        const std::string status = DoneStatusText(decoded);
+        view_.SetStatus(status, status);
         view_.SetInfo(lastCounts_);
     } else {
         // The panel has the whole bar for the reason, and a tip with all.

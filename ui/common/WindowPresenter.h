@@ -171,6 +171,10 @@ struct ResultCounts {
 // and those likely allowed; empty when there were none.
 std::string CountsText(const ResultCounts& counts);
 
+// The status of a check that went to its end: "检测完成...", and after it how
+// many bytes did not decode and in what, when any did not.
+std::string DoneStatusText(const DecodeReport& decoded);
+
 // The status of a failed check: the failure prefix, the path, ": " and the
 // reason. When it does not fit, the path is shortened in its middle, a whole
 // character at a time, and the reason is kept whole.
@@ -196,6 +200,9 @@ public:
                std::string codePage);
     // The same with a whole setup (the user's lists and settings too).
     bool Start(const std::string& field, std::string enginePath, CheckSetup setup);
+    // The same with the setup made on the check's thread (SettingsPage::
+    // SetupLater), so that the window neither reads nor compiles lists.
+    bool Start(const std::string& field, std::string enginePath, std::function<CheckSetup()> makeSetup);
     // Called on the window's thread when the session's post arrives.
     void Deliver();
     // The result box was emptied.
@@ -236,6 +243,7 @@ private:
     WindowView& view_;
     ResultRows rows_;
     std::map<int, ResultCounts> counts_;  // of checks still running
+    std::map<int, DecodeReport> decoded_;  // of checks that just ended
     std::string lastCounts_;              // of the check that ended last
     int latestCheck_ = 0;
     std::map<int, std::string> checkFiles_;  // each check's file, as the field showed it

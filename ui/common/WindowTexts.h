@@ -5,6 +5,7 @@
 #include "Version.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,10 @@ inline constexpr char kImportWordsCaption[] = "导入词语";        // Button8
 inline constexpr char kExportWordsCaption[] = "导出词语";        // Button9
 inline constexpr char kImportAllowedCaption[] = "导入短语";      // Button10
 inline constexpr char kExportAllowedCaption[] = "导出短语";      // Button11
-inline constexpr char kSaved[] = "已保存到 ";                    // Label4, then the folder
+inline constexpr char kEncodingLabel[] = "文件编码";             // Label6, ComboBox1
+inline constexpr char kSaved[] = "已保存到 ";                    // Label4 after a save, then the folder
+inline constexpr char kSettingsAt[] = "设置保存在 ";             // Label4 before a save, then the folder
+inline constexpr char kSettingsLoading[] = "正在读取设置…";       // Label4 while the lists are read
 inline constexpr char kListProblems[] = "以下各行有误，检测时不用：";  // Label4, then the lines
 inline constexpr char kSaveFailed[] = "保存失败：";
 inline constexpr char kNoSettingsFolder[] = "找不到保存设置的文件夹";
@@ -87,6 +91,17 @@ std::string LinkAddress(std::string_view host, std::string_view appCode = kAppCo
 // length in characters.
 inline constexpr char kCutBefore[] = "…";
 std::string CutAfter(std::size_t lineChars);
+
+// After "检测完成...", when some bytes of the file did not decode:
+// "（12 个字节无法按 GBK 解码）".
+std::string UndecodedText(std::uint64_t bytes, std::string_view encoding);
+// Above the settings page's summary after an import whose file had bytes
+// that did not decode; the list is then in its box but not saved.
+std::string ImportUndecodedText(std::uint64_t bytes, std::string_view encoding);
+
+// The About page: the version, the size of the built-in list and where the
+// settings live.
+std::string AboutText(std::string_view version, std::size_t listSize, std::string_view settingsFolder);
 
 // The parts of a result's description: the line of the status bar and the
 // details box, and the counts shown when a check ends.

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextBlock>
 
 using verbalint::window::WindowPresenter;
 namespace texts = verbalint::window;
@@ -80,6 +81,7 @@ TForm1::TForm1(QWidget* parent)
     connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
     connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::Button7Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::Button7Click);
 
     // Checks hand their updates to this window's thread as queued calls.
     // Qt drops a queued call whose receiver is gone, so none is delivered
@@ -179,6 +181,13 @@ void TForm1::CreateControls()
     Memo2->setPlainText(QString::fromUtf8(verbalint::BuiltInListText()).chopped(1));
     Memo2->hide();
 
+    Label5 = new QLabel(TabSheet2);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(112, 232, 400, 60);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label5->setWordWrap(true);
+    Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     Button6 = MakeButton(this, "Button6", Text(texts::kToolsCaption), 304, 458, 99, 25);
 
     CreateSettingsPage();
@@ -189,7 +198,7 @@ void TForm1::CreateControls()
     // Keyboard order: Exit, update, the pages, the first page's controls in
     // their order, the settings page's, then the tools link.
     QWidget* order[] = {Button1, Button2, PageControl1->Tabs(), Button3, Button4, LabeledEdit1, Button5, Memo1,
-                        CheckBox1, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
+                        CheckBox1, ComboBox1, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     for (QWidget* w : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Memo2)}) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -203,7 +212,19 @@ void TForm1::CreateSettingsPage()
 
     CheckBox1 = new QCheckBox(Text(texts::kVariantsCaption), TabSheet3);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(16, 12, 576, 20);
+    CheckBox1->setGeometry(16, 12, 400, 20);
+
+    Label6 = new QLabel(Text(texts::kEncodingLabel), TabSheet3);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setGeometry(424, 14, 56, 16);
+    ComboBox1 = new QComboBox(TabSheet3);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(480, 10, 112, 22);
+    for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
+        ComboBox1->addItem(Text(option.caption), Text(option.value));
+    }
+    ComboBox1->setAccessibleName(Text(texts::kEncodingLabel));
+    Label6->setBuddy(ComboBox1);
 
     const auto list = [this](const char* labelName, QLabel*& label, std::string_view caption, const char* memoName,
                              QPlainTextEdit*& memo, int left) {
@@ -240,17 +261,61 @@ void TForm1::ShowSettings()
 {
     const verbalint::window::UserSettings& s = settings_->settings();
     const QSignalBlocker block(CheckBox1);
+    const QSignalBlocker blockEncoding(ComboBox1);
     CheckBox1->setChecked(s.variants);
+    ComboBox1->setCurrentIndex(static_cast<int>(verbalint::window::EncodingIndex(s.encoding)));
     Memo3->setPlainText(QString::fromStdString(s.words));
     Memo4->setPlainText(QString::fromStdString(s.allowed));
 }
 
+void TForm1::ShowSummary(const std::string& note)
+{
+    std::string text = settings_->Summary();
+    if (!note.empty()) text = note + "\n" + text;
+    Label4->setText(Text(text));
+    // Each bad line is marked in its box, where the user mends it.
+    QList<QTextEdit::ExtraSelection> words;
+    QList<QTextEdit::ExtraSelection> allowed;
+    for (const verbalint::window::LineProblem& p : settings_->LineProblems()) {
+        QPlainTextEdit* memo = p.box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
+        const QTextBlock block = memo->document()->findBlockByNumber(static_cast<int>(p.line - 1));
+        if (!block.isValid()) continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(block);
+        mark.format.setBackground(QColor(0xFF, 0xD0, 0xD0));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        (memo == Memo3 ? words : allowed).append(mark);
+    }
+    Memo3->setExtraSelections(words);
+    Memo4->setExtraSelections(allowed);
+}
+
+void TForm1::SettingsLoaded()
+{
+    if (!settings_->Loading()) return;
+    const std::string problem = settings_->TakeLoaded();
+    ShowSettings();
+    ShowSummary(problem);
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
+        w->setEnabled(true);
+    }
+}
+
 void TForm1::FormCreate()
 {
+    // The saved lists are read on a thread of their own, so that the window
+    // shows at once however long they are; checks started meanwhile wait
+    // for them on their own threads. Qt drops the queued call if the window
+    // has gone, and the page waits for the reading before it goes.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
-    const std::string problem = settings_->Load();
-    ShowSettings();
-    Label4->setText(Text(problem.empty() ? settings_->Summary() : problem));
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
+        w->setEnabled(false);
+    }
+    settings_->LoadInBackground(
+        [this] { QMetaObject::invokeMethod(this, [this] { SettingsLoaded(); }, Qt::QueuedConnection); });
+    Label4->setText(Text(settings_->Summary()));
+    Label5->setText(Text(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
+                                          settings_->folder())));
 
     AppCode = Text(texts::kAppCode);
     AppName = Text(texts::kAppName);
@@ -302,14 +367,19 @@ void TForm1::Button4Click()
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
     presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
-                      settings_->Setup(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_));
+                      settings_->SetupLater(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_));
 }
 
 void TForm1::Button7Click()
 {
-    const std::string error = settings_->Save(
-        {CheckBox1->isChecked(), Memo3->toPlainText().toStdString(), Memo4->toPlainText().toStdString()});
-    Label4->setText(Text(error.empty() ? settings_->Summary() : texts::kSaveFailed + error));
+    const std::string error =
+        settings_->Save({CheckBox1->isChecked(), Memo3->toPlainText().toStdString(), Memo4->toPlainText().toStdString(),
+                         ComboBox1->currentData().toString().toStdString()});
+    if (error.empty()) {
+        ShowSummary();
+    } else {
+        Label4->setText(Text(texts::kSaveFailed + error));
+    }
 }
 
 QString TForm1::AskListPath(bool save)
@@ -327,13 +397,20 @@ QString TForm1::AskListPath(bool save)
 void TForm1::ImportList(QPlainTextEdit* memo, const QString& path)
 {
     std::string text;
+    std::string warning;
     const std::string error =
-        verbalint::window::SettingsPage::ImportList(QFile::encodeName(path).toStdString(), text);
+        verbalint::window::SettingsPage::ImportList(QFile::encodeName(path).toStdString(), text, &warning);
     if (!error.empty()) {
         Label4->setText(Text(error));
         return;
     }
     memo->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // A file in another encoding is shown, but not saved over the list
+    // that checks use until the user has looked at it.
+    if (!warning.empty()) {
+        ShowSummary(warning);
+        return;
+    }
     Button7Click();
 }
 

@@ -7,6 +7,7 @@
 #include "WindowPresenter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,10 +67,13 @@ public:
     QWidget* TabSheet2;
     QLabel* Label1;
     QPlainTextEdit* Memo2;
+    QLabel* Label5;           // the version, the list's size, the settings folder
     QPushButton* Button6;
     // The settings page.
     QWidget* TabSheet3;
     QCheckBox* CheckBox1;     // variants
+    QLabel* Label6;
+    QComboBox* ComboBox1;     // the encoding of the files checked
     QLabel* Label2;
     QPlainTextEdit* Memo3;    // the user's own words
     QLabel* Label3;
@@ -97,7 +101,7 @@ public slots:
     void Button4Click();  // Start
     void Button5Click();  // Clear
     void Button6Click();  // online text tools page
-    void Button7Click();  // save the settings (also when the check box changes)
+    void Button7Click();  // save the settings (also when the check box or the encoding changes)
     void Button8Click();  // import words
     void Button9Click();  // export words
     void Button10Click(); // import allowed phrases
@@ -113,6 +117,11 @@ private:
     void CreateControls();
     void CreateSettingsPage();
     void ShowSettings();
+    // The saved settings were read in the background: show them.
+    void SettingsLoaded();
+    // The summary under the lists, with before it a note of the page's
+    // own, and each bad line marked in its box.
+    void ShowSummary(const std::string& note = {});
     // A list file's path from a dialog, or empty.
     QString AskListPath(bool save);
 

@@ -32,6 +32,8 @@ constexpr wchar_t kPageClass[] = L"TTabSheet";
 // that gives the window its turns while input, painting or other timers
 // wait.
 constexpr UINT kDeliverMessage = WM_APP + 1;
+// Posted by the settings page's reading in the background when it is done.
+constexpr UINT kSettingsLoadedMessage = WM_APP + 2;
 constexpr UINT_PTR kTurnTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
@@ -430,6 +432,7 @@ void TForm1::CreateControls()
     while (!list.empty() && list.back() == '\n') list.pop_back();
     Memo2 = MakeChild(L"EDIT", ToEditLines(list), WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
                       TabSheet2, 112, 232, 313, 153, kMemo2, WS_EX_CLIENTEDGE);
+    Label5 = MakeChild(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet2, 112, 232, 400, 60, kLabel5);
 
     CreateSettingsPage(pageLeft, pageTop, pageWidth, pageHeight);
 
@@ -445,8 +448,8 @@ void TForm1::CreateControls()
 
     // Keyboard order: Exit, update, the pages, the first page's controls in
     // their order, then the tools link. Hidden controls are passed over.
-    tabOrder_ = {Button1, Button2, PageControl1, Button3,  Button4,  LabeledEdit1, Button5, Memo1, CheckBox1,
-                 Memo3,   Memo4,   Button8,      Button9, Button10, Button11, Button7,      Button6};
+    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4,  LabeledEdit1, Button5, Memo1,  CheckBox1,
+                 ComboBox1, Memo3, Memo4,        Button8, Button9,  Button10,     Button11, Button7, Button6};
     DragAcceptFiles(Form1, TRUE);
 }
 
@@ -456,10 +459,19 @@ void TForm1::CreateSettingsPage(int left, int top, int width, int height)
                           WS_EX_CONTROLPARENT);
     SetWindowLongPtrW(TabSheet3, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     CheckBox1 = MakeChild(L"BUTTON", W(texts::kVariantsCaption), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                          TabSheet3, 16, 12, 576, 20, kCheckBox1);
+                          TabSheet3, 16, 12, 400, 20, kCheckBox1);
+    Label6 = MakeChild(L"STATIC", W(texts::kEncodingLabel), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet3, 424, 14,
+                       56, 16);
+    // The height of a drop-down list includes its open list.
+    ComboBox1 = MakeChild(WC_COMBOBOXW, L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, TabSheet3, 480,
+                          10, 112, 200, kComboBox1);
+    for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(option.caption).c_str()));
+    }
     const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    // A bad line stays selected when the box is not focused.
     const DWORD memo = WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                       ES_AUTOVSCROLL | ES_WANTRETURN;
+                       ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
     Label2 = MakeChild(L"STATIC", W(texts::kWordsLabel), label, TabSheet3, 16, 40, 280, 16);
     Memo3 = MakeChild(L"EDIT", L"", memo, TabSheet3, 16, 58, 280, 240, kMemo3, WS_EX_CLIENTEDGE);
     Label3 = MakeChild(L"STATIC", W(texts::kAllowedLabelCaption), label, TabSheet3, 312, 40, 280, 16);
@@ -478,16 +490,63 @@ void TForm1::ShowSettings()
 {
     const verbalint::window::UserSettings& s = settings_->settings();
     SendMessageW(CheckBox1, BM_SETCHECK, s.variants ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(ComboBox1, CB_SETCURSEL, verbalint::window::EncodingIndex(s.encoding), 0);
     SetWindowTextW(Memo3, ToEditLines(s.words).c_str());
     SetWindowTextW(Memo4, ToEditLines(s.allowed).c_str());
 }
 
 void TForm1::Button7Click()
 {
+    const auto chosen = SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0);
+    const std::size_t index = chosen >= 0 && static_cast<std::size_t>(chosen) < std::size(texts::kEncodingOptions)
+                                  ? static_cast<std::size_t>(chosen)
+                                  : 0;
     const std::string error =
         settings_->Save({SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED, Narrow(WindowText(Memo3)),
-                         Narrow(WindowText(Memo4))});
-    SetWindowTextW(Label4, ToEditLines(error.empty() ? settings_->Summary() : texts::kSaveFailed + error).c_str());
+                         Narrow(WindowText(Memo4)), texts::kEncodingOptions[index].value});
+    if (error.empty()) {
+        ShowSummary();
+    } else {
+        SetWindowTextW(Label4, ToEditLines(texts::kSaveFailed + error).c_str());
+    }
+}
+
+void TForm1::ShowSummary(const std::string& note)
+{
+    std::string text = settings_->Summary();
+    if (!note.empty()) text = note + "\n" + text;
+    SetWindowTextW(Label4, ToEditLines(text).c_str());
+    // An edit box holds one selection: the first bad line of each box is
+    // selected, where the user mends it.
+    for (const auto box : {verbalint::window::ListBox::Words, verbalint::window::ListBox::Allowed}) {
+        HWND memo = box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
+        SendMessageW(memo, EM_SETSEL, 0, 0);
+        for (const verbalint::window::LineProblem& p : settings_->LineProblems()) {
+            if (p.box != box) continue;
+            const auto start = SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(p.line - 1), 0);
+            if (start < 0) continue;
+            const auto length = SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+            SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+            SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+            break;
+        }
+    }
+}
+
+void TForm1::EnableSettings(bool enabled)
+{
+    for (HWND control : {CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
+        EnableWindow(control, enabled ? TRUE : FALSE);
+    }
+}
+
+void TForm1::SettingsLoaded()
+{
+    if (!settings_->Loading()) return;
+    const std::string problem = settings_->TakeLoaded();
+    ShowSettings();
+    ShowSummary(problem);
+    EnableSettings(true);
 }
 
 // Asks for a file name in the system's dialog, for saving or opening;
@@ -524,12 +583,19 @@ std::string TForm1::AskListPath(bool save)
 void TForm1::ImportList(HWND memo, const std::string& path)
 {
     std::string text;
-    const std::string error = verbalint::window::SettingsPage::ImportList(path, text);
+    std::string warning;
+    const std::string error = verbalint::window::SettingsPage::ImportList(path, text, &warning);
     if (!error.empty()) {
         SetWindowTextW(Label4, Widen(error).c_str());
         return;
     }
     SetWindowTextW(memo, ToEditLines(text).c_str());
+    // A file in another encoding is shown, but not saved over the list
+    // that checks use until the user has looked at it.
+    if (!warning.empty()) {
+        ShowSummary(warning);
+        return;
+    }
     Button7Click();
 }
 
@@ -561,10 +627,18 @@ void TForm1::Button11Click()
 
 void TForm1::FormCreate()
 {
+    // The saved lists are read on a thread of their own, so that the window
+    // shows at once however long they are; checks started meanwhile wait
+    // for them on their own threads. A message to a window that has gone is
+    // dropped, and the page waits for the reading before it goes.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
-    const std::string problem = settings_->Load();
-    ShowSettings();
-    SetWindowTextW(Label4, ToEditLines(problem.empty() ? settings_->Summary() : problem).c_str());
+    EnableSettings(false);
+    SendMessageW(ComboBox1, CB_SETCURSEL, 0, 0);
+    settings_->LoadInBackground([hwnd = Form1] { PostMessageW(hwnd, kSettingsLoadedMessage, 0, 0); });
+    SetWindowTextW(Label4, ToEditLines(settings_->Summary()).c_str());
+    SetWindowTextW(Label5, ToEditLines(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
+                                                        settings_->folder()))
+                               .c_str());
     AppCode = W(texts::kAppCode);
     AppName = W(texts::kAppName);
     SetWindowTextW(Form1, Widen(WindowPresenter::Title(Narrow(AppName), Narrow(WindowText(Edit_SoftVer)))).c_str());
@@ -637,7 +711,8 @@ void TForm1::Button4Click()
     // The engine takes paths in UTF-8 and opens them by their UTF-16 name,
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
-    presenter_->Start(path, path, settings_->Setup(verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_));
+    presenter_->Start(path, path,
+                      settings_->SetupLater(verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_));
 }
 
 void TForm1::Button5Click()
@@ -1157,6 +1232,10 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         }
+        if (LOWORD(wParam) == kComboBox1) {
+            if (HIWORD(wParam) == CBN_SELCHANGE) Guarded(*this, Form1, [&] { Button7Click(); });
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             Guarded(*this, Form1, [&] { Command(LOWORD(wParam)); });
             return 0;
@@ -1178,6 +1257,9 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
+    case kSettingsLoadedMessage:
+        Guarded(*this, Form1, [&] { SettingsLoaded(); });
+        return 0;
     case kDeliverMessage:
         deliveryWanted_ = true;
         RequestTurn();

@@ -69,6 +69,8 @@ public:
         kButton10,
         kButton11,
         kLabel4,
+        kLabel5,
+        kComboBox1,
     };
     static constexpr wchar_t kClassName[] = L"TForm1";
 
@@ -107,10 +109,13 @@ public:
     HWND TabSheet2 = nullptr;
     HWND Label1 = nullptr;
     HWND Memo2 = nullptr;
+    HWND Label5 = nullptr;     // the version, the list's size, the settings folder
     HWND Button6 = nullptr;
     // The settings page.
     HWND TabSheet3 = nullptr;
     HWND CheckBox1 = nullptr;  // variants
+    HWND Label6 = nullptr;
+    HWND ComboBox1 = nullptr;  // the encoding of the files checked
     HWND Label2 = nullptr;
     HWND Memo3 = nullptr;      // the user's own words
     HWND Label3 = nullptr;
@@ -138,7 +143,7 @@ public:
     void Button4Click();  // Start
     void Button5Click();  // Clear
     void Button6Click();  // online text tools page
-    void Button7Click();  // save the settings (also when the check box changes)
+    void Button7Click();  // save the settings (also when the check box or the encoding changes)
     void Button8Click();  // import words
     void Button9Click();  // export words
     void Memo1ExportReport();  // the result box's context menu: 导出报告…
@@ -178,6 +183,12 @@ private:
     SIZE FrameSize(UINT dpi) const;
     void CreateSettingsPage(int left, int top, int width, int height);
     void ShowSettings();
+    // The saved settings were read in the background: show them.
+    void SettingsLoaded();
+    // The summary under the lists, with before it a note of the page's
+    // own, and the first bad line of each box selected.
+    void ShowSummary(const std::string& note = {});
+    void EnableSettings(bool enabled);
     // A list file's path from a dialog, or empty.
     std::string AskListPath(bool save);
     HWND MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left, int top,
