@@ -290,15 +290,21 @@ void TForm1::ShowSummary(const std::string& note)
     Memo4->setExtraSelections(allowed);
 }
 
+void TForm1::EnableSettings(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button9,
+                                                      Button10, Button11}) {
+        w->setEnabled(enabled);
+    }
+}
+
 void TForm1::SettingsLoaded()
 {
     if (!settings_->Loading()) return;
     const std::string problem = settings_->TakeLoaded();
     ShowSettings();
     ShowSummary(problem);
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
-        w->setEnabled(true);
-    }
+    EnableSettings(true);
 }
 
 void TForm1::FormCreate()
@@ -308,9 +314,7 @@ void TForm1::FormCreate()
     // for them on their own threads. Qt drops the queued call if the window
     // has gone, and the page waits for the reading before it goes.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
-        w->setEnabled(false);
-    }
+    EnableSettings(false);
     settings_->LoadInBackground(
         [this] { QMetaObject::invokeMethod(this, [this] { SettingsLoaded(); }, Qt::QueuedConnection); });
     Label4->setText(Text(settings_->Summary()));

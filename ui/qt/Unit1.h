@@ -122,6 +122,8 @@ private:
     // The summary under the lists, with before it a note of the page's
     // own, and each bad line marked in its box.
     void ShowSummary(const std::string& note = {});
+    // The page's controls, off while the saved settings are read.
+    void EnableSettings(bool enabled);
     // A list file's path from a dialog, or empty.
     QString AskListPath(bool save);
 

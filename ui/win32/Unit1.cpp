@@ -535,7 +535,7 @@ void TForm1::ShowSummary(const std::string& note)
 
 void TForm1::EnableSettings(bool enabled)
 {
-    for (HWND control : {CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button10}) {
+    for (HWND control : {CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button9, Button10, Button11}) {
         EnableWindow(control, enabled ? TRUE : FALSE);
     }
 }
