@@ -79,7 +79,10 @@ constexpr Named kControls[] = {
     {L"Button5", TForm1::kButton5},           {L"Button6", TForm1::kButton6},
     {L"LabeledEdit1", TForm1::kLabeledEdit1}, {L"Memo1", TForm1::kMemo1},
     {L"StatusBar1", TForm1::kStatusBar1},     {L"Edit_SoftVer", TForm1::kEditSoftVer},
-    {L"PageControl1", TForm1::kPageControl1},
+    {L"PageControl1", TForm1::kPageControl1}, {L"CheckBox1", TForm1::kCheckBox1},
+    {L"ComboBox1", TForm1::kComboBox1},       {L"Memo3", TForm1::kMemo3},
+    {L"Memo4", TForm1::kMemo4},               {L"Button7", TForm1::kButton7},
+    {L"Label4", TForm1::kLabel4},             {L"Label5", TForm1::kLabel5},
 };
 
 // Every control under the window, one a line, in the order the system lists
