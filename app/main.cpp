@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 #include "Style.h"
 #include "Unit1.h"
+#include "UserSettings.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
@@ -56,8 +57,10 @@ int main(int argc, char** argv)
         status = app.exec();
     }
     // The window is gone and its checks were told to stop. One stuck in a
-    // slow read is not waited for: the program ends now all the same.
-    if (!verbalint::window::CheckSession::WaitForAll(std::chrono::milliseconds(500))) {
+    // slow read is not waited for, nor the settings page's reading of long
+    // lists: the program ends now all the same.
+    if (!verbalint::window::CheckSession::WaitForAll(std::chrono::milliseconds(500)) ||
+        !verbalint::window::SettingsPage::WaitForAll(std::chrono::milliseconds(0))) {
         ::_exit(status);
     }
     return status;

@@ -132,11 +132,12 @@ protected:
         ASSERT_TRUE(SettingsRead(*form_));
     }
 
-    // The saved settings are read in the background; true once they are in
-    // the page.
+    // The saved settings are read, and a save's bad lines found, in the
+    // background; true once they are in the page.
     static bool SettingsRead(const TForm1& form)
     {
-        return QTest::qWaitFor([&] { return !form.Settings().Loading(); }, 20000);
+        return QTest::qWaitFor([&] { return !form.Settings().Loading() && !form.Settings().FindingProblems(); },
+                               20000);
     }
 
     void TearDown() override
@@ -1098,6 +1099,7 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     QTest::mouseClick(f.CheckBox1, Qt::LeftButton);  // saves as it changes
     EXPECT_TRUE(f.CheckBox1->isChecked());
     QTest::mouseClick(f.Button7, Qt::LeftButton);
+    ASSERT_TRUE(SettingsRead(f));
     const std::string folder = config_ / "verbalint";
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "天花板=平台禁用词\n坏行\n");
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/allowed.txt"), "第一次\n");
@@ -1233,6 +1235,7 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     f.Memo3->setPlainText(QStringLiteral("天花板=平台禁用词\n坏行\n=空\n"));
     f.Memo4->setPlainText(QStringLiteral("第一次\n") + QString(70, QLatin1Char('x')));
     QTest::mouseClick(f.Button7, Qt::LeftButton);
+    ASSERT_TRUE(SettingsRead(f));
     const QString summary = f.Label4->text();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("已保存到 ") + folder + QStringLiteral("\n以下各行有误"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("\n自有词语 第 2 行：缺少“=”"))) << summary.toStdString();

@@ -6,6 +6,7 @@
 #include "WindowTexts.h"
 
 #include "CheckSession.h"
+#include "UserSettings.h"
 
 #include <shellapi.h>
 
@@ -45,8 +46,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         return 1;
     }
     // The window is gone and its checks were told to stop. One stuck in a
-    // slow read is not waited for: the program ends now all the same.
-    if (!verbalint::window::CheckSession::WaitForAll(std::chrono::milliseconds(500))) {
+    // slow read is not waited for, nor the settings page's reading of long
+    // lists: the program ends now all the same.
+    if (!verbalint::window::CheckSession::WaitForAll(std::chrono::milliseconds(500)) ||
+        !verbalint::window::SettingsPage::WaitForAll(std::chrono::milliseconds(0))) {
         ExitProcess(static_cast<UINT>(status));
     }
     return status;

@@ -715,6 +715,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         SetWindowTextW(form.Memo4, Widen("第一次").c_str());
         SendMessageW(form.CheckBox1, BM_CLICK, 0, 0);  // saves as it changes
         form.Button7Click();
+        ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().FindingProblems(); }));
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
         EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
         EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\nencoding=auto\n");
@@ -818,6 +819,7 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
     // A bad line is named by its box and selected there.
     SetWindowTextW(form.Memo3, Widen("天花板=平台禁用词\r\n坏行\r\n").c_str());
     form.Button7Click();
+    ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().FindingProblems(); }));
     const std::string summary = Narrow(EditText(form.Label4));
     EXPECT_NE(summary.find("\r\n自有词语 第 2 行：缺少“=”"), std::string::npos) << summary;
     DWORD start = 0;

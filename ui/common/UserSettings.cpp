@@ -6,6 +6,10 @@
 #include "WindowTexts.h"
 #include "WordList.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace verbalint::window {
@@ -73,7 +77,50 @@ std::uint64_t IllFormedBytes(std::string_view text)
     return count;
 }
 
+// Threads of the pages still at work, across the process, so that the
+// program can tell at exit whether one still is.
+std::mutex gBackgroundMutex;
+std::condition_variable gBackgroundChanged;
+int gBackground = 0;
+
+// Runs work on a thread of its own, counted while it runs. False when no
+// thread could be made; work did not run then.
+template <typename Work>
+bool RunInBackground(Work work)
+{
+    {
+        std::lock_guard<std::mutex> lock(gBackgroundMutex);
+        ++gBackground;
+    }
+    const auto ended = [] {
+        std::lock_guard<std::mutex> lock(gBackgroundMutex);
+        --gBackground;
+        gBackgroundChanged.notify_all();
+    };
+    try {
+        std::thread([work = std::move(work), ended]() mutable {
+            try {
+                work();
+            } catch (...) {
+                // Out of memory taking the lists apart: nothing is handed
+                // back, and the page keeps what it had.
+            }
+            ended();
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        ended();
+        return false;
+    }
+}
+
 }  // namespace
+
+bool SettingsPage::WaitForAll(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(gBackgroundMutex);
+    return gBackgroundChanged.wait_for(lock, limit, [] { return gBackground == 0; });
+}
 
 std::size_t EncodingIndex(std::string_view value)
 {
@@ -83,15 +130,37 @@ std::size_t EncodingIndex(std::string_view value)
     return 0;
 }
 
+struct SettingsPage::Shared {
+    std::mutex mutex;
+    std::function<void()> ready;         // emptied when the page goes
+    std::uint64_t save = 0;              // the latest save's number
+    std::uint64_t foundFor = 0;          // the save the problems below are of
+    std::vector<LineProblem> found;
+
+    void Ready()
+    {
+        // Under the lock, so that the page cannot go away meanwhile.
+        if (ready) ready();
+    }
+};
+
 SettingsPage::SettingsPage(std::string folder)
     : folder_(std::move(folder))
     , settings_(std::make_shared<UserSettings>())
+    , shared_(std::make_shared<Shared>())
 {
 }
 
 SettingsPage::~SettingsPage()
 {
-    if (loading_.valid()) loading_.wait();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->ready = nullptr;
+}
+
+void SettingsPage::OnReady(std::function<void()> ready)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->ready = std::move(ready);
 }
 
 SettingsPage::Loaded SettingsPage::Read(const std::string& folder)
@@ -140,26 +209,53 @@ std::string SettingsPage::Load()
     return loaded.error;
 }
 
-void SettingsPage::LoadInBackground(std::function<void()> done)
+void SettingsPage::LoadInBackground()
 {
-    loading_ = std::async(std::launch::async, [folder = folder_, done = std::move(done)] {
-                   Loaded loaded = Read(folder);
-                   if (done) done();
-                   return loaded;
-               }).share();
+    // A thread of its own, never waited for: a window that closes while
+    // long lists are read goes at once.
+    auto promise = std::make_shared<std::promise<Loaded>>();
+    loading_ = promise->get_future().share();
+    const bool started = RunInBackground([promise, folder = folder_, shared = shared_] {
+        try {
+            promise->set_value(Read(folder));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->Ready();
+    });
+    if (!started) promise->set_value(Read(folder_));
 }
 
-std::string SettingsPage::TakeLoaded()
+bool SettingsPage::TakeLoaded(std::string& error)
 {
-    if (!loading_.valid()) return {};
-    const Loaded loaded = loading_.get();
+    error.clear();
+    if (!loading_.valid()) return false;
+    if (loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    Loaded loaded;
+    try {
+        loaded = loading_.get();
+    } catch (const std::exception& e) {
+        loaded.error = e.what();
+    }
     loading_ = {};
-    if (justSaved_) return loaded.error;  // what was saved meanwhile is newer
-    if (!folder_.empty()) {
+    error = loaded.error;
+    // What was saved meanwhile is newer.
+    if (!justSaved_ && !folder_.empty() && loaded.settings) {
         settings_ = loaded.settings;
         problems_ = loaded.problems;
     }
-    return loaded.error;
+    return true;
+}
+
+bool SettingsPage::TakeProblems()
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!findingProblems_ || shared_->foundFor != shared_->save) return false;
+    problems_ = std::move(shared_->found);
+    shared_->found.clear();
+    findingProblems_ = false;
+    return true;
 }
 
 std::string SettingsPage::Save(const UserSettings& settings)
@@ -175,9 +271,35 @@ std::string SettingsPage::Save(const UserSettings& settings)
         const std::string error = ReplaceFileAtomically(SettingsPath(folder_, name), *text);
         if (!error.empty()) return error;
     }
-    problems_ = ProblemsOf(saved);
     settings_ = std::make_shared<const UserSettings>(std::move(saved));
     justSaved_ = true;
+    problems_.clear();
+    bool background = false;
+    std::uint64_t save = 0;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        background = static_cast<bool>(shared_->ready);
+        save = ++shared_->save;
+    }
+    if (!background) {
+        problems_ = ProblemsOf(*settings_);
+        return {};
+    }
+    // Taking long lists apart can take a while: the window goes on, and
+    // the problems of the latest save are taken when found.
+    findingProblems_ = true;
+    const bool started = RunInBackground([settings = settings_, shared = shared_, save] {
+        std::vector<LineProblem> found = ProblemsOf(*settings);
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (save != shared->save) return;  // a later save is being looked at
+        shared->found = std::move(found);
+        shared->foundFor = save;
+        shared->Ready();
+    });
+    if (!started) {
+        findingProblems_ = false;
+        problems_ = ProblemsOf(*settings_);
+    }
     return {};
 }
 

@@ -8,10 +8,12 @@
 #include "CheckSetup.h"
 #include "UserLists.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +64,8 @@ class SettingsPage {
 public:
     // folder: where the files are (SettingsFolder() for the user's own).
     explicit SettingsPage(std::string folder);
-    // Waits for a load in the background to end.
+    // Nothing is called back once it has begun; work still going on in the
+    // background ends on its own.
     ~SettingsPage();
     SettingsPage(const SettingsPage&) = delete;
     SettingsPage& operator=(const SettingsPage&) = delete;
@@ -71,21 +74,30 @@ public:
     // list. Returns "" or why a file could not be read, in UTF-8.
     std::string Load();
 
-    // The same on a thread of its own, so that a window shows at once
-    // however long the lists are. done is called on that thread when the
-    // files are read and their problems known; the window then has
-    // TakeLoaded() called on its own thread. Checks set up meanwhile wait,
-    // on their own threads, for what is read.
-    void LoadInBackground(std::function<void()> done);
+    // Sets what is called, on a thread of the page's own, when work done
+    // there is ready to be taken: the window posts itself a call to
+    // TakeLoaded() and TakeProblems(). Without it, Save() finds the lists'
+    // problems at once.
+    void OnReady(std::function<void()> ready);
+
+    // Load() on a thread of its own, so that a window shows at once however
+    // long the lists are. Checks set up meanwhile wait, on their own
+    // threads, for what is read.
+    void LoadInBackground();
     bool Loading() const { return loading_.valid(); }
-    // Takes what LoadInBackground read as the settings; returns "" or why a
-    // file could not be read. A save made meanwhile wins over what was read.
-    std::string TakeLoaded();
+    // Once ready, takes what LoadInBackground read as the settings and
+    // returns true; error is "" or why a file could not be read. A save
+    // made meanwhile wins over what was read. False while still reading.
+    bool TakeLoaded(std::string& error);
 
     // Saves settings, each file replaced atomically, and takes them as the
     // settings checks use. Lines keep their text; breaks are written as LF.
-    // Returns "" or why saving failed; nothing is taken then.
+    // Returns "" or why saving failed; nothing is taken then. With OnReady
+    // set, the lists' problems are then found in the background.
     std::string Save(const UserSettings& settings);
+    bool FindingProblems() const { return findingProblems_; }
+    // Takes the problems of the last save once found; true when it did.
+    bool TakeProblems();
 
     const UserSettings& settings() const { return *settings_; }
     const std::string& folder() const { return folder_; }
@@ -119,6 +131,11 @@ public:
     // Writes text to a list file, atomically; returns "" or why not.
     static std::string ExportList(const std::string& path, std::string_view text);
 
+    // True once no page, of any window, reads or looks at lists in the
+    // background any more, or false when the time is up first: the program
+    // then ends without waiting for them.
+    static bool WaitForAll(std::chrono::milliseconds limit);
+
 private:
     struct Loaded {
         std::shared_ptr<const UserSettings> settings;
@@ -126,12 +143,16 @@ private:
         std::vector<LineProblem> problems;
     };
     static Loaded Read(const std::string& folder);
+    // What the page's own threads hand back, and the hook that says so.
+    struct Shared;
 
     std::string folder_;
     std::shared_ptr<const UserSettings> settings_;
     std::vector<LineProblem> problems_;
     bool justSaved_ = false;
+    bool findingProblems_ = false;
     std::shared_future<Loaded> loading_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace verbalint::window

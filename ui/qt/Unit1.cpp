@@ -298,25 +298,30 @@ void TForm1::EnableSettings(bool enabled)
     }
 }
 
-void TForm1::SettingsLoaded()
+void TForm1::SettingsReady()
 {
-    if (!settings_->Loading()) return;
-    const std::string problem = settings_->TakeLoaded();
-    ShowSettings();
-    ShowSummary(problem);
-    EnableSettings(true);
+    std::string problem;
+    if (settings_->TakeLoaded(problem)) {
+        ShowSettings();
+        ShowSummary(problem);
+        EnableSettings(true);
+    } else if (settings_->TakeProblems()) {
+        ShowSummary();
+    }
 }
 
 void TForm1::FormCreate()
 {
-    // The saved lists are read on a thread of their own, so that the window
-    // shows at once however long they are; checks started meanwhile wait
-    // for them on their own threads. Qt drops the queued call if the window
-    // has gone, and the page waits for the reading before it goes.
+    // The saved lists are read, and after a save looked at, on threads of
+    // the page's own, so that the window shows at once and goes on however
+    // long they are; checks started meanwhile wait for them on their own
+    // threads. The page calls nothing once it has gone, and Qt drops a
+    // queued call whose window has gone.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
     EnableSettings(false);
-    settings_->LoadInBackground(
-        [this] { QMetaObject::invokeMethod(this, [this] { SettingsLoaded(); }, Qt::QueuedConnection); });
+    settings_->OnReady(
+        [this] { QMetaObject::invokeMethod(this, [this] { SettingsReady(); }, Qt::QueuedConnection); });
+    settings_->LoadInBackground();
     Label4->setText(Text(settings_->Summary()));
     Label5->setText(Text(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
                                           settings_->folder())));

@@ -117,8 +117,9 @@ private:
     void CreateControls();
     void CreateSettingsPage();
     void ShowSettings();
-    // The saved settings were read in the background: show them.
-    void SettingsLoaded();
+    // The saved settings were read, or a save's bad lines found, in the
+    // background: show them.
+    void SettingsReady();
     // The summary under the lists, with before it a note of the page's
     // own, and each bad line marked in its box.
     void ShowSummary(const std::string& note = {});

@@ -32,8 +32,9 @@ constexpr wchar_t kPageClass[] = L"TTabSheet";
 // that gives the window its turns while input, painting or other timers
 // wait.
 constexpr UINT kDeliverMessage = WM_APP + 1;
-// Posted by the settings page's reading in the background when it is done.
-constexpr UINT kSettingsLoadedMessage = WM_APP + 2;
+// Posted by the settings page when what it read or looked at in the
+// background is ready.
+constexpr UINT kSettingsReadyMessage = WM_APP + 2;
 constexpr UINT_PTR kTurnTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
@@ -540,13 +541,16 @@ void TForm1::EnableSettings(bool enabled)
     }
 }
 
-void TForm1::SettingsLoaded()
+void TForm1::SettingsReady()
 {
-    if (!settings_->Loading()) return;
-    const std::string problem = settings_->TakeLoaded();
-    ShowSettings();
-    ShowSummary(problem);
-    EnableSettings(true);
+    std::string problem;
+    if (settings_->TakeLoaded(problem)) {
+        ShowSettings();
+        ShowSummary(problem);
+        EnableSettings(true);
+    } else if (settings_->TakeProblems()) {
+        ShowSummary();
+    }
 }
 
 // Asks for a file name in the system's dialog, for saving or opening;
@@ -627,14 +631,16 @@ void TForm1::Button11Click()
 
 void TForm1::FormCreate()
 {
-    // The saved lists are read on a thread of their own, so that the window
-    // shows at once however long they are; checks started meanwhile wait
-    // for them on their own threads. A message to a window that has gone is
-    // dropped, and the page waits for the reading before it goes.
+    // The saved lists are read, and after a save looked at, on threads of
+    // the page's own, so that the window shows at once and goes on however
+    // long they are; checks started meanwhile wait for them on their own
+    // threads. The page calls nothing once it has gone, and a message to a
+    // window that has gone is dropped.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
     EnableSettings(false);
     SendMessageW(ComboBox1, CB_SETCURSEL, 0, 0);
-    settings_->LoadInBackground([hwnd = Form1] { PostMessageW(hwnd, kSettingsLoadedMessage, 0, 0); });
+    settings_->OnReady([hwnd = Form1] { PostMessageW(hwnd, kSettingsReadyMessage, 0, 0); });
+    settings_->LoadInBackground();
     SetWindowTextW(Label4, ToEditLines(settings_->Summary()).c_str());
     SetWindowTextW(Label5, ToEditLines(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
                                                         settings_->folder()))
@@ -1257,8 +1263,8 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case kSettingsLoadedMessage:
-        Guarded(*this, Form1, [&] { SettingsLoaded(); });
+    case kSettingsReadyMessage:
+        Guarded(*this, Form1, [&] { SettingsReady(); });
         return 0;
     case kDeliverMessage:
         deliveryWanted_ = true;

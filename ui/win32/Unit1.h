@@ -183,8 +183,9 @@ private:
     SIZE FrameSize(UINT dpi) const;
     void CreateSettingsPage(int left, int top, int width, int height);
     void ShowSettings();
-    // The saved settings were read in the background: show them.
-    void SettingsLoaded();
+    // The saved settings were read, or a save's bad lines found, in the
+    // background: show them.
+    void SettingsReady();
     // The summary under the lists, with before it a note of the page's
     // own, and the first bad line of each box selected.
     void ShowSummary(const std::string& note = {});
