@@ -319,8 +319,9 @@ void TForm1::FormCreate()
     // queued call whose window has gone.
     settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
     EnableSettings(false);
-    settings_->OnReady(
-        [this] { QMetaObject::invokeMethod(this, [this] { SettingsReady(); }, Qt::QueuedConnection); });
+    // By the slot's name: the call is then made inside Qt, and nothing of
+    // the page's thread is handed to the window's but the request.
+    settings_->OnReady([this] { QMetaObject::invokeMethod(this, "SettingsReady", Qt::QueuedConnection); });
     settings_->LoadInBackground();
     Label4->setText(Text(settings_->Summary()));
     Label5->setText(Text(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),

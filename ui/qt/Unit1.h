@@ -108,6 +108,11 @@ public slots:
     void Button11Click(); // export allowed phrases
     void Memo1ExportReport();  // the result box's 导出报告…
 
+private slots:
+    // The saved settings were read, or a save's bad lines found, in the
+    // background: show them.
+    void SettingsReady();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -117,9 +122,6 @@ private:
     void CreateControls();
     void CreateSettingsPage();
     void ShowSettings();
-    // The saved settings were read, or a save's bad lines found, in the
-    // background: show them.
-    void SettingsReady();
     // The summary under the lists, with before it a note of the page's
     // own, and each bad line marked in its box.
     void ShowSummary(const std::string& note = {});
