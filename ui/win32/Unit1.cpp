@@ -250,6 +250,10 @@ void TForm1::PlaceStatusBar()
     SetWindowPos(info_, nullptr, Scale(130), Scale(3), bar.right - Scale(130 + 170), bar.bottom - Scale(5),
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Scale(600));
+    // The info's own place has just changed with the scale: a long status
+    // moves it along from there.
+    infoLeft_ = -1;
+    if (info_ != nullptr) PlaceInfo(StatusText());
 }
 
 void TForm1::MeasureRows()
@@ -754,6 +758,27 @@ void TForm1::SetStatus(const std::string& text, const std::string& whole)
     SetStatusText(Widen(text));
     statusTip_ = text == whole ? std::wstring() : Widen(whole);
     SetTip(StatusBar1, statusTip_);
+    PlaceInfo(Widen(text));
+}
+
+void TForm1::PlaceInfo(const std::wstring& status)
+{
+    // A status longer than the room before the text beside it (a check's
+    // end with bytes that did not decode) moves that text along, its right
+    // edge in place, rather than lie under it; a short one gives the room
+    // back.
+    RECT at{};
+    GetWindowRect(info_, &at);
+    MapWindowPoints(nullptr, StatusBar1, reinterpret_cast<POINT*>(&at), 2);
+    if (infoLeft_ < 0) infoLeft_ = at.left;
+    HDC dc = GetDC(StatusBar1);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(StatusBar1, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, status.c_str(), static_cast<int>(status.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(StatusBar1, dc);
+    const int left = std::min<int>(std::max<int>(infoLeft_, size.cx + 16), at.right);
+    if (left != at.left) MoveWindow(info_, left, at.top, at.right - left, at.bottom - at.top, TRUE);
 }
 
 bool TForm1::StatusFits(const std::string& text) const

@@ -197,6 +197,7 @@ private:
     void Command(int id);
     void ShowPage(int index);
     void SetStatusText(const std::wstring& text);
+    void PlaceInfo(const std::wstring& status);
     void ShowError(const std::wstring& text);
     void DrawRow(const DRAWITEMSTRUCT& item);
     void CopyRows();
@@ -245,6 +246,7 @@ private:
     std::wstring infoText_;
     static constexpr int kRowHeight = 14;  // of the result list, designed
     int rowHeight_ = kRowHeight;
+    int infoLeft_ = -1;  // where the text beside the status starts, as laid out
     // The list, its width and the progress bar follow a check at most this
     // often: each change of the list's count or width redraws a scroll bar,
     // which costs wine more than a slice of results.
