@@ -1203,6 +1203,49 @@ TEST(SettingsPage, TheEncodingIsSavedAndTakenIntoTheCheck)
     EXPECT_EQ(page.Setup({}, "UTF-8").encoding, EncodingChoice::kDetect);
 }
 
+// With a hook set, the page looks at a save's lists in the background and
+// takes only the latest save's bad lines, however the threads end.
+TEST(SettingsPage, ASavesBadLinesAreFoundInTheBackgroundLatestFirst)
+{
+    verbalint::test::TempDir folder;
+    verbalint::window::SettingsPage page(folder.path());
+    std::atomic<int> ready{0};
+    page.OnReady([&] { ++ready; });
+    ASSERT_EQ(page.Save({false, "坏行\n", ""}), "");
+    ASSERT_EQ(page.Save({false, "天花板=平台禁用词\n=空\n", ""}), "");
+    EXPECT_TRUE(page.FindingProblems());
+    EXPECT_TRUE(page.Problems().empty());  // none shown before they are found
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!page.TakeProblems() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(page.FindingProblems());
+    EXPECT_EQ(page.Problems(), (std::vector<std::string>{"自有词语 第 2 行：“=”前面的词是空的"}));
+    EXPECT_GE(ready.load(), 1);
+    EXPECT_TRUE(verbalint::window::SettingsPage::WaitForAll(std::chrono::seconds(20)));
+}
+
+// A check started before the saved lists have reached the page still uses
+// them: its setup waits for them on the check's own thread.
+TEST_F(Window, ACheckStartedWhileTheListsAreReadUsesThem)
+{
+    form_.reset();
+    const std::string folder = config_ / "verbalint";
+    std::filesystem::create_directories(folder);
+    verbalint::test::WriteFile(folder + "/words.txt", "遥遥领先=客户禁用词\n");
+    verbalint::test::WriteFile(folder + "/settings.ini", "variants=0\nencoding=system\n");
+    form_ = std::make_unique<TForm1>();
+    TForm1& f = *form_;
+    f.SetCodePage("UTF-8");
+    EXPECT_TRUE(f.Settings().Loading());
+    Start(Write("a.txt", "遥遥领先\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), QStringList{QStringLiteral("【遥遥领先=客户禁用词】  遥遥领先")});
+    ASSERT_TRUE(SettingsRead(f));
+    EXPECT_EQ(f.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
+    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("系统默认"));
+}
+
 TEST(DoneStatus, NamesTheBytesThatDidNotDecode)
 {
     EXPECT_EQ(verbalint::window::DoneStatusText({"UTF-8", true, 0}), "检测完成...");
