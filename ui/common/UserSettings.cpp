@@ -224,7 +224,16 @@ void SettingsPage::LoadInBackground()
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->Ready();
     });
-    if (!started) promise->set_value(Read(folder_));
+    if (!started) {
+        // No thread to be had: read here, and still say so the usual way.
+        try {
+            promise->set_value(Read(folder_));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->Ready();
+    }
 }
 
 bool SettingsPage::TakeLoaded(std::string& error)
