@@ -1113,6 +1113,10 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     Start(Write("a.txt", "第一次使用，行业第一\n第一次\n天花板\n"));
     ASSERT_TRUE(WaitForStatus(f, kDone));
     EXPECT_EQ(MemoLines(f), ToQt({Result(4, "第一次使用，行业第一"), "【天花板=平台禁用词】  天花板"}));
+    // The details name the list of the shop's own word, as the page does.
+    EXPECT_TRUE(Q(f.Presenter().DetailsText(1)).endsWith(QStringLiteral("\n词表：自有词语")))
+        << f.Presenter().DetailsText(1);
+    EXPECT_FALSE(Q(f.Presenter().DetailsText(0)).contains(QStringLiteral("词表：")));
 
     // Export and import go through text files.
     f.ExportList(f.Memo4, Q(dir_ / "phrases.txt"));
