@@ -1296,10 +1296,16 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     EXPECT_EQ(markedLines(f.Memo3), (std::vector<int>{2, 3}));
     EXPECT_EQ(markedLines(f.Memo4), (std::vector<int>{2}));
 
-    // A list in GBK is shown with a warning, and not saved over the list
-    // the checks use.
-    const std::string saved = verbalint::test::ReadFile(config_ / "verbalint/words.txt");
+    // A list in GBK is read as what it is, and taken; one with bytes that
+    // decode in no encoding is shown with a warning and not saved over the
+    // list the checks use until 保存.
     f.ImportList(f.Memo3, Q(Write("gbk.txt", verbalint::test::ToGbk("遥遥领先=客户禁用词\n"))));
+    EXPECT_EQ(f.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
+    EXPECT_FALSE(f.Label4->text().startsWith(QStringLiteral("导入的文件有 "))) << f.Label4->text().toStdString();
+    ASSERT_TRUE(SettingsRead(f));
+    const std::string saved = verbalint::test::ReadFile(config_ / "verbalint/words.txt");
+    EXPECT_EQ(saved, "遥遥领先=客户禁用词\n");
+    f.ImportList(f.Memo3, Q(Write("bad.txt", "遥遥领先=客户\xff禁用词\n")));
     EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("导入的文件有 ")))
         << f.Label4->text().toStdString();
     EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("个字节无法按 UTF-8 解码")));
