@@ -142,6 +142,11 @@ wrong=$(paste -d ' ' <(tail -n +2 "$work/96") <(tail -n +2 "$work/144") | awk '
         # The progress bar and the info, inside the status bar, come next.
         if (inbar && ($1 == "msctls_progress32" || $1 == "Static") && $2 == 0) next
         inbar = 0
+        # A drop-down list is as tall as its font makes its closed box.
+        if ($1 == "ComboBox") {
+            if ($9 != scaled($3) || $10 != scaled($4) || $9 + $11 != scaled($3 + $5)) print $0
+            next
+        }
         if ($9 != scaled($3) || $10 != scaled($4) || $9 + $11 != scaled($3 + $5) || $10 + $12 != scaled($4 + $6)) print $0
     }')
 [[ -z $wrong ]] || fail "not at 1.5 times their bounds at 96 DPI (class id left top width height, at 96 then 144):

@@ -992,6 +992,8 @@ TEST(Window, ADpiChangeScalesTheLayoutAndFontsAndBack)
         EXPECT_EQ(l.bounds.left, scaled(d.bounds.left)) << d.name;
         EXPECT_EQ(l.bounds.top, scaled(d.bounds.top)) << d.name;
         EXPECT_EQ(l.bounds.right, scaled(d.bounds.right)) << d.name;
+        // A drop-down list is as tall as its font makes its closed box.
+        if (d.name.rfind("ComboBox", 0) == 0) continue;
         EXPECT_EQ(l.bounds.bottom, scaled(d.bounds.bottom)) << d.name;
     }
     EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 18);
