@@ -1,5 +1,6 @@
 #include "Decode.h"
 
+#include "Ascii.h"
 #include "ScanError.h"
 #include "Utf8.h"
 
@@ -185,18 +186,6 @@ DetectedEncoding DetectEncoding(std::string_view head, bool whole, const std::st
 
 namespace {
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
 // The code page a charset label names, or empty when none is known.
 std::string PageOfLabel(const std::string& label)
 {
@@ -214,7 +203,7 @@ std::string PageOfLabel(const std::string& label)
 
 std::string DeclaredCharset(std::string_view head)
 {
-    const std::string lower = Lowered(head);
+    const std::string lower = LowerAscii(head);
     for (std::size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
         const std::size_t close = lower.find('>', at);
         const std::string_view tag = std::string_view(lower).substr(at, close == std::string::npos ? std::string::npos

@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "Ascii.h"
 #include "Decode.h"
 #include "Readers.h"
 #include "ScanError.h"
@@ -18,11 +19,7 @@ std::string LowerExtension(const std::string& path)
     const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
+    return LowerAscii(std::string_view(path).substr(dot + 1));
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix)

@@ -1,5 +1,6 @@
 #include "Readers.h"
 
+#include "Ascii.h"
 #include "Decode.h"
 #include "ScanError.h"
 #include "Utf8.h"
@@ -229,14 +230,6 @@ std::vector<std::string> ReadPart(ZipArchive& zip, const std::string& name, cons
     return std::move(handler.chunks);
 }
 
-std::string Lowered(std::string s)
-{
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
 // The content a part embeds with w:altChunk, each labelled "嵌入内容 k":
 // HTML through the HTML reader, plain text as text; any other kind (MHT,
 // RTF, another document) is refused rather than passed over.
@@ -251,10 +244,10 @@ void ReadChunks(ZipArchive& zip, const std::string& name, const std::string& par
                             "damaged document: content embedded in " + part + " (" +
                                 (chunks[i].empty() ? std::string("no relationship") : chunks[i]) + ") is missing");
         }
-        std::string type = Lowered(ContentTypeOf(zip, name, r->part));
+        std::string type = LowerAscii(ContentTypeOf(zip, name, r->part));
         type = type.substr(0, type.find(';'));
         const std::size_t dot = r->part.rfind('.');
-        const std::string extension = dot == std::string::npos ? std::string() : Lowered(r->part.substr(dot + 1));
+        const std::string extension = dot == std::string::npos ? std::string() : LowerAscii(r->part.substr(dot + 1));
         bool html = type == "text/html" || type == "application/xhtml+xml";
         bool text = type == "text/plain";
         if (type.empty()) {

@@ -1,5 +1,6 @@
 #include "Html.h"
 
+#include "Ascii.h"
 #include "HtmlEntities.h"
 #include "Utf8.h"
 
@@ -21,11 +22,6 @@ bool IsAsciiLetter(char c)
 bool IsAsciiAlnum(char c)
 {
     return IsAsciiLetter(c) || (c >= '0' && c <= '9');
-}
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsSpace(char c)
@@ -422,7 +418,7 @@ bool EqualsNoCase(std::string_view name, std::string_view lower)
 {
     if (name.size() != lower.size()) return false;
     for (std::size_t k = 0; k < name.size(); ++k) {
-        if (Lower(name[k]) != lower[k]) return false;
+        if (LowerAscii(name[k]) != lower[k]) return false;
     }
     return true;
 }
@@ -442,7 +438,7 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
         if (html[i] == '\0') {
             tag.name += kReplacementUtf8;
         } else {
-            tag.name += Lower(html[i]);
+            tag.name += LowerAscii(html[i]);
         }
         ++i;
     }
@@ -488,7 +484,7 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
         } else if (EqualsNoCase(attr, "encoding")) {
             if (!tag.hasEncoding) {
                 tag.encoding = DecodeAttribute(value);
-                for (char& c : tag.encoding) c = Lower(c);
+                for (char& c : tag.encoding) c = LowerAscii(c);
             }
             tag.hasEncoding = true;
         } else if (EqualsNoCase(attr, "color") || EqualsNoCase(attr, "face") || EqualsNoCase(attr, "size")) {
@@ -505,7 +501,7 @@ bool IsEndTagOf(std::string_view html, std::size_t at, std::string_view name)
 {
     if (html.size() - at < name.size() + 3 || html[at] != '<' || html[at + 1] != '/') return false;
     for (std::size_t k = 0; k < name.size(); ++k) {
-        if (Lower(html[at + 2 + k]) != name[k]) return false;
+        if (LowerAscii(html[at + 2 + k]) != name[k]) return false;
     }
     const char after = html[at + 2 + name.size()];
     return IsSpace(after) || after == '/' || after == '>';
@@ -532,7 +528,7 @@ std::size_t EndOfScript(std::string_view html, std::size_t from)
     auto startsScript = [&](std::size_t k) {
         if (size - k < 7) return false;
         for (std::size_t n = 0; n < 6; ++n) {
-            if (Lower(html[k + n]) != "script"[n]) return false;
+            if (LowerAscii(html[k + n]) != "script"[n]) return false;
         }
         const char after = html[k + 6];
         return IsSpace(after) || after == '/' || after == '>';

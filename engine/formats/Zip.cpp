@@ -1,5 +1,6 @@
 #include "Zip.h"
 
+#include "Ascii.h"
 #include "ScanError.h"
 
 #include <unzip.h>
@@ -19,23 +20,11 @@ unzFile Handle(void* zip)
     return static_cast<unzFile>(zip);
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
 bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
 }
@@ -82,7 +71,7 @@ ZipArchive::ZipArchive(const std::string& path, std::string name)
     // second, so what is checked might not be what is seen.
     std::vector<std::string> names;
     names.reserve(entries_.size());
-    for (const Entry& e : entries_) names.push_back(Lowered(e.name));
+    for (const Entry& e : entries_) names.push_back(LowerAscii(e.name));
     std::sort(names.begin(), names.end());
     const auto twice = std::adjacent_find(names.begin(), names.end());
     if (twice != names.end()) {
