@@ -495,9 +495,10 @@ TEST(Documents, LongNamesAreKeptOnceAndTheirLabelsCut)
     fs::create_directory(dir / "in");
     test::WriteFile(dir / "in/a.csv", csv);
     test::WriteFile(dir / "in/b.xlsx", xlsx);
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Within 1 GiB of address space: a copy of the name for each cell
-    // would take some 24 GB.
+    // would take some 24 GB. The sanitizers' own runtimes reserve far more
+    // address space than that, so under them only the output is checked.
     const std::string limit = "ulimit -v 1048576 && ";
 #else
     const std::string limit;

@@ -86,8 +86,10 @@ TForm1::TForm1(QWidget* parent)
     // Checks hand their updates to this window's thread as queued calls.
     // Qt drops a queued call whose receiver is gone, so none is delivered
     // after the window.
+    // By the slot's name, so that nothing made on a check's thread is handed
+    // to this one but the request.
     presenter_ = std::make_unique<WindowPresenter>(static_cast<WindowView&>(*this), [this] {
-        QMetaObject::invokeMethod(this, [this] { presenter_->Deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "DeliverUpdates", Qt::QueuedConnection);
     });
     Memo1->SetRows(&presenter_->Rows());
     connect(Memo1, &TResultMemo::RowSelected, this, [this](int row) {
@@ -98,6 +100,11 @@ TForm1::TForm1(QWidget* parent)
     connect(Memo1, &TResultMemo::ExportRequested, this, &TForm1::Memo1ExportReport);
 
     FormCreate();
+}
+
+void TForm1::DeliverUpdates()
+{
+    if (presenter_) presenter_->Deliver();
 }
 
 TForm1::~TForm1()

@@ -109,6 +109,8 @@ public slots:
     void Memo1ExportReport();  // the result box's 导出报告…
 
 private slots:
+    // A check has updates for the window: apply them.
+    void DeliverUpdates();
     // The saved settings were read, or a save's bad lines found, in the
     // background: show them.
     void SettingsReady();
