@@ -853,6 +853,11 @@ int Main(int argc, char** argv)
                "--variants"),
         option(Single("verbalint-scan --encoding GBK --variants FILE", {scan, "--encoding", "GBK", "--variants", gbk}),
                "--variants"),
+        // Without --encoding each file's encoding is told from its bytes.
+        Single("verbalint-scan FILE", {scan, u8}),
+        option(Single("verbalint-scan --encoding UTF-8 --supplement --platform xiaohongshu FILE",
+                      {scan, "--encoding", "UTF-8", "--supplement", "--platform", "xiaohongshu", u8}),
+               "--supplement"),
         Floor(),
     };
     Race(big, runs, out);
@@ -871,6 +876,9 @@ int Main(int argc, char** argv)
     // Variant matching against the plain search of the same file.
     checks.push_back({"UTF-8 " + bigMb + ": --variants / plain search", Ratio(big[7], big[0]), 1.50, "x"});
     checks.push_back({"GBK " + bigMb + ": --variants / plain search", Ratio(big[8], big[2]), 1.50, "x"});
+    checks.push_back({"UTF-8 " + bigMb + ": encoding told / given", Ratio(big[9], big[0]), 1.10, "x"});
+    // The supplement and every platform list on top of the built-in list.
+    checks.push_back({"UTF-8 " + bigMb + ": --supplement --platform / plain", Ratio(big[10], big[0]), 1.30, "x"});
 
     // Several large files on one command line against the same files one
     // command at a time: the parallel run must not be the slower.
