@@ -167,7 +167,8 @@ TEST_F(Report, PageShowsItsResultsInABrowserAndFetchesNothing)
              std::string("<td class=\"loc\">第 1 行</td><td class=\"text\">采用<mark>最新</mark>技术</td>"),
              std::string("<mark>全网销量第一</mark>&lt;img src=\"" + leak + ".png\"&gt;&lt;script&gt;"),
              std::string("<td class=\"sev\">严重</td>"),
-             std::string("序数词"),
+             // A hinted row says first that the use may stay, then the rule.
+             std::string("<td class=\"text\"><mark>第一</mark>次使用</td><td>提示：可保留——序数词"),
              std::string("<h3 class=\"file\">./b&lt;img src=x onerror=alert(1)&gt;.txt</h3>"),
              std::string("&lt;link rel=stylesheet href=\"" + leak + ".css\"&gt;<mark>最佳</mark> &amp; \"x\""),
              std::string("<text x=\"294\" y=\"20\" text-anchor=\"end\">严禁使用极限用语</text>"),
@@ -199,9 +200,9 @@ TEST_F(Report, CsvIsOneQuotedRowPerResultWithAByteOrderMark)
         return out;
     }();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], "文件,位置,内容,词条,类别,风险,依据,建议,提示");
-    EXPECT_EQ(rows[1].substr(0, rows[1].find(",最新=")), "a.txt,第 1 行,\"'=HYPERLINK(\"\"x\"\")最新\"");
-    EXPECT_EQ(rows[2].substr(0, rows[2].find(",最佳=")), "a.txt,第 2 行,\"'-1+最佳,\"\"引号\"\"\"");
+    EXPECT_EQ(rows[0], "文件,位置,内容,提示,词条,类别,风险,依据,建议");
+    EXPECT_EQ(rows[1].substr(0, rows[1].find(",最新=")), "a.txt,第 1 行,\"'=HYPERLINK(\"\"x\"\")最新\",");
+    EXPECT_EQ(rows[2].substr(0, rows[2].find(",最佳=")), "a.txt,第 2 行,\"'-1+最佳,\"\"引号\"\"\",");
 }
 
 TEST(ReportCells, EscapeWhatTheyMust)

@@ -332,7 +332,11 @@ TEST_F(Window, ExportedReportHoldsTheBoxsResultsUnderTheirFiles)
     EXPECT_EQ(html.find("文本单元"), std::string::npos) << "the window does not count them";
     const std::string csv = verbalint::test::ReadFile(table);
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_NE(csv.find(dir_.path() + "/copy<1>.txt,第 2 行,第一次使用,第一="), std::string::npos);
+    // A hinted row says right after its line that the use may stay, then the rule.
+    const std::size_t hinted = csv.find(dir_.path() + "/copy<1>.txt,第 2 行,第一次使用,\"提示：可保留——");
+    ASSERT_NE(hinted, std::string::npos);
+    EXPECT_NE(csv.find("适用以下规定\",第一=", hinted), std::string::npos);
+    EXPECT_NE(html.find("<mark>第一</mark>次使用</td><td>提示：可保留——"), std::string::npos);
 }
 
 TEST_F(Window, ResultsAccumulateAndTwoChecksGiveEachResultTwice)
@@ -591,7 +595,13 @@ TEST_F(Window, AResultLikelyAllowedIsGreyedAndCounted)
     EXPECT_EQ(marks[1].format.background().color().rgb() & 0xFFFFFFu, verbalint::window::MarkColours::kHintedMark);
     EXPECT_TRUE(f.StatusBar1->Info()->toolTip().endsWith(QStringLiteral("可能无碍 1")))
         << f.StatusBar1->Info()->toolTip().toStdString();
-    EXPECT_TRUE(Q(f.Presenter().DetailsText(0)).contains(QStringLiteral("提示：") + Q(std::string(rows.HintReason(0)))));
+    // The details say first that the use may stay, and why, then the rule.
+    const QStringList details = Q(f.Presenter().DetailsText(0)).split(QLatin1Char('\n'));
+    ASSERT_GE(details.size(), 4);
+    EXPECT_EQ(details[1], QString());
+    EXPECT_EQ(details[2], QStringLiteral("提示：可保留——") + Q(std::string(rows.HintReason(0))) +
+                              QStringLiteral("；如用作宣传说法，适用以下规定"));
+    EXPECT_TRUE(details[3].startsWith(QStringLiteral("风险："))) << details[3].toStdString();
 }
 
 TEST_F(Window, SelectingARowDescribesItAndEnterOpensItsDetails)

@@ -142,16 +142,16 @@ std::string Number(std::uint64_t n)
 constexpr std::array<std::string_view, 8> kColumns = {
     "\xE4\xBD\x8D\xE7\xBD\xAE",  // 位置
     "\xE5\x86\x85\xE5\xAE\xB9",  // 内容
+    "\xE6\x8F\x90\xE7\xA4\xBA",  // 提示
     "\xE8\xAF\x8D\xE6\x9D\xA1",  // 词条
     "\xE7\xB1\xBB\xE5\x88\xAB",  // 类别
     "\xE9\xA3\x8E\xE9\x99\xA9",  // 风险
     "\xE4\xBE\x9D\xE6\x8D\xAE",  // 依据
     "\xE5\xBB\xBA\xE8\xAE\xAE",  // 建议
-    "\xE6\x8F\x90\xE7\xA4\xBA",  // 提示
 };
 constexpr std::string_view kFileColumn = "\xE6\x96\x87\xE4\xBB\xB6";  // 文件
-// The page leaves the basis (column 5) to its legend.
-constexpr std::size_t kBasisColumn = 5;
+// The page leaves the basis (column 6) to its legend.
+constexpr std::size_t kBasisColumn = 6;
 
 constexpr char kReportName[] = "Verbalint \xE6\xA3\x80\xE6\xB5\x8B\xE6\x8A\xA5\xE5\x91\x8A";  // 检测报告
 
@@ -327,6 +327,17 @@ void Tally::Add(const Tally& other)
     files_.insert(files_.end(), other.files_.begin(), other.files_.end());
 }
 
+namespace {
+
+// What a hinted row says right after its line, before the rule: that the
+// use may stay, and why, as verbalint-scan --explain says it first.
+std::string Lead(const Item& item)
+{
+    return HintedLead({{}, std::string(item.hint)});
+}
+
+}  // namespace
+
 Rows::Rows(Format format)
     : format_(format)
 {
@@ -378,9 +389,9 @@ void Rows::Add(std::string& out, std::string_view path, const Item& item)
         ForEachStretch(item, x, [&](std::string_view text, bool) { line += text; });
         if (x.cutAfter) line += kEllipsis;
         AppendCsvCell(out, line);
-        out += fields.csv;
         out += ',';
-        AppendCsvCell(out, item.hint);
+        if (!item.hint.empty()) AppendCsvCell(out, Lead(item));
+        out += fields.csv;
         out += "\r\n";
         return;
     }
@@ -397,11 +408,11 @@ void Rows::Add(std::string& out, std::string_view path, const Item& item)
         if (marked) out += "</mark>";
     });
     if (x.cutAfter) out += kEllipsis;
+    out += "</td><td>";
+    if (!item.hint.empty()) AppendHtmlEscaped(out, Lead(item));
     out += "</td>";
     out += fields.html;
-    out += "<td>";
-    AppendHtmlEscaped(out, item.hint);
-    out += "</td></tr>\n";
+    out += "</tr>\n";
 }
 
 void Rows::EndFile(std::string& out)

@@ -33,7 +33,7 @@ struct Item {
     std::span<const std::uint32_t> columns;  // of the word in the line, in characters from 1
     std::size_t entryIndex = 0;  // the entry's place in its list, for counting
     std::string_view entry;      // "word=category"
-    std::string_view hint;       // the hint's reason; empty without one
+    std::string_view hint;       // the hint's reason, which the row gives first; empty without one
 };
 
 // What the summary counts, gathered per thread and added up at the end.

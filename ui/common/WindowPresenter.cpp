@@ -593,13 +593,18 @@ std::string WindowPresenter::DetailsText(std::size_t row) const
         text += value;
         text += '\n';
     };
+    // A hinted use may well stay: that comes first, and the rule after it
+    // is what applies should the use be the claim after all.
+    if (rows_.Hinted(row)) {
+        text += HintedLead({rows_.HintRule(row), std::string(rows_.HintReason(row))});
+        text += '\n';
+    }
     add(kRiskLabel, SeverityLabel(rows_.SeverityOf(row)));
     add(kBasisLabel, advice.basis);
     add(kPenaltyLabel, advice.penalty);
     add(kRuleLabel, advice.rule);
     add(kSuggestionLabel, advice.suggestion);
     add(kAllowedLabel, advice.allowedWhen);
-    add(kHintLabel, rows_.HintReason(row));
     if (rows_.Variant(row)) add(kVariantLabel, kVariantNote);
     add(kListLabel, ListCaption(rows_.List(row)));
     if (!text.empty() && text.back() == '\n') text.pop_back();
