@@ -1113,7 +1113,7 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     const std::string folder = config_ / "verbalint";
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "天花板=平台禁用词\n坏行\n");
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/allowed.txt"), "第一次\n");
-    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\nencoding=auto\n");
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\n");
     // Nothing but the three files is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
     EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("自有词语 第 2 行：缺少“=”")));
@@ -1285,7 +1285,7 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     // Choosing an encoding saves it.
     f.ComboBox1->setCurrentIndex(3);
     emit f.ComboBox1->activated(3);
-    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"), "variants=0\nencoding=GBK\n");
+    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\n");
     EXPECT_EQ(f.Label4->text(), QStringLiteral("已保存到 ") + folder);
 
     // Bad lines are named by their box and marked there.
@@ -1331,6 +1331,101 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     EXPECT_TRUE(about.contains(QStringLiteral(VERBALINT_VERSION))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("内置词表：312 条"))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("设置保存在：") + folder)) << about.toStdString();
+}
+
+// The switches of the lists besides the built-in one, and of overlaps, go
+// into settings.ini and back; a platform without a list is dropped.
+TEST(SettingsPage, TheListSwitchesAreSavedAndReadAgain)
+{
+    using verbalint::window::SwitchBox;
+    const std::vector<SwitchBox>& boxes = verbalint::window::SwitchBoxes();
+    ASSERT_EQ(boxes.size(), 2 + verbalint::PlatformLists().size());
+    EXPECT_EQ(boxes[0].caption, "也查补充词表");
+    EXPECT_EQ(boxes[1].caption, "重叠的词只报最长的");
+    EXPECT_EQ(boxes[2].caption, "也查小红书站外导流");
+    EXPECT_EQ(boxes[2].platform, "xiaohongshu");
+    for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].left, boxes[i - 1].left + boxes[i - 1].width);
+    EXPECT_LE(boxes.back().left + boxes.back().width, 592);
+
+    verbalint::test::TempDir folder;
+    verbalint::window::SettingsPage page(folder.path());
+    ASSERT_EQ(page.Load(), "");
+    for (const SwitchBox& box : boxes) EXPECT_FALSE(SwitchOn(page.settings(), box)) << box.name;
+    verbalint::window::UserSettings chosen;
+    for (const SwitchBox& box : boxes) SetSwitch(chosen, box, true);
+    chosen.platforms.push_back("douyin");
+    ASSERT_EQ(page.Save(chosen), "");
+    EXPECT_EQ(verbalint::test::ReadFile(folder / "settings.ini"),
+              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+    verbalint::window::SettingsPage again(folder.path());
+    ASSERT_EQ(again.Load(), "");
+    for (const SwitchBox& box : boxes) EXPECT_TRUE(SwitchOn(again.settings(), box)) << box.name;
+    EXPECT_TRUE(again.Setup(verbalint::BuiltInEntries(), "UTF-8").longest);
+
+    // Written by hand: blanks, an unknown id and a repeat are forgiven.
+    verbalint::test::WriteFile(folder / "settings.ini", "supplement=1\nplatforms= douyin , xiaohongshu,xiaohongshu\n");
+    ASSERT_EQ(again.Load(), "");
+    EXPECT_TRUE(again.settings().supplement);
+    EXPECT_FALSE(again.settings().longest);
+    EXPECT_EQ(again.settings().platforms, std::vector<std::string>{"xiaohongshu"});
+}
+
+// The own words go out as a list is written back: risk and suggestion kept,
+// comments and wrong lines left where they are.
+TEST(SettingsPage, ExportedWordsKeepTheirRiskAndSuggestion)
+{
+    EXPECT_EQ(verbalint::window::SettingsPage::WordsForExport("# 客户的词\n"
+                                                              " 天花板 = 平台禁用词 = 高 = 改为“很好” \n"
+                                                              "爆款==中\n"
+                                                              "坏行\n"
+                                                              "\n"
+                                                              "遥遥领先=客户禁用词"),
+              "# 客户的词\n天花板=平台禁用词=高=改为“很好”\n爆款==中\n坏行\n\n遥遥领先=客户禁用词\n");
+    verbalint::test::TempDir dir;
+    ASSERT_EQ(verbalint::window::SettingsPage::ExportWords(dir / "out.txt", "神器=夸大=严重=删去\r\n"), "");
+    EXPECT_EQ(verbalint::test::ReadFile(dir / "out.txt"), "神器=夸大=严重=删去\n");
+}
+
+// Ticked, the boxes change the window's checks as --supplement, --longest
+// and --platform change verbalint-scan's.
+TEST_F(Window, TheListSwitchesChangeTheCheck)
+{
+    TForm1& f = *form_;
+    ASSERT_EQ(f.PlatformBoxes.size(), verbalint::PlatformLists().size());
+    EXPECT_EQ(f.CheckBox2->text(), QStringLiteral("也查补充词表"));
+    EXPECT_EQ(f.CheckBox3->text(), QStringLiteral("重叠的词只报最长的"));
+    EXPECT_EQ(f.PlatformBoxes[0]->text(), QStringLiteral("也查小红书站外导流"));
+    for (QCheckBox* box : f.Switches()) EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+
+    const std::string path = Write("copy.txt", "纯中药，根治脚臭\n全网销量第一\n加微信咨询\n");
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), ToQt({"【第一=严禁使用极限用语】  全网销量第一", "【全网销量第一=严禁使用极限用语】  全网销量第一"}));
+
+    f.PageControl1->SetActivePage(f.TabSheet3);
+    for (QCheckBox* box : f.Switches()) QTest::mouseClick(box, Qt::LeftButton);  // each saves as it changes
+    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"),
+              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+    f.PageControl1->SetActivePage(f.TabSheet1);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), ToQt({"【根治=疾病与治疗宣称】  纯中药，根治脚臭", "【全网销量第一=严禁使用极限用语】  全网销量第一",
+                                  "【加微信=小红书站外导流】  加微信咨询"}));
+    // The details and a repeated own word name these lists in Chinese.
+    EXPECT_TRUE(Q(f.Presenter().DetailsText(0)).endsWith(QStringLiteral("\n词表：补充词表")));
+    EXPECT_TRUE(Q(f.Presenter().DetailsText(2)).endsWith(QStringLiteral("\n词表：小红书词表")));
+    f.Memo3->setPlainText(QStringLiteral("根治=本店禁用\n"));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    ASSERT_TRUE(SettingsRead(f));
+    EXPECT_TRUE(f.Label4->text().endsWith(QStringLiteral("自有词语 第 1 行：词“根治”在补充词表中也有：“根治=疾病与治疗宣称”")))
+        << f.Label4->text().toStdString();
+
+    // The next window starts with them ticked.
+    form_.reset();
+    TForm1 again;
+    ASSERT_TRUE(SettingsRead(again));
+    for (QCheckBox* box : again.Switches()) EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
 }
 
 TEST(Style, LunaIsBuiltIn)

@@ -6,8 +6,12 @@
 #include "WindowTexts.h"
 #include "WordList.h"
 
+#include "Knowledge.h"
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,14 +33,28 @@ std::string WithLfBreaks(std::string_view text)
 
 constexpr char kVariantsKey[] = "variants=";
 constexpr char kEncodingKey[] = "encoding=";
+constexpr char kSupplementKey[] = "supplement=";
+constexpr char kLongestKey[] = "longest=";
+constexpr char kPlatformsKey[] = "platforms=";
 
-// A list as the page names it: by the caption of its box.
-std::string BoxName(std::string_view list)
+// The value after key when line starts with it.
+std::optional<std::string_view> ValueOf(std::string_view line, std::string_view key)
 {
-    if (list == kWordsFile) return kWordsBox;
-    if (list == kAllowedFile) return kAllowedBox;
-    return std::string(list);
+    if (line.substr(0, key.size()) != key) return std::nullopt;
+    return line.substr(key.size());
 }
+
+// The platform ids of a "platforms=" value that have a list, each once, in
+// the order PlatformLists() gives them, so that a save reads back the same.
+std::vector<std::string> KnownPlatforms(const std::vector<std::string>& ids)
+{
+    std::vector<std::string> out;
+    for (const PlatformList& list : PlatformLists()) {
+        if (std::find(ids.begin(), ids.end(), list.id) != ids.end()) out.emplace_back(list.id);
+    }
+    return out;
+}
+
 
 // The lines of the lists that are wrong or repeat, each named by its box;
 // a problem that names another list (an entry repeated from it) names that
@@ -44,16 +62,17 @@ std::string BoxName(std::string_view list)
 std::vector<LineProblem> ProblemsOf(const UserSettings& settings)
 {
     ListSetup lists(BuiltInEntries());
+    AddSwitchedLists(settings, lists);
     lists.AddWords(settings.words, kWordsFile);
     lists.AddAllowed(settings.allowed, kAllowedFile);
     std::vector<LineProblem> out;
     for (const auto* problems : {&lists.errors(), &lists.warnings()}) {
         for (ListProblem p : *problems) {
             for (std::string& detail : p.details) {
-                if (detail == kWordsFile || detail == kAllowedFile) detail = BoxName(detail);
+                detail = ListShownName(detail);
             }
             const std::string text = OwnMessageText(OwnMessage::ListLine, Language::Chinese,
-                                                    {BoxName(p.list), std::to_string(p.line), p.What(Language::Chinese)});
+                                                    {ListShownName(p.list), std::to_string(p.line), p.What(Language::Chinese)});
             out.push_back({p.list == kAllowedFile ? ListBox::Allowed : ListBox::Words, p.line, text});
         }
     }
@@ -122,6 +141,116 @@ bool SettingsPage::WaitForAll(std::chrono::milliseconds limit)
     return gBackgroundChanged.wait_for(lock, limit, [] { return gBackground == 0; });
 }
 
+std::string OptionsText(const UserSettings& settings)
+{
+    std::string platforms;
+    for (const std::string& id : KnownPlatforms(settings.platforms)) platforms += (platforms.empty() ? "" : ",") + id;
+    return std::string(kVariantsKey) + (settings.variants ? "1" : "0") + "\n" + kEncodingKey +
+           kEncodingOptions[EncodingIndex(settings.encoding)].value + "\n" + kSupplementKey +
+           (settings.supplement ? "1" : "0") + "\n" + kLongestKey + (settings.longest ? "1" : "0") + "\n" +
+           kPlatformsKey + platforms + "\n";
+}
+
+void ReadOptions(std::string_view text, UserSettings& settings)
+{
+    for (const std::string& line : SplitLines(text)) {
+        if (const auto v = ValueOf(line, kVariantsKey)) settings.variants = *v == "1";
+        // A value the page does not offer is 自动.
+        if (const auto v = ValueOf(line, kEncodingKey)) settings.encoding = kEncodingOptions[EncodingIndex(*v)].value;
+        if (const auto v = ValueOf(line, kSupplementKey)) settings.supplement = *v == "1";
+        if (const auto v = ValueOf(line, kLongestKey)) settings.longest = *v == "1";
+        if (const auto v = ValueOf(line, kPlatformsKey)) {
+            std::vector<std::string> ids;
+            std::size_t at = 0;
+            while (at <= v->size()) {
+                const std::size_t comma = std::min(v->find(',', at), v->size());
+                ids.emplace_back(ListLineText(v->substr(at, comma - at)));
+                at = comma + 1;
+            }
+            settings.platforms = KnownPlatforms(ids);
+        }
+    }
+}
+
+std::string ListShownName(std::string_view list)
+{
+    if (list == kWordsFile) return kWordsBox;
+    if (list == kAllowedFile) return kAllowedBox;
+    if (list == kSupplementListName) return kSupplementName;
+    if (const PlatformList* platform = FindPlatformList(list)) return std::string(platform->name) + kPlatformListAfter;
+    return std::string(list);
+}
+
+std::string PlatformCaption(std::string_view id)
+{
+    const PlatformList* list = FindPlatformList(id);
+    if (list == nullptr) return std::string(id);
+    // What its words are about says more than the platform's name alone.
+    const std::string_view about =
+        list->entries.empty() ? list->name : list->entries.front().category->name;
+    return std::string(kAlsoCheck) + std::string(about);
+}
+
+const std::vector<SwitchBox>& SwitchBoxes()
+{
+    static const std::vector<SwitchBox> boxes = [] {
+        std::vector<SwitchBox> out;
+        int left = 16;
+        const auto add = [&](SwitchBox::Kind kind, std::string platform, std::string caption) {
+            SwitchBox box;
+            box.kind = kind;
+            box.platform = std::move(platform);
+            box.name = "CheckBox" + std::to_string(out.size() + 2);
+            // The check mark and its gap, then the caption's characters in
+            // the page's 12-pixel font.
+            std::size_t chars = 0;
+            for (const char c : caption) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            box.caption = std::move(caption);
+            box.left = left;
+            box.width = 24 + 12 * static_cast<int>(chars);
+            left += box.width + 16;
+            out.push_back(std::move(box));
+        };
+        add(SwitchBox::Supplement, {}, kSupplementCaption);
+        add(SwitchBox::Longest, {}, kLongestCaption);
+        for (const PlatformList& list : PlatformLists()) {
+            add(SwitchBox::Platform, std::string(list.id), PlatformCaption(list.id));
+        }
+        return out;
+    }();
+    return boxes;
+}
+
+bool SwitchOn(const UserSettings& settings, const SwitchBox& box)
+{
+    switch (box.kind) {
+    case SwitchBox::Supplement: return settings.supplement;
+    case SwitchBox::Longest: return settings.longest;
+    case SwitchBox::Platform: break;
+    }
+    return std::find(settings.platforms.begin(), settings.platforms.end(), box.platform) != settings.platforms.end();
+}
+
+void SetSwitch(UserSettings& settings, const SwitchBox& box, bool on)
+{
+    switch (box.kind) {
+    case SwitchBox::Supplement: settings.supplement = on; return;
+    case SwitchBox::Longest: settings.longest = on; return;
+    case SwitchBox::Platform: break;
+    }
+    std::erase(settings.platforms, box.platform);
+    if (on) settings.platforms.push_back(box.platform);
+    settings.platforms = KnownPlatforms(settings.platforms);
+}
+
+void AddSwitchedLists(const UserSettings& settings, ListSetup& lists)
+{
+    if (settings.supplement) lists.AddSupplement();
+    for (const std::string& id : settings.platforms) {
+        if (const PlatformList* list = FindPlatformList(id)) lists.AddPlatform(*list);
+    }
+}
+
 std::size_t EncodingIndex(std::string_view value)
 {
     for (std::size_t i = 0; i < std::size(kEncodingOptions); ++i) {
@@ -187,13 +316,7 @@ SettingsPage::Loaded SettingsPage::Read(const std::string& folder)
     read(kAllowedFile, loaded.allowed);
     std::string options;
     read(kOptionsFile, options);
-    for (const std::string& line : SplitLines(options)) {
-        if (line.rfind(kVariantsKey, 0) == 0) loaded.variants = line.substr(sizeof kVariantsKey - 1) == "1";
-        // A value the page does not offer is 自动.
-        if (line.rfind(kEncodingKey, 0) == 0) {
-            loaded.encoding = kEncodingOptions[EncodingIndex(line.substr(sizeof kEncodingKey - 1))].value;
-        }
-    }
+    ReadOptions(options, loaded);
     out.problems = ProblemsOf(loaded);
     out.settings = std::make_shared<const UserSettings>(std::move(loaded));
     return out;
@@ -270,10 +393,12 @@ bool SettingsPage::TakeProblems()
 std::string SettingsPage::Save(const UserSettings& settings)
 {
     if (folder_.empty()) return kNoSettingsFolder;
-    UserSettings saved{settings.variants, WithLfBreaks(settings.words), WithLfBreaks(settings.allowed),
-                       kEncodingOptions[EncodingIndex(settings.encoding)].value};
-    const std::string options = std::string(kVariantsKey) + (saved.variants ? "1" : "0") + "\n" + kEncodingKey +
-                                saved.encoding + "\n";
+    UserSettings saved = settings;
+    saved.words = WithLfBreaks(settings.words);
+    saved.allowed = WithLfBreaks(settings.allowed);
+    saved.encoding = kEncodingOptions[EncodingIndex(settings.encoding)].value;
+    saved.platforms = KnownPlatforms(settings.platforms);
+    const std::string options = OptionsText(saved);
     for (const auto& [name, text] : {std::pair<const char*, const std::string*>{kWordsFile, &saved.words},
                                      {kAllowedFile, &saved.allowed},
                                      {kOptionsFile, &options}}) {
@@ -335,10 +460,12 @@ namespace {
 CheckSetup MakeSetup(const UserSettings& settings, std::vector<std::string> entries, std::string codePage)
 {
     ListSetup lists(std::move(entries));
+    AddSwitchedLists(settings, lists);
     lists.AddWords(settings.words, kWordsFile);
     lists.AddAllowed(settings.allowed, kAllowedFile);
     CheckSetup setup = lists.Setup(std::move(codePage));
     setup.variants = settings.variants;
+    setup.longest = settings.longest;
     if (settings.encoding == kAutoEncoding) {
         setup.encoding = EncodingChoice::kDetect;
     } else if (settings.encoding == kSystemEncoding) {
@@ -392,6 +519,46 @@ std::string SettingsPage::ImportList(const std::string& path, std::string& text,
 std::string SettingsPage::ExportList(const std::string& path, std::string_view text)
 {
     return ReplaceFileAtomically(path, WithLfBreaks(text));
+}
+
+std::string SettingsPage::WordsForExport(std::string_view text)
+{
+    std::string out;
+    for (const std::string& line : SplitLines(text)) {
+        // Each line on its own, so that one that is wrong, or repeats
+        // another, is kept where it is rather than lost.
+        std::optional<std::string> entry;
+        if (!ListLineText(line).empty()) {
+            ListSetup one(false);
+            one.AddWords(line, kWordsFile);
+            const CheckSetup setup = one.Setup();
+            if (one.errors().empty() && setup.entries.size() == 1) entry = setup.entries.front();
+        }
+        if (!entry) {
+            out += line;
+            out += '\n';
+            continue;
+        }
+        out += *entry;
+        const OwnEntryLine parts = OwnEntryLineOf(*entry);
+        if (parts.severity || !parts.suggestion.empty()) {
+            // A category-less entry still needs its "=" for the parts after it.
+            if (WordOfEntry(*entry).size() == entry->size()) out += '=';
+            out += '=';
+            if (parts.severity) out += SeverityLabel(*parts.severity);
+            if (!parts.suggestion.empty()) {
+                out += '=';
+                out += parts.suggestion;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string SettingsPage::ExportWords(const std::string& path, std::string_view text)
+{
+    return ReplaceFileAtomically(path, WordsForExport(text));
 }
 
 }  // namespace verbalint::window

@@ -42,7 +42,51 @@ struct UserSettings {
     // How the files checked are decoded: kAutoEncoding, kSystemEncoding or
     // a code page's name.
     std::string encoding = kAutoEncoding;
+    // Also check against the supplement list, and these platforms' lists
+    // (their ids, as PlatformLists() names them, in the order shown).
+    bool supplement = false;
+    std::vector<std::string> platforms;
+    // Where words overlap, report only the longest (CheckSetup::longest).
+    bool longest = false;
 };
+
+// The settings as settings.ini holds them, a "key=value" a line, and back.
+// A key or value that is not known is left at its default; a platform that
+// has no list is dropped.
+std::string OptionsText(const UserSettings& settings);
+void ReadOptions(std::string_view text, UserSettings& settings);
+
+// The captions of the boxes of the supplement, longest-only and platform
+// switches, in UTF-8: the last one per platform list there is.
+std::string PlatformCaption(std::string_view id);
+
+// The boxes of the row under CheckBox1, in their order: the supplement
+// (CheckBox2), longest only (CheckBox3), then one per platform list there is
+// (CheckBox4 on), each with its bounds in the page's designed layout.
+struct SwitchBox {
+    enum Kind { Supplement, Longest, Platform };
+    Kind kind = Supplement;
+    std::string platform;  // the list's id, for a platform's box
+    std::string name;      // "CheckBox2"...
+    std::string caption;
+    int left = 0;
+    int width = 0;
+    static constexpr int kTop = 36;
+    static constexpr int kHeight = 20;
+};
+const std::vector<SwitchBox>& SwitchBoxes();
+// Whether each box is ticked in settings, and what the boxes ticked give.
+bool SwitchOn(const UserSettings& settings, const SwitchBox& box);
+void SetSwitch(UserSettings& settings, const SwitchBox& box, bool on);
+
+// A list as the window names it: a box's lists by the box, the supplement
+// and the platforms' lists by their Chinese names, any other as it is.
+std::string ListShownName(std::string_view list);
+
+// Adds to lists what the switches of settings ask for besides the built-in
+// list, as the command line's --supplement and --platform do: called right
+// after making lists, before any own words are added.
+void AddSwitchedLists(const UserSettings& settings, ListSetup& lists);
 
 // The files in the settings folder.
 inline constexpr char kWordsFile[] = "words.txt";
@@ -130,6 +174,13 @@ public:
     static std::string ImportList(const std::string& path, std::string& text, std::string* warning = nullptr);
     // Writes text to a list file, atomically; returns "" or why not.
     static std::string ExportList(const std::string& path, std::string_view text);
+    // Writes the text of the own-words box to a list file in the form a
+    // list is written back in (verbalint-scan --list): each entry as
+    // "word=category", with "=risk=suggestion" when its line gives them.
+    // Comments, blank lines and lines that are wrong stay as they are.
+    static std::string ExportWords(const std::string& path, std::string_view text);
+    // The text ExportWords writes.
+    static std::string WordsForExport(std::string_view text);
 
     // True once no page, of any window, reads or looks at lists in the
     // background any more, or false when the time is up first: the program

@@ -59,11 +59,6 @@ std::string ResultPrefix(std::string_view entry)
 
 // The list an entry comes from as the window names it: the settings page's
 // box for the user's own words.
-std::string_view ListCaption(std::string_view list)
-{
-    return list == kWordsFile ? std::string_view(kWordsBox) : list;
-}
-
 }  // namespace
 
 std::uint32_t MarkColour(Severity severity, bool hinted)
@@ -606,7 +601,7 @@ std::string WindowPresenter::DetailsText(std::size_t row) const
     add(kSuggestionLabel, advice.suggestion);
     add(kAllowedLabel, advice.allowedWhen);
     if (rows_.Variant(row)) add(kVariantLabel, kVariantNote);
-    add(kListLabel, ListCaption(rows_.List(row)));
+    if (!rows_.List(row).empty()) add(kListLabel, ListShownName(rows_.List(row)));
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }

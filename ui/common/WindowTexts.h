@@ -33,6 +33,15 @@ inline constexpr char kToolsCaption[] = "在线文本工具";         // Button6
 // The settings page, after 关于.
 inline constexpr char kSettingsCaption[] = "设置";               // TabSheet3
 inline constexpr char kVariantsCaption[] = "也查变体写法（繁体、全角、大小写、字间夹符号）";  // CheckBox1
+inline constexpr char kSupplementCaption[] = "也查补充词表";      // CheckBox2
+inline constexpr char kLongestCaption[] = "重叠的词只报最长的";   // CheckBox3
+// A platform list's box, one each after CheckBox3: this, then what its
+// words are about ("也查小红书站外导流").
+inline constexpr char kAlsoCheck[] = "也查";
+// How the window names the supplement list, and a platform's list after the
+// platform's name ("小红书词表"), where a result or a bad line names them.
+inline constexpr char kSupplementName[] = "补充词表";
+inline constexpr char kPlatformListAfter[] = "词表";
 inline constexpr char kWordsLabel[] = "自有词语（每行一条：词语=类别）";  // Label2, Memo3
 inline constexpr char kAllowedLabelCaption[] = "放行短语（每行一条，其中的词语不计）";  // Label3, Memo4
 // The two lists' boxes by the names their captions start with, which name
@@ -114,7 +123,6 @@ inline constexpr char kBasisLabel[] = "依据：";
 inline constexpr char kPenaltyLabel[] = "处罚：";
 inline constexpr char kRuleLabel[] = "规定：";
 inline constexpr char kAllowedLabel[] = "可用的情形：";
-inline constexpr char kHintLabel[] = "提示：";
 inline constexpr char kVariantLabel[] = "写法：";
 inline constexpr char kVariantNote[] = "变体写法，照原样查找时找不到";
 inline constexpr char kListLabel[] = "词表：";

@@ -82,6 +82,7 @@ TForm1::TForm1(QWidget* parent)
     connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::Button7Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm1::Button7Click);
+    for (QCheckBox* box : Switches()) connect(box, &QCheckBox::toggled, this, &TForm1::Button7Click);
 
     // Checks hand their updates to this window's thread as queued calls.
     // Qt drops a queued call whose receiver is gone, so none is delivered
@@ -205,8 +206,15 @@ void TForm1::CreateControls()
     // Keyboard order: Exit, update, the pages, the first page's controls in
     // their order, the settings page's, then the tools link.
     QWidget* order[] = {Button1, Button2, PageControl1->Tabs(), Button3, Button4, LabeledEdit1, Button5, Memo1,
-                        CheckBox1, ComboBox1, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
+                        CheckBox1, ComboBox1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    QWidget* previous = ComboBox1;
+    for (QCheckBox* box : Switches()) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    QWidget* rest[] = {previous, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
+    for (std::size_t i = 0; i + 1 < std::size(rest); ++i) setTabOrder(rest[i], rest[i + 1]);
     for (QWidget* w : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Memo2)}) {
         w->setFocusPolicy(Qt::NoFocus);
     }
@@ -233,14 +241,27 @@ void TForm1::CreateSettingsPage()
     ComboBox1->setAccessibleName(Text(texts::kEncodingLabel));
     Label6->setBuddy(ComboBox1);
 
+    // The lists checked besides the built-in one, and how overlaps are
+    // told, in a row under the variant switch.
+    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
+        auto* box = new QCheckBox(Text(b.caption), TabSheet3);
+        box->setObjectName(QString::fromStdString(b.name));
+        box->setGeometry(b.left, b.kTop, b.width, b.kHeight);
+        switch (b.kind) {
+        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
+        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
+        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        }
+    }
+
     const auto list = [this](const char* labelName, QLabel*& label, std::string_view caption, const char* memoName,
                              QPlainTextEdit*& memo, int left) {
         label = new QLabel(Text(caption), TabSheet3);
         label->setObjectName(QString::fromLatin1(labelName));
-        label->setGeometry(left, 40, 280, 16);
+        label->setGeometry(left, 64, 280, 16);
         memo = new QPlainTextEdit(TabSheet3);
         memo->setObjectName(QString::fromLatin1(memoName));
-        memo->setGeometry(left, 58, 280, 240);
+        memo->setGeometry(left, 82, 280, 216);
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setTabChangesFocus(true);
         memo->setAcceptDrops(false);
@@ -270,6 +291,11 @@ void TForm1::ShowSettings()
     const QSignalBlocker block(CheckBox1);
     const QSignalBlocker blockEncoding(ComboBox1);
     CheckBox1->setChecked(s.variants);
+    const std::vector<QCheckBox*> switches = Switches();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        const QSignalBlocker blockSwitch(switches[i]);
+        switches[i]->setChecked(verbalint::window::SwitchOn(s, verbalint::window::SwitchBoxes()[i]));
+    }
     ComboBox1->setCurrentIndex(static_cast<int>(verbalint::window::EncodingIndex(s.encoding)));
     Memo3->setPlainText(QString::fromStdString(s.words));
     Memo4->setPlainText(QString::fromStdString(s.allowed));
@@ -303,6 +329,7 @@ void TForm1::EnableSettings(bool enabled)
                                                       Button10, Button11}) {
         w->setEnabled(enabled);
     }
+    for (QCheckBox* box : Switches()) box->setEnabled(enabled);
 }
 
 void TForm1::SettingsReady()
@@ -389,9 +416,16 @@ void TForm1::Button4Click()
 
 void TForm1::Button7Click()
 {
-    const std::string error =
-        settings_->Save({CheckBox1->isChecked(), Memo3->toPlainText().toStdString(), Memo4->toPlainText().toStdString(),
-                         ComboBox1->currentData().toString().toStdString()});
+    verbalint::window::UserSettings chosen;
+    chosen.variants = CheckBox1->isChecked();
+    chosen.words = Memo3->toPlainText().toStdString();
+    chosen.allowed = Memo4->toPlainText().toStdString();
+    chosen.encoding = ComboBox1->currentData().toString().toStdString();
+    const std::vector<QCheckBox*> switches = Switches();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        verbalint::window::SetSwitch(chosen, verbalint::window::SwitchBoxes()[i], switches[i]->isChecked());
+    }
+    const std::string error = settings_->Save(chosen);
     if (error.empty()) {
         ShowSummary();
     } else {
@@ -431,10 +465,20 @@ void TForm1::ImportList(QPlainTextEdit* memo, const QString& path)
     Button7Click();
 }
 
+std::vector<QCheckBox*> TForm1::Switches() const
+{
+    std::vector<QCheckBox*> out{CheckBox2, CheckBox3};
+    out.insert(out.end(), PlatformBoxes.begin(), PlatformBoxes.end());
+    return out;
+}
+
 void TForm1::ExportList(const QPlainTextEdit* memo, const QString& path)
 {
-    const std::string error =
-        verbalint::window::SettingsPage::ExportList(QFile::encodeName(path).toStdString(), memo->toPlainText().toStdString());
+    // Own words go out as a list is written back, risk and suggestion kept.
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string text = memo->toPlainText().toStdString();
+    const std::string error = memo == Memo3 ? verbalint::window::SettingsPage::ExportWords(file, text)
+                                            : verbalint::window::SettingsPage::ExportList(file, text);
     if (!error.empty()) Label4->setText(Text(texts::kSaveFailed + error));
 }
 

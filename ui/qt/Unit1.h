@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,9 @@ public:
     QCheckBox* CheckBox1;     // variants
     QLabel* Label6;
     QComboBox* ComboBox1;     // the encoding of the files checked
+    QCheckBox* CheckBox2;     // the supplement list too
+    QCheckBox* CheckBox3;     // only the longest of overlapping words
+    std::vector<QCheckBox*> PlatformBoxes;  // CheckBox4 on: one per platform list
     QLabel* Label2;
     QPlainTextEdit* Memo3;    // the user's own words
     QLabel* Label3;
@@ -92,6 +96,8 @@ public:
     // from or to the file at path.
     void ImportList(QPlainTextEdit* memo, const QString& path);
     void ExportList(const QPlainTextEdit* memo, const QString& path);
+    // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
+    std::vector<QCheckBox*> Switches() const;
 
 public slots:
     void FormCreate();
