@@ -138,7 +138,9 @@ std::string Usage()
     "      --title TEXT     with --report: the report's title, such as a\n"
     "                       client's or a project's name\n"
     "      --settings       also check with the window's saved settings: its own\n"
-    "                       words, allowed phrases and variant switch, from\n"
+    "                       words, allowed phrases, file encoding (unless -e is\n"
+    "                       given), variant, supplement, platform and longest\n"
+    "                       switches (an option adds to them), from\n"
     "                       $XDG_CONFIG_HOME/verbalint (~/.config/verbalint); a\n"
     "                       bad line there is a warning, as in the window\n"
     "      --variants       also find words as they are written to dodge a plain\n"
@@ -409,19 +411,17 @@ int WriteFailure(Console& console, const Output& out)
     return kExitTrouble;
 }
 
-// Adds the platform lists of --platform; the text of a usage error for a
-// platform without a list, or "".
-std::string AddPlatforms(const Options& o, ListSetup& lists)
+// The text of a usage error for a platform of --platform without a list,
+// or "".
+std::string UnknownPlatform(const Options& o)
 {
     for (const std::string& id : o.platforms) {
-        const PlatformList* platform = FindPlatformList(id);
-        if (platform == nullptr) {
+        if (FindPlatformList(id) == nullptr) {
             std::string known;
             for (const PlatformList& p : PlatformLists()) known += (known.empty() ? "" : ", ") + std::string(p.id);
             return "no list for the platform '" + id + "' (there is one for: " + known +
                    "; the rules of taobao, douyin, jd and pdd could not be read from a published text)";
         }
-        lists.AddPlatform(*platform);
     }
     return {};
 }
@@ -430,18 +430,45 @@ std::string AddPlatforms(const Options& o, ListSetup& lists)
 struct ListsUsed {
     std::vector<std::string> described;  // each list with its size, for the report
     bool savedVariants = false;          // the window's variant switch, with --settings
+    bool savedLongest = false;           // and its longest-only switch
+    std::string savedEncoding;           // and its 文件编码 (auto, system or a code page); else empty
     bool anyAllowed = false;             // phrases from any list
     std::string savedFolder;             // with --settings
 };
 
 constexpr char kEntries[] = " \xE6\x9D\xA1\xEF\xBC\x89";  // " 条）"
 
-// Reads the window's saved settings (--settings), then the lists of --words
-// and --allow, into lists. Writes every error and warning to standard error;
-// returns false after an error. A bad line of a saved list is a warning, as
-// the window shows it and checks without it.
+// Reads the window's saved settings (--settings), adds the supplement and
+// platform lists that they or the options ask for, then the lists of
+// --words and --allow, into lists, made with nothing added yet. Writes every
+// error and warning to standard error; returns false after an error. A bad
+// line of a saved list is a warning, as the window shows it and checks
+// without it.
 bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& used)
 {
+    std::optional<window::SettingsPage> page;
+    std::string folder;
+    if (o.settings) {
+        folder = window::SettingsFolder();
+        if (folder.empty()) {
+            console.WriteError(std::string(kProgram) +
+                               ": --settings: no settings folder is known (HOME and XDG_CONFIG_HOME are unset)\n");
+            return false;
+        }
+        page.emplace(folder);
+        if (const std::string problem = page->Load(); !problem.empty()) {
+            console.WriteError(std::string(kProgram) + ": --settings: " + console.FromUtf8(problem) + "\n");
+            return false;
+        }
+    }
+    // The supplement and platform lists come right after the built-in list,
+    // before the shop's own; an option adds to what was saved.
+    window::UserSettings switched;
+    if (page) switched = page->settings();
+    switched.supplement = switched.supplement || o.supplement;
+    for (const std::string& id : o.platforms) switched.platforms.push_back(id);
+    window::AddSwitchedLists(switched, lists);
+
     std::vector<std::string> savedLists;
     const std::string wordsLabel = "\xE8\x87\xAA\xE5\xAE\x9A\xE8\xAF\x8D ";          // 自定词
     const std::string allowedLabel = "\xE5\x85\x81\xE8\xAE\xB8\xE7\x9F\xAD\xE8\xAF\xAD ";  // 允许短语
@@ -458,25 +485,16 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
     };
     if (!o.noBuiltIn) used.described.push_back("\xE5\x86\x85\xE7\xBD\xAE\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +
                                                std::to_string(lists.Setup().entries.size()) + kEntries);  // 内置词表（
-    if (o.settings) {
-        const std::string folder = window::SettingsFolder();
-        if (folder.empty()) {
-            console.WriteError(std::string(kProgram) +
-                               ": --settings: no settings folder is known (HOME and XDG_CONFIG_HOME are unset)\n");
-            return false;
-        }
-        window::SettingsPage page(folder);
-        if (const std::string problem = page.Load(); !problem.empty()) {
-            console.WriteError(std::string(kProgram) + ": --settings: " + console.FromUtf8(problem) + "\n");
-            return false;
-        }
+    if (page) {
         used.savedFolder = folder;
-        used.savedVariants = page.settings().variants;
+        used.savedVariants = page->settings().variants;
+        used.savedLongest = page->settings().longest;
+        used.savedEncoding = page->settings().encoding;
         const std::string words = window::SettingsPath(folder, window::kWordsFile);
         const std::string allowed = window::SettingsPath(folder, window::kAllowedFile);
         savedLists = {words, allowed};
-        counted(wordsLabel, words, [&] { lists.AddWords(page.settings().words, words); });
-        counted(allowedLabel, allowed, [&] { lists.AddAllowed(page.settings().allowed, allowed); });
+        counted(wordsLabel, words, [&] { lists.AddWords(page->settings().words, words); });
+        counted(allowedLabel, allowed, [&] { lists.AddAllowed(page->settings().allowed, allowed); });
     }
     // A list's encoding is told from its bytes unless one is given.
     const std::string codePage = o.encoding ? *o.encoding : std::string();
@@ -562,8 +580,8 @@ std::int64_t ReportTime()
 }
 
 // What a report says of itself.
-report::Metadata MakeMetadata(const Options& o, const std::string& codePage, bool variants, const ListsUsed& used,
-                              Console& console)
+report::Metadata MakeMetadata(const Options& o, const std::string& codePage, bool codePageNamed, bool variants,
+                              const ListsUsed& used, Console& console)
 {
     // Arguments and names are in the locale's code set; a report is UTF-8.
     report::Metadata m;
@@ -571,7 +589,7 @@ report::Metadata MakeMetadata(const Options& o, const std::string& codePage, boo
     m.made = report::LocalTimeText(ReportTime());
     m.version = std::string(kProgram) + " " + kVersion;
     const std::string on = "\xE5\xBC\x80", off = "\xE5\x85\xB3";  // 开 关
-    m.settings.emplace_back("\xE7\xBC\x96\xE7\xA0\x81", o.encoding ? codePage : codePage + "\xEF\xBC\x88\xE7\xB3\xBB\xE7\xBB\x9F\xEF\xBC\x89");  // 编码, （系统）
+    m.settings.emplace_back("\xE7\xBC\x96\xE7\xA0\x81", codePageNamed ? codePage : codePage + "\xEF\xBC\x88\xE7\xB3\xBB\xE7\xBB\x9F\xEF\xBC\x89");  // 编码, （系统）
     m.settings.emplace_back("\xE5\x8F\x98\xE4\xBD\x93\xE5\x8C\xB9\xE9\x85\x8D", variants ? on : off);  // 变体匹配
     if (o.hideHinted) m.settings.emplace_back("\xE9\x9A\x90\xE8\x97\x8F\xE6\x9C\x89\xE6\x8F\x90\xE7\xA4\xBA\xE7\x9A\x84\xE7\xBB\x93\xE6\x9E\x9C", "");  // 隐藏有提示的结果
     if (!o.includes.empty()) {
@@ -622,9 +640,8 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement && o.platforms.empty()) {
             return UsageError(console, "--no-builtin leaves no words: give --words FILE");
         }
+        if (const std::string unknown = UnknownPlatform(o); !unknown.empty()) return UsageError(console, unknown);
         ListSetup lists(!o.noBuiltIn);
-        if (o.supplement) lists.AddSupplement();
-        if (const std::string unknown = AddPlatforms(o, lists); !unknown.empty()) return UsageError(console, unknown);
         ListsUsed used;
         if (!ReadLists(o, lists, console, used)) return kExitTrouble;
         const CheckSetup listed = lists.Setup();
@@ -649,21 +666,34 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         }
     }
 
-    const std::string codePage = o.encoding ? *o.encoding : SystemCodePage();
-    if (!IsKnownCodePage(codePage)) return UsageError(console, "unknown encoding: " + codePage);
+    const std::string givenCodePage = o.encoding ? *o.encoding : SystemCodePage();
+    if (!IsKnownCodePage(givenCodePage)) return UsageError(console, "unknown encoding: " + givenCodePage);
     if (o.noBuiltIn && o.wordLists.empty() && !o.settings && !o.supplement && o.platforms.empty()) {
         return UsageError(console, "--no-builtin leaves no words: give --words FILE");
     }
     if (o.title && !o.report) return UsageError(console, "--title needs --report");
+    if (const std::string unknown = UnknownPlatform(o); !unknown.empty()) return UsageError(console, unknown);
     ListSetup lists(!o.noBuiltIn);
-    // The supplement and platform lists come right after the built-in list,
-    // before the shop's own.
-    if (o.supplement) lists.AddSupplement();
-    if (const std::string unknown = AddPlatforms(o, lists); !unknown.empty()) return UsageError(console, unknown);
     ListsUsed used;
     if (!ReadLists(o, lists, console, used)) return kExitTrouble;
+    // Without --encoding, the window's saved 文件编码 counts: 自动 tells each
+    // file by its bytes, 系统默认 and a code page's name decode every file so.
+    std::string codePage = givenCodePage;
+    bool encodingGiven = o.encoding.has_value();
+    bool codePageNamed = encodingGiven;  // not the system's
+    if (!encodingGiven && !used.savedEncoding.empty() && used.savedEncoding != window::kAutoEncoding) {
+        encodingGiven = true;
+        if (used.savedEncoding != window::kSystemEncoding) {
+            codePage = used.savedEncoding;
+            codePageNamed = true;
+        }
+        if (!IsKnownCodePage(codePage)) {
+            console.WriteError(std::string(kProgram) + ": --settings: this system cannot decode " + codePage + "\n");
+            return kExitTrouble;
+        }
+    }
     CheckSetup setup = lists.Setup(codePage);
-    setup.longest = o.longest;
+    setup.longest = o.longest || used.savedLongest;
     std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
     Settings settings;
@@ -711,12 +741,12 @@ int RunScan(const std::vector<std::string>& args, Console& console)
 
     try {
         setup.variants = o.variants || used.savedVariants;
-        setup.encoding = o.encoding ? EncodingChoice::kGiven : EncodingChoice::kDetect;
+        setup.encoding = encodingGiven ? EncodingChoice::kGiven : EncodingChoice::kDetect;
         const Checker checker(std::move(setup));
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
         if (reportFormat) {
-            const report::Document document(*reportFormat, MakeMetadata(o, codePage, o.variants || used.savedVariants, used, console));
+            const report::Document document(*reportFormat, MakeMetadata(o, codePage, codePageNamed, o.variants || used.savedVariants, used, console));
             reportOut.Append(document.Head());
             const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut);
             if (!reportOut.failed()) {

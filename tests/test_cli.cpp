@@ -1163,6 +1163,19 @@ TEST_F(Cli, SettingsAreTheWindowsSavedOnes)
     test::WriteFile(config / "verbalint/words.txt", std::string(1, '\xff') + "=x\n");
     const Outcome bad = Scan("--settings -c a.txt");
     const std::string words = config / "verbalint/words.txt";
+    // The saved 文件编码 and list switches count too, and an option adds to
+    // them: Big5 text, the supplement, 小红书's list and longest only.
+    test::WriteFile(config / "verbalint/words.txt", "");
+    test::WriteFile(config / "verbalint/settings.ini",
+                    "variants=0\nencoding=Big5\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+    Write("big5.txt", "\xAE\xDA\xAA\x76\xB8\x7D\xAF\xE4\n\xA5\x5B\xB7\x4C\xAB\x48\xBF\xD4\xB8\xDF\n"
+                      "\xB2\xC4\xA4\x40\xAB\x7E\xB5\x50\n");  // 根治腳臭 加微信諮詢 第一品牌
+    Write("utf8.txt", "根治脚臭\n全网销量第一\n");
+    const Outcome switched = Scan("--settings big5.txt");
+    const Outcome overridden = Scan("--settings --encoding UTF-8 utf8.txt");
+    test::WriteFile(config / "verbalint/settings.ini", "encoding=auto\n");
+    const Outcome detected = Scan("--settings --supplement big5.txt");
+    const Outcome added = Scan("--settings --supplement --longest utf8.txt");
     ::setenv("XDG_CONFIG_HOME", (config / "empty").c_str(), 1);
     const Outcome missing = Scan("--settings -c a.txt");
     if (old != nullptr) {
@@ -1188,6 +1201,12 @@ TEST_F(Cli, SettingsAreTheWindowsSavedOnes)
     EXPECT_EQ(none.out, "【新品=自定义】  新品上市，第一次，ｓａｌｅ最　新\n");
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_EQ(bad.err.rfind("verbalint-scan: warning: " + words + ":1: ", 0), 0u) << bad.err;
+    EXPECT_EQ(switched.out, "【根治=疾病与治疗宣称】  根治腳臭\n【加微信=小红书站外导流】  加微信諮詢\n"
+                            "【第一品牌=严禁使用极限用语】  第一品牌\n") << switched.err;
+    EXPECT_EQ(overridden.out, "【根治=疾病与治疗宣称】  根治脚臭\n" + test::Result(19, "全网销量第一") + "\n")
+        << overridden.err;
+    EXPECT_EQ(detected.out.find("根治"), std::string::npos) << "Big5 bytes told as another encoding";
+    EXPECT_EQ(added.out, overridden.out);
     // Nothing saved yet: the built-in list alone.
     EXPECT_EQ(missing.status, 1) << missing.err;
     EXPECT_EQ(missing.out, "1\n");
