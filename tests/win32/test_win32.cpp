@@ -718,7 +718,8 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().FindingProblems(); }));
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
         EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
-        EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=1\nencoding=auto\n");
+        EXPECT_EQ(ReadBytes(folder / L"settings.ini"),
+                  "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\n");
         EXPECT_NE(Narrow(EditText(form.Label4)).find("自有词语 第 2 行：缺少“=”"), std::string::npos);
 
         const fs::path file = dir.path() / L"文案.txt";
@@ -813,7 +814,7 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
     SendMessageW(form.ComboBox1, CB_SETCURSEL, 3, 0);
     SendMessageW(form.TabSheet3, WM_COMMAND, MAKEWPARAM(TForm1::kComboBox1, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(form.ComboBox1));
-    EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=0\nencoding=GBK\n");
+    EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\n");
     EXPECT_EQ(Narrow(EditText(form.Label4)), "已保存到 " + shown);
 
     // A bad line is named by its box and selected there.
@@ -845,6 +846,66 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
     EXPECT_NE(about.find(VERBALINT_VERSION), std::string::npos) << about;
     EXPECT_NE(about.find("内置词表：312 条"), std::string::npos) << about;
     EXPECT_NE(about.find("设置保存在：" + shown), std::string::npos) << about;
+}
+
+// The boxes of the lists besides the built-in one and of longest only: as
+// the shared page names them, saved as they change, applied to the check,
+// read again by the next window; a hinted result's details lead with why
+// it may stay; 导出词语 keeps each entry's risk and suggestion.
+TEST(Window, TheListSwitchesChangeTheCheck)
+{
+    ScratchDir dir;
+    const wchar_t* before = _wgetenv(L"APPDATA");
+    const std::wstring saved = before != nullptr ? before : L"";
+    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
+    struct Restore {
+        std::wstring value;
+        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
+    } restore{saved};
+    const fs::path folder = dir.path() / L"Verbalint";
+    const fs::path file = dir.path() / L"文案.txt";
+    WriteBytes(file, "纯中药，根治脚臭\r\n全网销量第一\r\n加微信咨询\r\n第一次使用\r\n");
+    const auto check = [&](TForm1& form) {
+        form.Button5Click();
+        SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+        form.Button4Click();
+        EXPECT_TRUE(PumpUntil(form, [&] { return form.StatusText() == Widen("检测完成..."); }));
+        std::vector<std::string> entries;
+        const auto& rows = form.Presenter().Rows();
+        for (std::size_t r = 0; r < rows.size(); ++r) entries.emplace_back(rows.Entry(r));
+        return entries;
+    };
+    {
+        TForm1 form(GetModuleHandleW(nullptr));
+        form.SetCodePage("UTF-8");
+        ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().Loading(); }));
+        const std::vector<HWND> boxes = form.Switches();
+        const auto& designed = verbalint::window::SwitchBoxes();
+        ASSERT_EQ(boxes.size(), designed.size());
+        ASSERT_EQ(form.PlatformBoxes.size(), verbalint::PlatformLists().size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(Narrow(EditText(boxes[i])), designed[i].caption);
+            EXPECT_EQ(SendMessageW(boxes[i], BM_GETCHECK, 0, 0), BST_UNCHECKED) << designed[i].caption;
+        }
+        EXPECT_EQ(check(form), (std::vector<std::string>{Entry("第一"), Entry("全网销量第一"), Entry("第一")}));
+        // The hinted 第一 of 第一次使用: first that it may stay, then the rule.
+        const std::string details = form.Presenter().DetailsText(2);
+        EXPECT_NE(details.find("\n\n提示：可保留——"), std::string::npos) << details;
+        EXPECT_LT(details.find("提示：可保留——"), details.find("风险：")) << details;
+
+        for (HWND box : boxes) SendMessageW(box, BM_CLICK, 0, 0);  // each saves as it changes
+        EXPECT_EQ(ReadBytes(folder / L"settings.ini"),
+                  "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+        EXPECT_EQ(check(form), (std::vector<std::string>{"根治=疾病与治疗宣称", Entry("全网销量第一"),
+                                                          "加微信=小红书站外导流", Entry("第一")}));
+
+        SetWindowTextW(form.Memo3, Widen("# 本店\r\n 神器 = 夸大 = 严重 = 删去\r\n坏行\r\n").c_str());
+        form.ExportList(form.Memo3, Utf8Path(dir.path() / L"词语.txt"));
+        EXPECT_EQ(ReadBytes(dir.path() / L"词语.txt"), "# 本店\n神器=夸大=严重=删去\n坏行\n");
+    }
+    TForm1 again(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(PumpUntil(again, [&] { return !again.Settings().Loading(); }));
+    for (HWND box : again.Switches()) EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
 TEST(Text, Utf16AtTheSystemUtf8Inside)

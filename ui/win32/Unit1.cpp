@@ -453,8 +453,9 @@ void TForm1::CreateControls()
 
     // Keyboard order: Exit, update, the pages, the first page's controls in
     // their order, then the tools link. Hidden controls are passed over.
-    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4,  LabeledEdit1, Button5, Memo1,  CheckBox1,
-                 ComboBox1, Memo3, Memo4,        Button8, Button9,  Button10,     Button11, Button7, Button6};
+    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4, LabeledEdit1, Button5, Memo1, CheckBox1, ComboBox1};
+    for (HWND box : Switches()) tabOrder_.push_back(box);
+    tabOrder_.insert(tabOrder_.end(), {Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6});
     DragAcceptFiles(Form1, TRUE);
 }
 
@@ -473,14 +474,29 @@ void TForm1::CreateSettingsPage(int left, int top, int width, int height)
     for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
         SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(option.caption).c_str()));
     }
+    // The lists checked besides the built-in one, and how overlaps are
+    // told, in a row under the variant switch.
+    int id = kCheckBox4;
+    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
+        const int boxId = b.kind == verbalint::window::SwitchBox::Supplement ? kCheckBox2
+                          : b.kind == verbalint::window::SwitchBox::Longest  ? kCheckBox3
+                                                                             : id++;
+        HWND box = MakeChild(L"BUTTON", W(b.caption.c_str()), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, TabSheet3, b.left,
+                             b.kTop, b.width, b.kHeight, boxId);
+        switch (b.kind) {
+        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
+        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
+        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        }
+    }
     const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
     // A bad line stays selected when the box is not focused.
     const DWORD memo = WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
                        ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
-    Label2 = MakeChild(L"STATIC", W(texts::kWordsLabel), label, TabSheet3, 16, 40, 280, 16);
-    Memo3 = MakeChild(L"EDIT", L"", memo, TabSheet3, 16, 58, 280, 240, kMemo3, WS_EX_CLIENTEDGE);
-    Label3 = MakeChild(L"STATIC", W(texts::kAllowedLabelCaption), label, TabSheet3, 312, 40, 280, 16);
-    Memo4 = MakeChild(L"EDIT", L"", memo, TabSheet3, 312, 58, 280, 240, kMemo4, WS_EX_CLIENTEDGE);
+    Label2 = MakeChild(L"STATIC", W(texts::kWordsLabel), label, TabSheet3, 16, 64, 280, 16);
+    Memo3 = MakeChild(L"EDIT", L"", memo, TabSheet3, 16, 82, 280, 216, kMemo3, WS_EX_CLIENTEDGE);
+    Label3 = MakeChild(L"STATIC", W(texts::kAllowedLabelCaption), label, TabSheet3, 312, 64, 280, 16);
+    Memo4 = MakeChild(L"EDIT", L"", memo, TabSheet3, 312, 82, 280, 216, kMemo4, WS_EX_CLIENTEDGE);
     for (HWND edit : {Memo3, Memo4}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     Button8 = MakeChild(L"BUTTON", W(texts::kImportWordsCaption), button, TabSheet3, 16, 304, 75, 25, kButton8);
@@ -496,6 +512,11 @@ void TForm1::ShowSettings()
     const verbalint::window::UserSettings& s = settings_->settings();
     SendMessageW(CheckBox1, BM_SETCHECK, s.variants ? BST_CHECKED : BST_UNCHECKED, 0);
     SendMessageW(ComboBox1, CB_SETCURSEL, verbalint::window::EncodingIndex(s.encoding), 0);
+    const std::vector<HWND> switches = Switches();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        const bool on = verbalint::window::SwitchOn(s, verbalint::window::SwitchBoxes()[i]);
+        SendMessageW(switches[i], BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
     SetWindowTextW(Memo3, ToEditLines(s.words).c_str());
     SetWindowTextW(Memo4, ToEditLines(s.allowed).c_str());
 }
@@ -506,9 +527,17 @@ void TForm1::Button7Click()
     const std::size_t index = chosen >= 0 && static_cast<std::size_t>(chosen) < std::size(texts::kEncodingOptions)
                                   ? static_cast<std::size_t>(chosen)
                                   : 0;
-    const std::string error =
-        settings_->Save({SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED, Narrow(WindowText(Memo3)),
-                         Narrow(WindowText(Memo4)), texts::kEncodingOptions[index].value});
+    verbalint::window::UserSettings settings;
+    settings.variants = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    settings.words = Narrow(WindowText(Memo3));
+    settings.allowed = Narrow(WindowText(Memo4));
+    settings.encoding = texts::kEncodingOptions[index].value;
+    const std::vector<HWND> switches = Switches();
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        verbalint::window::SetSwitch(settings, verbalint::window::SwitchBoxes()[i],
+                                     SendMessageW(switches[i], BM_GETCHECK, 0, 0) == BST_CHECKED);
+    }
+    const std::string error = settings_->Save(settings);
     if (error.empty()) {
         ShowSummary();
     } else {
@@ -543,6 +572,7 @@ void TForm1::EnableSettings(bool enabled)
     for (HWND control : {CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button9, Button10, Button11}) {
         EnableWindow(control, enabled ? TRUE : FALSE);
     }
+    for (HWND box : Switches()) EnableWindow(box, enabled ? TRUE : FALSE);
 }
 
 void TForm1::SettingsReady()
@@ -607,9 +637,19 @@ void TForm1::ImportList(HWND memo, const std::string& path)
     Button7Click();
 }
 
+std::vector<HWND> TForm1::Switches() const
+{
+    std::vector<HWND> out{CheckBox2, CheckBox3};
+    out.insert(out.end(), PlatformBoxes.begin(), PlatformBoxes.end());
+    return out;
+}
+
 void TForm1::ExportList(HWND memo, const std::string& path)
 {
-    const std::string error = verbalint::window::SettingsPage::ExportList(path, Narrow(WindowText(memo)));
+    // Own words go out as a list is written back, risk and suggestion kept.
+    const std::string text = Narrow(WindowText(memo));
+    const std::string error = memo == Memo3 ? verbalint::window::SettingsPage::ExportWords(path, text)
+                                            : verbalint::window::SettingsPage::ExportList(path, text);
     if (!error.empty()) SetWindowTextW(Label4, Widen(texts::kSaveFailed + error).c_str());
 }
 
@@ -1239,12 +1279,17 @@ void TForm1::Command(int id)
     case kButton5: Button5Click(); break;
     case kButton6: Button6Click(); break;
     case kButton7:
-    case kCheckBox1: Button7Click(); break;
+    case kCheckBox1:
+    case kCheckBox2:
+    case kCheckBox3: Button7Click(); break;
     case kButton8: Button8Click(); break;
     case kButton9: Button9Click(); break;
     case kButton10: Button10Click(); break;
     case kButton11: Button11Click(); break;
-    default: break;
+    default:
+        // A platform's box saves as it changes, as the others do.
+        if (id >= kCheckBox4 && id < kCheckBox4 + static_cast<int>(PlatformBoxes.size())) Button7Click();
+        break;
     }
 }
 

@@ -71,6 +71,10 @@ public:
         kLabel4,
         kLabel5,
         kComboBox1,
+        kCheckBox2,
+        kCheckBox3,
+        // One per platform list, from here on, as SwitchBoxes() orders them.
+        kCheckBox4,
     };
     static constexpr wchar_t kClassName[] = L"TForm1";
 
@@ -116,6 +120,9 @@ public:
     HWND CheckBox1 = nullptr;  // variants
     HWND Label6 = nullptr;
     HWND ComboBox1 = nullptr;  // the encoding of the files checked
+    HWND CheckBox2 = nullptr;  // the supplement list too
+    HWND CheckBox3 = nullptr;  // only the longest of overlapping words
+    std::vector<HWND> PlatformBoxes;  // CheckBox4 on: one per platform list
     HWND Label2 = nullptr;
     HWND Memo3 = nullptr;      // the user's own words
     HWND Label3 = nullptr;
@@ -134,6 +141,8 @@ public:
     // from or to the file at path (UTF-8).
     void ImportList(HWND memo, const std::string& path);
     void ExportList(HWND memo, const std::string& path);
+    // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
+    std::vector<HWND> Switches() const;
 
     // Handlers, one per control event.
     void FormCreate();
