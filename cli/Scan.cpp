@@ -467,6 +467,7 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
     if (page) switched = page->settings();
     switched.supplement = switched.supplement || o.supplement;
     for (const std::string& id : o.platforms) switched.platforms.push_back(id);
+    const std::size_t builtIn = lists.Setup().entries.size();
     window::AddSwitchedLists(switched, lists);
 
     std::vector<std::string> savedLists;
@@ -483,8 +484,21 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
         if (!words) used.anyAllowed = used.anyAllowed || !after.allowed.empty();
         used.described.push_back(label + console.NameToUtf8(name) + "\xEF\xBC\x88" + std::to_string(n) + kEntries);  // （
     };
-    if (!o.noBuiltIn) used.described.push_back("\xE5\x86\x85\xE7\xBD\xAE\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +
-                                               std::to_string(lists.Setup().entries.size()) + kEntries);  // 内置词表（
+    if (!o.noBuiltIn) {
+        used.described.push_back("\xE5\x86\x85\xE7\xBD\xAE\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +  // 内置词表（
+                                 std::to_string(builtIn) + kEntries);
+    }
+    if (switched.supplement) {
+        used.described.push_back("\xE8\xA1\xA5\xE5\x85\x85\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +  // 补充词表（
+                                 std::to_string(SupplementEntries().size()) + kEntries);
+    }
+    for (const PlatformList& platform : PlatformLists()) {
+        if (std::find(switched.platforms.begin(), switched.platforms.end(), platform.id) == switched.platforms.end()) {
+            continue;
+        }
+        used.described.push_back(std::string(platform.name) + "\xE8\xAF\x8D\xE8\xA1\xA8\xEF\xBC\x88" +  // 词表（
+                                 std::to_string(platform.entries.size()) + kEntries);
+    }
     if (page) {
         used.savedFolder = folder;
         used.savedVariants = page->settings().variants;
@@ -580,8 +594,8 @@ std::int64_t ReportTime()
 }
 
 // What a report says of itself.
-report::Metadata MakeMetadata(const Options& o, const std::string& codePage, bool codePageNamed, bool variants,
-                              const ListsUsed& used, Console& console)
+report::Metadata MakeMetadata(const Options& o, const std::string& codePage, bool codePageNamed, bool detected,
+                              const CheckSetup& setup, const ListsUsed& used, Console& console)
 {
     // Arguments and names are in the locale's code set; a report is UTF-8.
     report::Metadata m;
@@ -589,8 +603,21 @@ report::Metadata MakeMetadata(const Options& o, const std::string& codePage, boo
     m.made = report::LocalTimeText(ReportTime());
     m.version = std::string(kProgram) + " " + kVersion;
     const std::string on = "\xE5\xBC\x80", off = "\xE5\x85\xB3";  // 开 关
-    m.settings.emplace_back("\xE7\xBC\x96\xE7\xA0\x81", codePageNamed ? codePage : codePage + "\xEF\xBC\x88\xE7\xB3\xBB\xE7\xBB\x9F\xEF\xBC\x89");  // 编码, （系统）
-    m.settings.emplace_back("\xE5\x8F\x98\xE4\xBD\x93\xE5\x8C\xB9\xE9\x85\x8D", variants ? on : off);  // 变体匹配
+    // 编码: 自动（各文件按其字节判断，否则按 X） when told, else the code page,
+    // （系统） when it is the system's.
+    const std::string encoding =
+        detected ? "\xE8\x87\xAA\xE5\x8A\xA8\xEF\xBC\x88\xE5\x90\x84\xE6\x96\x87\xE4\xBB\xB6\xE6\x8C\x89\xE5\x85\xB6"
+                   "\xE5\xAD\x97\xE8\x8A\x82\xE5\x88\xA4\xE6\x96\xAD\xEF\xBC\x8C\xE5\x90\xA6\xE5\x88\x99\xE6\x8C\x89 " +
+                       codePage + "\xEF\xBC\x89"
+        : codePageNamed ? codePage
+                        : codePage + "\xEF\xBC\x88\xE7\xB3\xBB\xE7\xBB\x9F\xEF\xBC\x89";
+    m.settings.emplace_back("\xE7\xBC\x96\xE7\xA0\x81", encoding);                                      // 编码
+    m.settings.emplace_back("\xE5\x8F\x98\xE4\xBD\x93\xE5\x8C\xB9\xE9\x85\x8D", setup.variants ? on : off);  // 变体匹配
+    if (setup.longest) {
+        m.settings.emplace_back("\xE9\x87\x8D\xE5\x8F\xA0\xE7\x9A\x84\xE8\xAF\x8D\xE5\x8F\xAA\xE6\x8A\xA5\xE6\x9C\x80"
+                                "\xE9\x95\xBF\xE7\x9A\x84",  // 重叠的词只报最长的
+                                on);
+    }
     if (o.hideHinted) m.settings.emplace_back("\xE9\x9A\x90\xE8\x97\x8F\xE6\x9C\x89\xE6\x8F\x90\xE7\xA4\xBA\xE7\x9A\x84\xE7\xBB\x93\xE6\x9E\x9C", "");  // 隐藏有提示的结果
     if (!o.includes.empty()) {
         std::string globs;
@@ -746,7 +773,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
         if (reportFormat) {
-            const report::Document document(*reportFormat, MakeMetadata(o, codePage, codePageNamed, o.variants || used.savedVariants, used, console));
+            const report::Document document(*reportFormat, MakeMetadata(o, codePage, codePageNamed, !encodingGiven, setup, used, console));
             reportOut.Append(document.Head());
             const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut);
             if (!reportOut.failed()) {

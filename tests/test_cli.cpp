@@ -1065,6 +1065,31 @@ TEST_F(Cli, AReportReplacesTheOldOneInOneStep)
     EXPECT_EQ(entries, 4u);  // stdout, stderr, the report and the link
 }
 
+// A report names each list a check used with its own size, and says how
+// the files' encoding was chosen.
+TEST_F(Cli, AReportNamesTheListsAndTheEncodingItUsed)
+{
+    Write("a.txt", "全网销量第一\n");
+    const std::string report = outDir_ / "r.html";
+    const struct {
+        std::string args;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"", 1, {"内置词表（312 条）</dd>", "编码 自动（各文件按其字节判断，否则按 "}},
+        {"--supplement --platform xiaohongshu --longest", 1,
+         {"内置词表（312 条）；补充词表（", "；小红书词表（", "重叠的词只报最长的 开"}},
+        // Read as given, the UTF-8 file's words are not there in GBK.
+        {"-e GBK", 0, {"内置词表（312 条）</dd>", "编码 GBK；"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Scan(c.args + " --report '" + report + "' a.txt");
+        EXPECT_EQ(run.status, c.status) << c.args << run.err;
+        const std::string page = test::ReadFile(report);
+        for (const std::string& text : c.said) EXPECT_NE(page.find(text), std::string::npos) << c.args << ": " << text;
+    }
+}
+
 }  // namespace
 }  // namespace verbalint
 
