@@ -144,6 +144,22 @@ struct Fixture {
     std::string expected;
 };
 
+// Checks each fixture alone with -n: exactly its results, nothing on
+// standard error, and the status that says whether there were any.
+void ExpectFixtures(const std::vector<Fixture>& fixtures)
+{
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.what);
+        test::TempDir dir;
+        fs::create_directory(dir / "in");
+        test::WriteFile(dir / ("in/" + f.name), f.bytes);
+        const Outcome run = Scan(dir / "in", "-n " + f.args + " " + f.name);
+        EXPECT_EQ(run.out, f.expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, f.expected.empty() ? 0 : 1);
+    }
+}
+
 TEST(Documents, FixturesGiveTheirResultsAndLocations)
 {
     const std::string header =
@@ -207,16 +223,7 @@ TEST(Documents, FixturesGiveTheirResultsAndLocations)
          R("第 2 块 第 2 行", "顶级", kAbsolute, "顶级&新") + R("第 3 块", "第一", kAbsolute, "全网销量第一") +
              R("第 3 块", "全网销量第一", kAbsolute, "全网销量第一") + R("第 4 块", "国家级", kFalse, "国家级")},
     };
-    for (const Fixture& f : fixtures) {
-        SCOPED_TRACE(f.what);
-        test::TempDir dir;
-        fs::create_directory(dir / "in");
-        test::WriteFile(dir / ("in/" + f.name), f.bytes);
-        const Outcome run = Scan(dir / "in", "-n " + f.args + " " + f.name);
-        EXPECT_EQ(run.out, f.expected);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.status, f.expected.empty() ? 0 : 1);
-    }
+    ExpectFixtures(fixtures);
 }
 
 TEST(Documents, JsonCarriesTheLocation)
@@ -402,16 +409,7 @@ TEST(Documents, PartsAreFoundThroughRelationships)
              R("嵌入内容 2 第 2 行", "国家级", kFalse, "国家级产品") +
              R("嵌入内容 2 第 2 行", "国家级产品", kAbsolute, "国家级产品")},
     };
-    for (const Fixture& f : fixtures) {
-        SCOPED_TRACE(f.what);
-        test::TempDir dir;
-        fs::create_directory(dir / "in");
-        test::WriteFile(dir / ("in/" + f.name), f.bytes);
-        const Outcome run = Scan(dir / "in", "-n " + f.args + " " + f.name);
-        EXPECT_EQ(run.out, f.expected);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.status, f.expected.empty() ? 0 : 1);
-    }
+    ExpectFixtures(fixtures);
 }
 
 // A .tsv is tab-separated: the commas its cells hold do not split them,

@@ -692,18 +692,30 @@ std::wstring EditText(HWND edit)
     return text;
 }
 
+// Points %APPDATA%, where the window keeps its settings, at folder for a
+// test, and puts it back after.
+class ScopedAppData {
+public:
+    explicit ScopedAppData(const fs::path& folder)
+    {
+        const wchar_t* before = _wgetenv(L"APPDATA");
+        saved_ = before != nullptr ? before : L"";
+        _wputenv_s(L"APPDATA", folder.wstring().c_str());
+    }
+    ~ScopedAppData() { _wputenv_s(L"APPDATA", saved_.c_str()); }
+    ScopedAppData(const ScopedAppData&) = delete;
+    ScopedAppData& operator=(const ScopedAppData&) = delete;
+
+private:
+    std::wstring saved_;
+};
+
 // The settings page: the lists and the switch are saved under %APPDATA%,
 // read again by the next window, and used by its checks.
 TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
 {
     ScratchDir dir;
-    const wchar_t* before = _wgetenv(L"APPDATA");
-    const std::wstring saved = before != nullptr ? before : L"";
-    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
-    struct Restore {
-        std::wstring value;
-        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
-    } restore{saved};
+    const ScopedAppData appData(dir.path());
 
     const fs::path folder = dir.path() / L"Verbalint";
     {
@@ -791,13 +803,7 @@ TEST(Window, ADocumentsResultsAreNamedByTheirPlace)
 TEST(Window, TheSettingsPageSaysWhatItDid)
 {
     ScratchDir dir;
-    const wchar_t* before = _wgetenv(L"APPDATA");
-    const std::wstring saved = before != nullptr ? before : L"";
-    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
-    struct Restore {
-        std::wstring value;
-        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
-    } restore{saved};
+    const ScopedAppData appData(dir.path());
     const fs::path folder = dir.path() / L"Verbalint";
     const std::string shown = Utf8Path(folder);
 
@@ -855,13 +861,7 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
 TEST(Window, TheListSwitchesChangeTheCheck)
 {
     ScratchDir dir;
-    const wchar_t* before = _wgetenv(L"APPDATA");
-    const std::wstring saved = before != nullptr ? before : L"";
-    _wputenv_s(L"APPDATA", dir.path().wstring().c_str());
-    struct Restore {
-        std::wstring value;
-        ~Restore() { _wputenv_s(L"APPDATA", value.c_str()); }
-    } restore{saved};
+    const ScopedAppData appData(dir.path());
     const fs::path folder = dir.path() / L"Verbalint";
     const fs::path file = dir.path() / L"文案.txt";
     WriteBytes(file, "纯中药，根治脚臭\r\n全网销量第一\r\n加微信咨询\r\n第一次使用\r\n");
