@@ -1,6 +1,7 @@
 #include "OrderedOutput.h"
 
 #include <utility>
+#include <vector>
 
 namespace verbalint::cli {
 
@@ -72,20 +73,31 @@ OrderedOutput::OrderedOutput(Output& out, Console& console)
 {
 }
 
-OrderedOutput::Slot& OrderedOutput::Open()
+void OrderedOutput::Open(std::span<Slot*> slots)
 {
-    auto slot = std::make_unique<Slot>();
+    std::vector<std::unique_ptr<Slot>> made;
+    made.reserve(slots.size());
+    for (Slot*& slot : slots) {
+        made.push_back(std::make_unique<Slot>());
+        slot = made.back().get();
+    }
     std::lock_guard lock(mutex_);
-    slot->index = opened_++;
-    slots_.push_back(std::move(slot));
-    return *slots_.back();
+    for (std::unique_ptr<Slot>& slot : made) {
+        slot->index = opened_++;
+        slots_.push_back(std::move(slot));
+    }
 }
 
 void OrderedOutput::Close()
 {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    writerWake_.notify_all();
+    WakeWriter();
+}
+
+void OrderedOutput::WakeWriter()
+{
+    if (writerWaiting_) writerWake_.notify_one();
 }
 
 void OrderedOutput::Cancel()
@@ -110,13 +122,21 @@ void OrderedOutput::CancelLocked()
 // check at a time the check cannot foresee.
 bool OrderedOutput::Publish(Slot& slot, std::string& local, bool final)
 {
+    return Hand(slot, local, final, nullptr);
+}
+
+bool OrderedOutput::Hand(Slot& slot, std::string& local, bool final, std::string* message)
+{
     std::unique_lock lock(mutex_);
+    if (message != nullptr) slot.message = std::move(*message);
     if (!final) {
+        ++workersWaiting_;
         workerWake_.wait(lock, [&] {
             if (cancelled_) return true;
             if (slot.index == head_) return slot.pending.empty();
             return heldBytes_ + local.size() <= kAheadBytes;
         });
+        --workersWaiting_;
     }
     if (cancelled_) return false;
     if (slot.index == head_ && slot.pending.empty() && !writing_ && !local.empty()) {
@@ -143,7 +163,7 @@ bool OrderedOutput::Publish(Slot& slot, std::string& local, bool final)
     }
     local.clear();
     if (final) slot.done = true;
-    if (slot.index == head_ && (slot.done || !slot.pending.empty())) writerWake_.notify_all();
+    if (slot.index == head_ && (slot.done || !slot.pending.empty())) WakeWriter();
     return true;
 }
 
@@ -151,13 +171,18 @@ bool OrderedOutput::WriteInTurn(Slot& slot, std::string& local, const std::funct
 {
     if (!local.empty() && !Publish(slot, local, false)) return false;
     std::unique_lock lock(mutex_);
+    ++workersWaiting_;
     workerWake_.wait(lock, [&] { return cancelled_ || (slot.index == head_ && slot.pending.empty()); });
-    if (cancelled_) return false;
+    if (cancelled_) {
+        --workersWaiting_;
+        return false;
+    }
     slot.direct = &write;
-    writerWake_.notify_all();
+    WakeWriter();
     // Once taken, the writer is reading the result: wait for it even when
     // the run is cancelled meanwhile.
     workerWake_.wait(lock, [&] { return slot.direct == nullptr || (cancelled_ && !slot.directTaken); });
+    --workersWaiting_;
     if (slot.direct != nullptr) {
         slot.direct = nullptr;
         return false;
@@ -167,11 +192,7 @@ bool OrderedOutput::WriteInTurn(Slot& slot, std::string& local, const std::funct
 
 void OrderedOutput::Finish(Slot& slot, std::string& local, std::string message)
 {
-    {
-        std::lock_guard lock(mutex_);
-        slot.message = std::move(message);
-    }
-    Publish(slot, local, true);
+    Hand(slot, local, true, &message);
 }
 
 // Writes a worker's result in pieces, then lets the worker go on, also when
@@ -193,23 +214,38 @@ void OrderedOutput::WriteDirect(Slot& slot, const std::function<void(TextOut&)>&
     write(text);
 }
 
+// The writer takes every finished slot at the head in one round, up to
+// one with a message and at most kBatch of them, and tells the listener
+// once: with many small inputs it is not woken, nor wakes anybody, for each
+// of them.
 void OrderedOutput::Write()
 {
+    constexpr std::size_t kBatch = 64;
     std::string data;
+    std::vector<std::unique_ptr<Slot>> written;
+    written.reserve(kBatch);
+    bool wrote = false;  // out_ is still marked as in use by the round before
+    const auto ready = [&] {
+        return cancelled_ || (closed_ && slots_.empty()) ||
+               (!writing_ && !slots_.empty() &&
+                (slots_.front()->done || !slots_.front()->pending.empty() ||
+                 (slots_.front()->direct != nullptr && !slots_.front()->directTaken)));
+    };
     for (;;) {
-        std::unique_ptr<Slot> finished;
+        bool moved = false;
         {
             std::unique_lock lock(mutex_);
-            writerWake_.wait(lock, [&] {
-                return cancelled_ || (closed_ && slots_.empty()) ||
-                       (!writing_ && !slots_.empty() &&
-                        (slots_.front()->done || !slots_.front()->pending.empty() ||
-                         (slots_.front()->direct != nullptr && !slots_.front()->directTaken)));
-            });
+            if (wrote) writing_ = false;
+            wrote = false;
+            if (!ready()) {
+                writerWaiting_ = true;
+                writerWake_.wait(lock, ready);
+                writerWaiting_ = false;
+            }
             if (cancelled_ || slots_.empty()) return;
-            Slot& head = *slots_.front();
             writing_ = true;
-            if (head.direct != nullptr) {
+            wrote = true;
+            if (Slot& head = *slots_.front(); head.direct != nullptr) {
                 // The worker set it once all its earlier output was taken.
                 head.directTaken = true;
                 const std::function<void(TextOut&)>& write = *head.direct;
@@ -219,41 +255,50 @@ void OrderedOutput::Write()
                     Cancel();
                     return;
                 }
-                DoneWriting();
                 continue;
             }
             data.clear();
-            data.swap(head.pending);
-            heldBytes_ -= data.size();
-            if (head.done) {
-                finished = std::move(slots_.front());
+            bool took = false;
+            while (!slots_.empty() && written.size() < kBatch) {
+                Slot& slot = *slots_.front();
+                if (slot.direct != nullptr) break;
+                if (!slot.done) {
+                    // The oldest slot still being checked: its output so far.
+                    heldBytes_ -= slot.pending.size();
+                    data.swap(slot.pending);
+                    took = !data.empty();
+                    break;
+                }
+                // A finished slot is the writer's: its output is written
+                // from where it lies.
+                heldBytes_ -= slot.pending.size();
+                written.push_back(std::move(slots_.front()));
                 slots_.pop_front();
-                head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+                if (!written.back()->message.empty()) break;
             }
-            workerWake_.notify_all();
+            if (!written.empty()) {
+                head_.store(head_.load(std::memory_order_relaxed) + written.size());
+                moved = true;
+            }
+            if ((moved || took) && workersWaiting_ > 0) workerWake_.notify_all();
         }
-        if (finished) Tell();
+        if (moved) Tell();
+        for (const std::unique_ptr<Slot>& slot : written) out_.Take(slot->pending);
+        if (moved && !written.back()->message.empty()) {
+            // What was found so far goes before the message.
+            out_.Flush();
+            console_.WriteError(written.back()->message);
+        }
+        written.clear();
         out_.Take(data);
         // The output held ahead of the writer comes in one piece when its
         // input's turn comes; do not keep a buffer of that size around.
         if (data.capacity() > kChunk * 4) std::string().swap(data);
-        if (finished && !finished->message.empty()) {
-            // What was found so far goes before the message.
-            out_.Flush();
-            console_.WriteError(finished->message);
-        }
         if (out_.failed()) {
             Cancel();
             return;
         }
-        DoneWriting();
     }
-}
-
-void OrderedOutput::DoneWriting()
-{
-    std::lock_guard lock(mutex_);
-    writing_ = false;
 }
 
 }  // namespace verbalint::cli

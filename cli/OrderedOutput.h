@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,9 +75,9 @@ public:
 
     OrderedOutput(Output& out, Console& console);
 
-    // Opens the slot of the next input. Slots are written in the order they
-    // are opened.
-    Slot& Open();
+    // Opens the slots of the next slots.size() inputs at once, in order.
+    // Slots are written in the order they are opened.
+    void Open(std::span<Slot*> slots);
 
     // No slot is opened after this: Write returns once all are written.
     void Close();
@@ -105,24 +106,28 @@ public:
     // Set when the run is cancelled: what a check watches to stop.
     const std::atomic<bool>& cancelFlag() const { return cancelled_; }
 
-    // The index of the oldest slot not yet written.
-    std::uint64_t head() const { return head_.load(std::memory_order_acquire); }
+    // The index of the oldest slot not yet written. Sequentially consistent,
+    // like its moves, so that a listener can tell whether somebody who read
+    // it before it moved is waiting.
+    std::uint64_t head() const { return head_.load(); }
 
-    // Called, without any lock of this output held, each time the head moves
-    // on and when the run is cancelled.
+    // Called, without any lock of this output held, after the head moved on
+    // (once for the few slots written together) and when the run is
+    // cancelled.
     void SetListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
 private:
     static constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
 
+    bool Hand(Slot& slot, std::string& local, bool final, std::string* message);
     void CancelLocked();
+    void WakeWriter();
     void Tell() const
     {
         if (listener_) listener_();
     }
     void WriteDirect(Slot& slot, const std::function<void(TextOut&)>& write);
-    void DoneWriting();
 
     Output& out_;
     Console& console_;
@@ -138,6 +143,10 @@ private:
     std::uint64_t opened_ = 0;
     std::size_t heldBytes_ = 0;
     bool writing_ = false;  // the writer or the oldest slot's worker is using out_
+    // Wake-ups only for who waits: the writer is not woken for every slot
+    // finished while it is writing, nor the workers for every slot written.
+    bool writerWaiting_ = false;
+    unsigned workersWaiting_ = 0;
 };
 
 // One input's output on its way to the ordered output: gathered here and

@@ -15,8 +15,8 @@ public:
         : schedule_(schedule)
     {
         if (job.input.kind != Input::Kind::StandardInput) return;
-        std::unique_lock lock(schedule_.mutex_);
-        schedule_.wake_.wait(lock, [&] {
+        std::unique_lock lock(schedule_.turnMutex_);
+        schedule_.turn_.wait(lock, [&] {
             return schedule_.Cancelled() || schedule_.standardInputDone_ == job.standardInputTurn;
         });
         counted_ = true;
@@ -24,9 +24,10 @@ public:
     ~StandardInputTurn()
     {
         if (!counted_) return;
-        std::lock_guard lock(schedule_.mutex_);
+        std::lock_guard lock(schedule_.turnMutex_);
         ++schedule_.standardInputDone_;
-        schedule_.wake_.notify_all();
+        // The waiters wait for different turns.
+        schedule_.turn_.notify_all();
     }
     StandardInputTurn(const StandardInputTurn&) = delete;
     StandardInputTurn& operator=(const StandardInputTurn&) = delete;
@@ -50,20 +51,25 @@ public:
         : schedule_(schedule)
     {
         if (job.input.kind != Input::Kind::File || !schedule_.usesTwoThreads_(job.input)) return;
-        std::unique_lock lock(schedule_.mutex_);
-        schedule_.wake_.wait(lock, [&] {
+        std::unique_lock lock(schedule_.turnMutex_);
+        // Counted before the head is read, so that the writer, which moves
+        // the head on before it reads the count, cannot miss this wait.
+        schedule_.turnWaiters_.fetch_add(1);
+        schedule_.turn_.wait(lock, [&] {
             return schedule_.Cancelled() || job.slot->index == schedule_.output_.head() ||
                    (schedule_.largeChecks_ + 2) * 2 <= schedule_.workers_;
         });
+        schedule_.turnWaiters_.fetch_sub(1);
         ++schedule_.largeChecks_;
         counted_ = true;
     }
     ~LargeCheck()
     {
         if (!counted_) return;
-        std::lock_guard lock(schedule_.mutex_);
+        std::lock_guard lock(schedule_.turnMutex_);
         --schedule_.largeChecks_;
-        schedule_.wake_.notify_all();
+        // Of the waiters, the oldest file's may go on whatever the count.
+        schedule_.turn_.notify_all();
     }
     LargeCheck(const LargeCheck&) = delete;
     LargeCheck& operator=(const LargeCheck&) = delete;
@@ -79,10 +85,40 @@ Schedule::Schedule(InputWalk& walk, OrderedOutput& output, std::function<bool(co
     , usesTwoThreads_(std::move(usesTwoThreads))
 {
     // The output moving on or being cancelled is what the waits here wait for.
-    output_.SetListener([this] {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-    });
+    output_.SetListener([this] { HeadMoved(); });
+}
+
+// Called by the writer for every few files it writes: it takes a lock only
+// when somebody waits. The counts are read after the head moved on, and
+// each waiter counts itself before it reads the head (both in the one
+// order of sequentially consistent operations), so either the waiter sees
+// the new head or the writer sees the waiter.
+void Schedule::HeadMoved()
+{
+    if (Cancelled()) {
+        {
+            std::lock_guard lock(roomMutex_);
+            room_.notify_all();
+        }
+        std::lock_guard lock(turnMutex_);
+        turn_.notify_all();
+        return;
+    }
+    if (roomWaiting_.load()) {
+        std::lock_guard lock(roomMutex_);
+        room_.notify_one();
+    }
+    if (turnWaiters_.load() > 0) {
+        std::lock_guard lock(turnMutex_);
+        turn_.notify_all();
+    }
+}
+
+using Slot = OrderedOutput::Slot;
+
+bool Schedule::HasRoom() const
+{
+    return nextIndex_ < output_.head() + kAheadFiles;
 }
 
 void Schedule::Run(std::span<Worker* const> workers)
@@ -101,40 +137,73 @@ void Schedule::Run(std::span<Worker* const> workers)
     if (failure_) std::rethrow_exception(failure_);
 }
 
-bool Schedule::Next(Job& job)
+// The next few inputs, in the walk's order; false when there are no more
+// or the run is cancelled.
+bool Schedule::Next(std::vector<Job>& jobs)
 {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return Cancelled() || nextIndex_ < output_.head() + kAheadFiles; });
+    jobs.clear();
+    std::lock_guard walkLock(walkMutex_);
     if (Cancelled() || walkDone_) return false;
-    Input input;
-    if (!walk_.Next(input)) {
-        walkDone_ = true;
-        output_.Close();
-        wake_.notify_all();
-        return false;
+    if (!HasRoom()) {
+        // The other workers wait for walkMutex_ meanwhile: this is the only
+        // wait for room.
+        std::unique_lock lock(roomMutex_);
+        roomWaiting_.store(true);
+        room_.wait(lock, [&] { return Cancelled() || HasRoom(); });
+        roomWaiting_.store(false);
+        if (Cancelled()) return false;
     }
-    job = Job{};
-    job.input = std::move(input);
-    if (job.input.kind == Input::Kind::StandardInput) job.standardInputTurn = standardInputJobs_++;
-    // Opened under this lock, so that slots follow the walk's order.
-    job.slot = &output_.Open();
-    ++nextIndex_;
-    return true;
+    std::uintmax_t bytes = 0;
+    while (jobs.size() < kBatchFiles && HasRoom()) {
+        Input input;
+        if (!walk_.Next(input)) {
+            walkDone_ = true;
+            break;
+        }
+        Job& job = jobs.emplace_back();
+        job.input = std::move(input);
+        // Standard input can keep its reader waiting, and a large check
+        // takes long: the inputs after them go to other workers.
+        bool alone = false;
+        if (job.input.kind == Input::Kind::StandardInput) {
+            job.standardInputTurn = standardInputJobs_++;
+            alone = true;
+        } else if (job.input.kind == Input::Kind::File) {
+            bytes += job.input.size;
+            alone = usesTwoThreads_(job.input);
+        }
+        ++nextIndex_;
+        if (alone || bytes >= kBatchBytes) break;
+    }
+    // Opened under this lock, so that slots follow the walk's order; all at
+    // once, so that the writer's lock is taken once.
+    Slot* slots[kBatchFiles];
+    output_.Open(std::span<Slot*>(slots, jobs.size()));
+    for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].slot = slots[i];
+    // Only after the last slots are open, or the writer could stop before
+    // writing them.
+    if (walkDone_) output_.Close();
+    return !jobs.empty();
 }
 
 void Schedule::Work(Worker& worker)
 {
     try {
-        Job job;
-        while (Next(job)) {
-            StandardInputTurn turn(*this, job);
-            LargeCheck large(*this, job);
-            worker.Check(job);
+        std::vector<Job> jobs;
+        while (Next(jobs)) {
+            // Each input waits only for older ones (of other workers, or
+            // taken before it here), so taking several does not deadlock.
+            for (Job& job : jobs) {
+                if (Cancelled()) break;
+                StandardInputTurn turn(*this, job);
+                LargeCheck large(*this, job);
+                worker.Check(job);
+            }
         }
     } catch (...) {
         // Out of memory, say: stop everything and let the caller report it.
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(failureMutex_);
             if (!failure_) failure_ = std::current_exception();
         }
         output_.Cancel();

@@ -5,12 +5,14 @@
 #include "OrderedOutput.h"
 #include "Walk.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace verbalint::cli {
 
@@ -32,7 +34,8 @@ public:
 // its own, and runs the writer of the output on the caller's thread. The
 // walk is read under the schedule's own lock, never the output's, so that a
 // slow folder does not hold up the writer. Workers stay at most kAheadFiles
-// inputs ahead of the writer.
+// inputs ahead of the writer. A worker takes a few small inputs at a time,
+// so that with many small files the workers do not queue for the walk.
 class Schedule {
 public:
     // usesTwoThreads tells an input whose check takes a second processor.
@@ -45,26 +48,53 @@ public:
 
 private:
     static constexpr std::uint64_t kAheadFiles = 256;
+    // At most this many inputs, or until this many bytes, at a time: the
+    // bytes bound keeps each take short to check, so that a file of some
+    // size goes alone and the last inputs of a walk stay spread over the
+    // workers.
+    static constexpr std::size_t kBatchFiles = 16;
+    static constexpr std::uintmax_t kBatchBytes = std::uintmax_t{32} << 10;
 
     class StandardInputTurn;
     class LargeCheck;
 
     void Work(Worker& worker);
-    bool Next(Job& job);
+    bool Next(std::vector<Job>& jobs);
     bool Cancelled() const { return output_.cancelled(); }
+
+    void HeadMoved();
+    bool HasRoom() const;
 
     InputWalk& walk_;
     OrderedOutput& output_;
     std::function<bool(const Input&)> usesTwoThreads_;
     unsigned workers_ = 1;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    // Each reason to wait has a lock of its own, so that taking the next
+    // input, the writer moving on and the turns of large checks and of
+    // standard input do not hold one another up.
+
+    // The walk: one worker at a time reads it and opens the input's slot.
+    std::mutex walkMutex_;
     bool walkDone_ = false;
     std::uint64_t nextIndex_ = 0;
-    unsigned largeChecks_ = 0;             // checks of large files under way
     std::uint64_t standardInputJobs_ = 0;  // namings of standard input so far
-    std::uint64_t standardInputDone_ = 0;  // of which checked
+
+    // Room ahead of the writer. Only the worker holding walkMutex_ waits
+    // for it, so one wake-up is enough; the writer takes roomMutex_ only
+    // while that worker waits.
+    std::mutex roomMutex_;
+    std::condition_variable room_;
+    std::atomic<bool> roomWaiting_{false};
+
+    // The turns of large checks and of standard input, which are rare.
+    std::mutex turnMutex_;
+    std::condition_variable turn_;
+    std::atomic<unsigned> turnWaiters_{0};  // of which wait for the head
+    unsigned largeChecks_ = 0;              // checks of large files under way
+    std::uint64_t standardInputDone_ = 0;   // namings of standard input checked
+
+    std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
