@@ -1309,5 +1309,59 @@ TEST_F(Cli, ListPrintsTheSupplementAndOwnLinesBack)
     EXPECT_NE(explained.find("风险：高"), std::string::npos) << explained;
 }
 
+
+TEST_F(Cli, ManySmallFilesOnAllWorkersAsOnOne)
+{
+    // Many tiny files, taken by the workers a few at a time: some match, some
+    // have a message (undecodable bytes), some are empty, and a folder and a
+    // FIFO among them give inputs that fail. Every worker against one must
+    // give the same bytes, in every mode.
+    std::filesystem::create_directory(dir_ / "many");
+    std::filesystem::create_directory(dir_ / "many/0300.d");
+    Write("many/0300.d/inner.txt", "最佳\n");
+    ASSERT_EQ(::mkfifo((dir_ / "many/0500.txt").c_str(), 0600), 0);
+    for (int i = 0; i < 900; ++i) {
+        if (i == 500) continue;
+        const std::string number = std::to_string(i);
+        const std::string name = "many/" + std::string(4 - number.size(), '0') + number + ".txt";
+        std::string text;
+        if (i % 7 == 0) text += "\xFF";
+        for (int k = 0; i % 3 == 0 && k < 20; ++k) text += "采用最新技术\n";
+        if (i % 11 != 0) text += "很好，味道足\n";
+        Write(name, text);
+    }
+    const auto run = [&](const std::string& prefix, const std::string& args) {
+        const std::string out = outDir_ / "out";
+        const std::string err = outDir_ / "err";
+        const std::string cmd = "cd '" + dir_.path() + "' && " + prefix + "'" VERBALINT_SCAN_BINARY "' " + args +
+                                " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(out), test::ReadFile(err)};
+    };
+    for (const char* args : {"many", "-n many", "-c many", "-l many", "--json many"}) {
+        SCOPED_TRACE(args);
+        const Outcome one = run("taskset -c 0 ", args);
+        const Outcome many = run("", args);
+        EXPECT_EQ(one.status, 2);
+        EXPECT_NE(one.err.find("0500.txt"), std::string::npos) << one.err;
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_TRUE(many.out == one.out) << "output differs from the one-worker run";
+        EXPECT_EQ(many.err, one.err);
+    }
+
+    // A broken output cancels the run while the workers are busy.
+    const std::string script = outDir_ / "pipe.sh";
+    test::WriteFile(script, "trap '' PIPE\ncd '" + dir_.path() + "'\ntimeout 60 '" VERBALINT_SCAN_BINARY
+                            "' -n many many many 2>'" + (outDir_ / "err") + "' | head -1 >/dev/null\nexit ${PIPESTATUS[0]}\n");
+    const int raw = std::system(("bash '" + script + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << "124 means it never stopped";
+    // After the warnings of the files written before the output broke.
+    const std::string err = test::ReadFile(outDir_ / "err");
+    const std::string broken = "verbalint-scan: standard output: " + std::string(std::strerror(EPIPE)) + "\n";
+    EXPECT_TRUE(err.size() >= broken.size() && err.compare(err.size() - broken.size(), broken.size(), broken) == 0)
+        << err;
+}
+
 }  // namespace
 }  // namespace verbalint
