@@ -1348,6 +1348,16 @@ TEST_F(Cli, ManySmallFilesOnAllWorkersAsOnOne)
         EXPECT_TRUE(many.out == one.out) << "output differs from the one-worker run";
         EXPECT_EQ(many.err, one.err);
     }
+    // So does a report, made at one time: files with as many results as
+    // each other are tallied by whichever worker took them.
+    const std::string report = outDir_ / "r.html";
+    const auto reportOf = [&](const std::string& prefix) {
+        run("SOURCE_DATE_EPOCH=1700000000 " + prefix, "--report '" + report + "' many");
+        return test::ReadFile(report);
+    };
+    const std::string oneReport = reportOf("taskset -c 0 ");
+    EXPECT_NE(oneReport.find("0897.txt"), std::string::npos);
+    EXPECT_TRUE(reportOf("") == oneReport) << "the report differs from the one-worker run";
 
     // A broken output cancels the run while the workers are busy.
     const std::string script = outDir_ / "pipe.sh";

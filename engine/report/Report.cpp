@@ -550,8 +550,9 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
     std::stable_sort(categories.begin(), categories.end(), byCount);
     std::stable_sort(words.begin(), words.end(), byCount);
     std::vector<std::pair<std::string, std::uint64_t>> files = tally.files_;
-    std::stable_sort(files.begin(), files.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Files are tallied by whichever worker checked them: their names
+    // break ties, so that a report does not change from run to run.
+    std::sort(files.begin(), files.end(), byCount);
 
     std::string out;
     if (tally.files_.empty()) {
