@@ -468,7 +468,7 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
     if (page) switched = page->settings();
     switched.supplement = switched.supplement || o.supplement;
     for (const std::string& id : o.platforms) switched.platforms.push_back(id);
-    const std::size_t builtIn = lists.Setup().entries.size();
+    const std::size_t builtIn = lists.entryCount();
     window::AddSwitchedLists(switched, lists);
 
     std::vector<std::string> savedLists;
@@ -476,13 +476,12 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
     const std::string allowedLabel = "\xE5\x85\x81\xE8\xAE\xB8\xE7\x9F\xAD\xE8\xAF\xAD ";  // 允许短语
     // Adds a list by add, noting its name and how many entries or phrases it brought.
     const auto counted = [&](const std::string& label, const std::string& name, auto&& add) {
-        const CheckSetup before = lists.Setup();
+        const std::size_t entriesBefore = lists.entryCount();
+        const std::size_t allowedBefore = lists.allowedCount();
         add();
-        const CheckSetup after = lists.Setup();
         const bool words = &label == &wordsLabel;
-        const std::size_t n = words ? after.entries.size() - before.entries.size()
-                                    : after.allowed.size() - before.allowed.size();
-        if (!words) used.anyAllowed = used.anyAllowed || !after.allowed.empty();
+        const std::size_t n = words ? lists.entryCount() - entriesBefore : lists.allowedCount() - allowedBefore;
+        if (!words) used.anyAllowed = used.anyAllowed || lists.allowedCount() != 0;
         used.described.push_back(label + console.NameToUtf8(name) + "\xEF\xBC\x88" + std::to_string(n) + kEntries);  // （
     };
     if (!o.noBuiltIn) {
@@ -547,7 +546,7 @@ bool ReadLists(const Options& o, ListSetup& lists, Console& console, ListsUsed& 
         write(error, saved(error) ? "warning: " : "");
         ok = ok && saved(error);
     }
-    if (ok && lists.Setup().entries.empty()) {
+    if (ok && lists.entryCount() == 0) {
         console.WriteError(std::string(kProgram) + ": --no-builtin leaves no words to check\n");
         return false;
     }

@@ -90,6 +90,9 @@ public:
 
     // The setup so far, for inputs in codePage (empty: the system's).
     CheckSetup Setup(std::string codePage = {}) const;
+    // How many entries and allowed phrases it holds, without a copy of it.
+    std::size_t entryCount() const { return setup_.entries.size(); }
+    std::size_t allowedCount() const { return setup_.allowed.size(); }
 
 private:
     // Appends entries of a built-in list named name, leaving out any whose
