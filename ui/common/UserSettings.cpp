@@ -2,7 +2,6 @@
 
 #include "ScanError.h"
 #include "SettingsFiles.h"
-#include "Utf8.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -77,23 +76,6 @@ std::vector<LineProblem> ProblemsOf(const UserSettings& settings)
         }
     }
     return out;
-}
-
-// Bytes of text that are not well-formed UTF-8: those a box shows as U+FFFD.
-std::uint64_t IllFormedBytes(std::string_view text)
-{
-    std::uint64_t count = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while ((p = FindIllFormedUtf8(p, end)) != end) {
-        std::size_t subpart = 1;
-        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end),
-                       &subpart);
-        if (subpart == 0) subpart = 1;
-        count += subpart;
-        p += subpart;
-    }
-    return count;
 }
 
 // Threads of the pages still at work, across the process, so that the
@@ -503,12 +485,9 @@ std::string SettingsPage::ImportList(const std::string& path, std::string& text,
     try {
         DecodeReport report;
         text = WithLfBreaks(ReadListFile(path, {}, &report));
-        // UTF-8 keeps its bytes as they are, bad ones too: count them here.
-        std::uint64_t undecodable = report.undecodableBytes;
-        if (undecodable == 0) undecodable = IllFormedBytes(text);
         if (warning != nullptr) {
             warning->clear();
-            if (undecodable != 0) *warning = ImportUndecodedText(undecodable, report.encoding);
+            if (report.undecodableBytes != 0) *warning = ImportUndecodedText(report.undecodableBytes, report.encoding);
         }
         return {};
     } catch (const ScanError& e) {
