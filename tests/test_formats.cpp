@@ -538,5 +538,35 @@ TEST(Documents, DocumentsThroughPipesAreRefusedWithoutWaiting)
     }
 }
 #endif
+
+// A signature is matched in full, its NUL bytes included: text that merely
+// starts as one does ("MM", "II*") is text.
+TEST(Documents, TextThatStartsLikeASignatureIsText)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "in");
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string out;  // empty: refused as a TIFF image
+    } cases[] = {
+        {"mm.txt", "MM首选\n", R("1", "首选", kAbsolute, "MM首选")},
+        {"ii.txt", "II*首选\n", R("1", "首选", kAbsolute, "II*首选")},
+        {"be.tif", std::string("MM\0*", 4) + std::string(40, '\0'), ""},
+        {"le.tif", std::string("II*\0", 4) + std::string(40, '\0'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / ("in/" + c.name), c.bytes);
+        const Outcome run = Scan(dir / "in", "--encoding UTF-8 -n " + c.name);
+        EXPECT_EQ(run.out, c.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err.rfind("verbalint-scan: " + c.name + ": not text but a TIFF image", 0), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+        }
+    }
+}
 }  // namespace
 }  // namespace verbalint

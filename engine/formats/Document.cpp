@@ -40,8 +40,9 @@ const char* BinarySignature(std::string_view head)
         {"\xFF\xD8\xFF", "a JPEG image"},
         {"GIF87a", "a GIF image"},
         {"GIF89a", "a GIF image"},
-        {"II*\0", "a TIFF image"},
-        {"MM\0*", "a TIFF image"},
+        // With their NUL bytes: a text file may well start "MM" or "II*".
+        {std::string_view("II*\0", 4), "a TIFF image"},
+        {std::string_view("MM\0*", 4), "a TIFF image"},
         {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
         {"Rar!\x1A\x07", "a RAR archive"},
         {"\x1F\x8B\x08", "a gzip archive"},
