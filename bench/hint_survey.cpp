@@ -4,6 +4,7 @@
 // --sample N also prints N hinted results of each rule, spread over the
 // corpus, for reading by eye; --supplement checks the supplement list too.
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
 #include "UserLists.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         for (const char* name : {"waimai_10k.csv", "ChnSentiCorp_htl_all.csv"}) {
             const std::string path = corpus + "/" + name;
             std::uint64_t lastLine = 0;
-            checker.CheckFile(path, [&](const verbalint::ScanResult& result) {
+            verbalint::CheckFile(checker, path, [&](const verbalint::ScanResult& result) {
                 lastLine = result.lineNumber;
                 ++results;
                 auto& entry = byEntry[std::string(result.entry)];

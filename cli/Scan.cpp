@@ -2,6 +2,7 @@
 
 #include "ByteSource.h"
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "CodePage.h"
 #include "Console.h"
 #include "Format.h"
@@ -307,7 +308,7 @@ public:
         try {
             if (standardInput) {
                 const std::unique_ptr<ByteSource> source = StandardInputSource();
-                checker_.CheckStream(*source, kStandardInputName, sink, options);
+                verbalint::CheckStream(checker_, *source, kStandardInputName, sink, options);
             } else {
                 CheckFile(job.input, sink, options);
             }
@@ -356,7 +357,7 @@ private:
         std::string error;
         const int fd = OpenInput(input, error, [this](const std::error_code& ec) { return console_.ErrorText(ec); });
         if (fd < 0 && error.empty()) {
-            checker_.CheckFile(input.path, sink, options);
+            verbalint::CheckFile(checker_, input.path, sink, options);
             return;
         }
         if (fd < 0) throw ScanError(ScanError::Kind::Open, input.path, error);
@@ -365,7 +366,7 @@ private:
             ~Closer() { CloseInput(fd); }
         } closer{fd};
         const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
-        checker_.CheckFile(*source, input.path, sink, options);
+        verbalint::CheckFile(checker_, *source, input.path, sink, options);
     }
 
     // An entry's severity, looked up once per entry.

@@ -57,4 +57,9 @@ std::unique_ptr<ByteSource> DescriptorByteSource(int fd);
 // Bytes in memory, which must outlive the source.
 std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
 
+// A source that gives head's bytes and then the rest of rest, from which
+// head was read: what was read to tell an input's kind or encoding is not
+// lost. Reading again reaches back into rest.
+std::unique_ptr<ByteSource> ReplaySource(std::string head, ByteSource& rest);
+
 }  // namespace verbalint

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -75,6 +76,10 @@ struct CheckOptions {
     // When set, filled with the encoding the input was read in and the
     // number of bytes that did not decode in it.
     DecodeReport* decodeReport = nullptr;
+    // The optional readers turned on, by the option their row of the table
+    // of readers names (formats::Reader::option): a costly reader reads
+    // only when asked to.
+    std::vector<std::string> readers;
 };
 
 }  // namespace verbalint

@@ -8,7 +8,6 @@
 #include "ScanBuffers.h"
 #include "StreamScan.h"
 #include "formats/Decode.h"
-#include "formats/Document.h"
 
 #include <algorithm>
 #include <map>
@@ -49,7 +48,7 @@ struct Checker::Compiled : CompiledCheck {
 };
 
 struct Checker::Buffers : ScanBuffers {
-    std::unique_ptr<Checker> documents;  // checks documents' text, in UTF-8
+    std::unique_ptr<Checker> utf8;  // checks documents' text, in UTF-8
     // The check the decoders were cloned from.
     const CompiledCheck* decodersOf = nullptr;
 };
@@ -72,13 +71,6 @@ private:
     ScanBuffers& buffers_;
     std::size_t limit_;
 };
-
-[[noreturn]] void RefuseZipStream(const std::string& name)
-{
-    throw ScanError(ScanError::Kind::Format, name,
-                    "a ZIP archive, such as a Word or Excel document (.docx, .xlsx), which cannot be read "
-                    "from a stream: give the file's name instead");
-}
 
 }  // namespace
 
@@ -123,47 +115,18 @@ bool Checker::UsesHelperThread(std::uint64_t inputSize) const
     return compiled_->inPieces && inputSize >= kTwoThreadPieceMin;
 }
 
-void Checker::CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options)
+Checker& Checker::Utf8Checker()
 {
-    const std::unique_ptr<ByteSource> source = OpenFileSource(path);
-    CheckFile(*source, path, sink, options);
-}
-
-void Checker::CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
-                        const CheckOptions& options)
-{
-    formats::Sniffed sniffed = formats::SniffFile(source, path, compiled_->page.name, Detects());
-    if (sniffed.kind == formats::FileKind::Text) {
-        CheckText(std::move(sniffed.head), source, path, sink, options);
-        return;
-    }
-    // A document is read again by its name, out of order: a FIFO or another
-    // stream would wait for a writer that has gone, or give other bytes.
-    if ((sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) &&
-        !source.CanReadAgain()) {
-        RefuseZipStream(path);
-    }
-    if (!buffers_->documents) {
+    if (!buffers_->utf8) {
         const Compiled& check = *compiled_;
         std::shared_ptr<const Compiled> utf8 = compiled_;
         if (check.page.kind != CodePageKind::kUtf8) {
             check.Utf8();
             utf8 = check.utf8;
         }
-        buffers_->documents.reset(new Checker(std::move(utf8), readSize_));
+        buffers_->utf8.reset(new Checker(std::move(utf8), readSize_));
     }
-    formats::CheckDocument(sniffed, source, path, *buffers_->documents, compiled_->page.name, sink, options,
-                           Detects());
-}
-
-void Checker::CheckStream(ByteSource& source, const std::string& name, const RecordSink& sink,
-                          const CheckOptions& options)
-{
-    // Binary files, legacy and encrypted Office files are refused as when
-    // named; CSV and HTML, known by a name's extension, are read as text.
-    formats::Sniffed sniffed = formats::SniffFile(source, name, compiled_->page.name, Detects());
-    if (sniffed.kind == formats::FileKind::Docx || sniffed.kind == formats::FileKind::Xlsx) RefuseZipStream(name);
-    CheckText(std::move(sniffed.head), source, name, sink, options);
+    return *buffers_->utf8;
 }
 
 void Checker::CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
@@ -173,7 +136,7 @@ void Checker::CheckBytes(std::string_view bytes, const std::string& name, const 
     CheckSource(*source, name, sink, options);
 }
 
-bool Checker::Detects() const
+bool Checker::DetectsEncoding() const
 {
     return compiled_->encoding == EncodingChoice::kDetect;
 }
@@ -181,7 +144,7 @@ bool Checker::Detects() const
 void Checker::CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
                           const CheckOptions& options)
 {
-    if (!Detects()) {
+    if (!DetectsEncoding()) {
         CheckText(*compiled_, source, name, sink, options, 0, false);
         return;
     }
@@ -194,14 +157,14 @@ void Checker::CheckSource(ByteSource& source, const std::string& name, const Rec
         have += r.bytes;
     }
     head.resize(have);
-    CheckText(std::move(head), source, name, sink, options);
+    CheckSource(std::move(head), source, name, sink, options);
 }
 
-void Checker::CheckText(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
-                        const CheckOptions& options)
+void Checker::CheckSource(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
+                          const CheckOptions& options)
 {
-    if (!Detects()) {
-        const std::unique_ptr<ByteSource> text = formats::ReplaySource(std::move(head), rest);
+    if (!DetectsEncoding()) {
+        const std::unique_ptr<ByteSource> text = ReplaySource(std::move(head), rest);
         CheckText(*compiled_, *text, name, sink, options, 0, false);
         return;
     }
@@ -223,7 +186,7 @@ void Checker::CheckText(std::string head, ByteSource& rest, const std::string& n
     // A UTF-8 mark is left to the scan, which skips it; another one is taken
     // off here, and the offsets of lines count from after it.
     const std::size_t skip = check.page.kind == CodePageKind::kUtf8 ? 0 : found.mark;
-    const std::unique_ptr<ByteSource> text = formats::ReplaySource(head.substr(skip), rest);
+    const std::unique_ptr<ByteSource> text = ReplaySource(head.substr(skip), rest);
     std::string().swap(head);
     CheckText(check, *text, name, sink, options, skip, found.detected);
 }

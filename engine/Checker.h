@@ -44,36 +44,32 @@ public:
     // Another Checker for another thread, sharing what was compiled.
     Checker Clone() const;
 
-    // Checks the file at path. Throws ScanError of kind Open before any
-    // result when it cannot be opened for reading or is not a regular file,
-    // and of kind Read after the results of everything read before a read
-    // failed. A sink that returns SinkAction::Stop ends the check there,
-    // quietly. Errors thrown by the sink pass through; the file is closed on
-    // every way out.
-    void CheckFile(const std::string& path, const RecordSink& sink, const CheckOptions& options = {});
-
-    // The same for the file at path, already open as source (which stays
-    // open): its first bytes tell a document from text as CheckFile does; a
-    // Word or Excel document is then opened again by its path.
-    void CheckFile(ByteSource& source, const std::string& path, const RecordSink& sink,
-                   const CheckOptions& options = {});
-
-    // The same for an input that is already open (standard input, say), which
-    // stays open; name only labels errors.
+    // Checks source, open (standard input, say, or a file) and left open,
+    // as text; name only labels errors. Throws ScanError of kind Read after
+    // the results of everything read before a read failed. A sink that
+    // returns SinkAction::Stop ends the check there, quietly. Errors thrown
+    // by the sink pass through. A file that may be a document is checked
+    // through the table of readers instead (CheckFile in formats/Readers.h).
     void CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,
                      const CheckOptions& options = {});
 
-    // The same for a stream such as standard input, which can only be read
-    // once from start to end: its first bytes tell text from what is not,
-    // as CheckFile does, and a Word or Excel document (a ZIP archive, read
-    // out of order) or any other file that is not text is refused with a
-    // ScanError of kind Format rather than read as text.
-    void CheckStream(ByteSource& source, const std::string& name, const RecordSink& sink,
+    // The same for text whose first bytes, head, were already taken from
+    // rest (to tell what it is): they count as its start.
+    void CheckSource(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
                      const CheckOptions& options = {});
 
     // The same for bytes in memory.
     void CheckBytes(std::string_view bytes, const std::string& name, const RecordSink& sink,
                     const CheckOptions& options = {});
+
+    // A Checker of the same words for UTF-8 text, with buffers of its own:
+    // what a document's text is turned into. Made on first use and kept
+    // with this one, for its thread.
+    Checker& Utf8Checker();
+
+    // True when each input's encoding is told from the input, as when no
+    // encoding was given.
+    bool DetectsEncoding() const;
 
     const std::vector<std::string>& entries() const;
     // The code page inputs are decoded in, as resolved at construction.
@@ -92,11 +88,6 @@ private:
     struct Buffers;
     Checker(std::shared_ptr<const Compiled> compiled, std::size_t readSize);
 
-    // True when each input's encoding is told from the input.
-    bool Detects() const;
-    // Checks text whose first bytes, head, were taken from rest.
-    void CheckText(std::string head, ByteSource& rest, const std::string& name, const RecordSink& sink,
-                   const CheckOptions& options);
     // Checks source as text with check, whose code page it is in; skipped
     // bytes of a mark were taken off its start.
     void CheckText(const CompiledCheck& check, ByteSource& source, const std::string& name,

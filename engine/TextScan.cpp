@@ -3,6 +3,7 @@
 #include "ByteBuffer.h"
 #include "ByteSource.h"
 #include "Checker.h"
+#include "formats/Readers.h"
 
 #include <cstring>
 
@@ -76,7 +77,7 @@ void ScanTextFile(const std::string& path, const std::vector<std::string>& entri
     // The code page is checked before the file is touched.
     Checker checker = MakeChecker(path, entries, options);
     ByteBuffer line;
-    checker.CheckFile(path, LineSink(sink, line), ToCheckOptions(options));
+    verbalint::CheckFile(checker, path, LineSink(sink, line), ToCheckOptions(options));
 }
 
 void ScanFileDescriptor(int fd, const std::string& name, const std::vector<std::string>& entries,

@@ -3,6 +3,7 @@
 // listing lines and on the review corpus, the longest-only option, and the
 // advice of a shop's own words.
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "Knowledge.h"
 #include "Supplement.h"
 #include "TestSupport.h"
@@ -744,7 +745,7 @@ TEST(Platforms, SteeringIsFoundAndPaymentIsNot)
     // to add someone on WeChat, the steering the rule is about.
     std::map<std::string, int> inCorpus;
     for (const char* file : {"ChnSentiCorp_htl_all.csv", "waimai_10k.csv"}) {
-        checker.CheckFile(test::CorpusDir() + "/" + file, [&inCorpus](const ScanResult& r) {
+        verbalint::CheckFile(checker, test::CorpusDir() + "/" + file, [&inCorpus](const ScanResult& r) {
             if (r.list == "xiaohongshu") ++inCorpus[std::string(r.word)];
         });
     }
@@ -769,7 +770,7 @@ TEST(Supplement, ReviewCorpusGivesOnlyTheAcceptedResults)
         SCOPED_TRACE(file);
         std::map<std::string, int> found;
         Checker checker(WithSupplement());
-        checker.CheckFile(test::CorpusDir() + "/" + file, [&found](const ScanResult& r) {
+        verbalint::CheckFile(checker, test::CorpusDir() + "/" + file, [&found](const ScanResult& r) {
             if (r.list == kSupplementListName) ++found[std::string(r.word)];
         });
         EXPECT_EQ(found, expected);

@@ -1,6 +1,7 @@
 // The fast search against the plainest reading of the rule: split the text
 // into lines, and for each line and each entry in order look for the word.
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "TestSupport.h"
 #include "Utf8.h"
 
@@ -198,7 +199,7 @@ TEST_F(CrossCheck, LargeInputOnTwoThreads)
         test::WriteFile(path, gbk ? test::ToGbk(text) : text);
         Checker checker(BuiltInEntries(), codePage);
         std::vector<Placed> got;
-        checker.CheckFile(path, [&](const ScanResult& r) {
+        verbalint::CheckFile(checker, path, [&](const ScanResult& r) {
             got.push_back({r.lineNumber, r.lineOffset, MakeResultLine(r)});
         });
         EXPECT_EQ(got, PlacedReference(text, gbk)) << codePage;

@@ -3,6 +3,7 @@
 // text file, a table and a page; and the bytes that did not decode counted.
 #include "ByteSource.h"
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "CodePage.h"
 #include "DecodeReport.h"
 #include "ScanError.h"
@@ -76,7 +77,7 @@ Checked CheckPath(Checker& checker, const std::string& path)
     Checked out;
     CheckOptions options;
     options.decodeReport = &out.report;
-    checker.CheckFile(path, Collect(out.records), options);
+    verbalint::CheckFile(checker, path, Collect(out.records), options);
     return out;
 }
 
@@ -314,7 +315,7 @@ TEST(Encoding, StreamsAndBytesAreToldToo)
         EXPECT_TRUE(report.detected);
         const std::unique_ptr<ByteSource> source = MemorySource(bytes);
         std::vector<std::string> streamed;
-        checker.CheckStream(*source, "-", Collect(streamed), options);
+        verbalint::CheckStream(checker, *source, "-", Collect(streamed), options);
         EXPECT_EQ(streamed, records);
     }
 }

@@ -3,6 +3,7 @@
 // on every platform; tests/test_scan_posix.cpp has what needs POSIX.
 #include "ByteSource.h"
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "CodePage.h"
 #include "CodePageTable.h"
 #include "TestSupport.h"
@@ -426,7 +427,7 @@ TEST(Checker, ReuseAfterFailuresGivesWhatAFreshOneGives)
                                                 }),
                              std::runtime_error);
 
-                EXPECT_THROW(checker.CheckFile("/nonexistent/verbalint/file.txt", [](const ScanResult&) {}), ScanError);
+                EXPECT_THROW(verbalint::CheckFile(checker, "/nonexistent/verbalint/file.txt", [](const ScanResult&) {}), ScanError);
 
                 EXPECT_EQ(Records(checker, c.bytes), c.Want()) << c.name << ", reads of " << readSize;
             }
@@ -592,7 +593,7 @@ TEST(Checker, LongLineIsReadAgainFromItsFile)
     ASSERT_EQ(want.records.size(), 2u);
     Checker small(BuiltInEntries(), "UTF-8", 4096);
     test::Collected got;
-    small.CheckFile(path, got.Sink());
+    verbalint::CheckFile(small, path, got.Sink());
     EXPECT_EQ(got.records, want.records);
 }
 

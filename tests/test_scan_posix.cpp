@@ -2,6 +2,7 @@
 // permissions, failing reads through /proc, locales built with localedef.
 #include "ByteSource.h"
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "CodePage.h"
 #include "TestSupport.h"
 #include "Utf8.h"
@@ -152,7 +153,7 @@ TEST(Checker, LongLineIsReadAgainFromADescriptorOrNotAtAll)
     ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
     test::Collected fromFd;
     const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
-    small.CheckStream(*source, "fd", fromFd.Sink());
+    verbalint::CheckStream(small, *source, "fd", fromFd.Sink());
     EXPECT_EQ(fromFd.records, tail.records);
     ::close(fd);
 
@@ -164,7 +165,7 @@ TEST(Checker, LongLineIsReadAgainFromADescriptorOrNotAtAll)
     };
     test::Collected shrunk;
     try {
-        small.CheckFile(path, shrunk.Sink(), options);
+        verbalint::CheckFile(small, path, shrunk.Sink(), options);
         ADD_FAILURE() << "a file cut short passed";
     } catch (const ScanError& e) {
         EXPECT_EQ(e.kind(), ScanError::Kind::Read);
@@ -181,7 +182,7 @@ TEST(Checker, LongLineIsReadAgainFromADescriptorOrNotAtAll)
     options.lineHeads = true;
     std::vector<bool> headsRead;
     try {
-        small.CheckFile(
+        verbalint::CheckFile(small, 
             path,
             [&](const ScanResult& r) {
                 if (r.head == nullptr) return SinkAction::Continue;

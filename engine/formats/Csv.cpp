@@ -1,8 +1,7 @@
-#include "Readers.h"
-
+// CSV and TSV tables: each cell a unit, named by its row and column.
 #include "Decode.h"
-#include "Document.h"
 #include "Html.h"
+#include "Reader.h"
 #include "ScanError.h"
 #include "Utf8.h"
 
@@ -293,8 +292,11 @@ std::string ChooseEncoding(std::string_view head, std::size_t& mark,
     return codePage;
 }
 
-}  // namespace
-
+// A CSV or TSV table read from source. When the file has no byte-order mark
+// and reopen is set, the whole file is first read once through reopen to
+// tell UTF-8 from codePage; with detect, its first bytes tell its encoding
+// as a text file's do. report, when set, gets the encoding used and the
+// bytes that did not decode.
 void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>()>& reopen,
              const std::string& name, const std::string& codePage, bool tabByDefault, UnitChecker& units,
              bool detect, DecodeReport* report)
@@ -319,49 +321,38 @@ void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>
     parser.Finish();
 }
 
-void ReadHtml(ByteSource& source, const std::string& name, const std::string& codePage, UnitChecker& units,
-              bool detect, DecodeReport* report)
+// A table's separator is told from its first lines; a tie goes to a comma
+// in a .csv and a tab in a .tsv.
+template <bool tabByDefault>
+void ReadTable(const ReadContext& context, UnitChecker& units)
 {
-    std::string bytes;
-    std::string buffer(std::size_t{256} << 10, '\0');
-    for (;;) {
-        const ByteSource::ReadResult r = source.Read(buffer.data(), buffer.size());
-        if (r.failed) throw ScanError(ScanError::Kind::Read, name, "read failed: " + r.error);
-        if (r.bytes == 0) break;
-        bytes.append(buffer.data(), r.bytes);
-    }
-    std::size_t mark = 0;
-    std::string encoding = EncodingOfMark(bytes, mark);
-    bool detected = true;
-    if (detect) {
-        // The page is held whole, so all of it tells; a declared charset
-        // counts where no mark says otherwise.
-        const DetectedEncoding found = DetectEncoding(bytes, true, codePage);
-        encoding = found.name;
-        mark = found.mark;
-        detected = found.detected;
-        if (mark == 0) {
-            const std::string declared = DeclaredCharset(std::string_view(bytes).substr(0, kDetectHead));
-            if (!declared.empty()) {
-                encoding = declared;
-                detected = true;
-            }
-        }
-    } else if (encoding.empty()) {
-        encoding = IsValidUtf8(bytes) ? "UTF-8" : codePage;
-    }
-    std::string text;
-    std::uint64_t undecodable = 0;
-    const std::unique_ptr<ByteSource> memory = MemorySource(std::string_view(bytes).substr(mark));
-    DecodeStream(*memory, name, encoding, 0, [&](std::string_view piece) { text += piece; }, &undecodable);
-    if (report != nullptr) *report = DecodeReport{encoding, detected, undecodable};
-    std::string().swap(bytes);
-    UnitLocation location;
-    ForEachHtmlBlock(text, [&](std::string_view block) {
-        ++location.block;
-        location.text = "第 " + std::to_string(location.block) + " 块";
-        units.Add(block, location);
-    });
+    ReadCsv(context.source, [&context] { return context.Reopen(); }, context.path, context.codePage, tabByDefault,
+            units, context.detect, context.options.decodeReport);
 }
+
+constexpr std::string_view kCsvExtensions[] = {"csv"};
+constexpr std::string_view kCsvListed[] = {".csv"};
+constexpr std::string_view kTsvExtensions[] = {"tsv"};
+constexpr std::string_view kTsvListed[] = {".tsv"};
+
+}  // namespace
+
+extern const Reader kCsv;
+constinit const Reader kCsv{
+    .name = "a CSV table",
+    .extensions = kCsvExtensions,
+    .listedAs = kCsvListed,
+    .readsMark = true,
+    .read = ReadTable<false>,
+};
+
+extern const Reader kTsv;
+constinit const Reader kTsv{
+    .name = "a TSV table",
+    .extensions = kTsvExtensions,
+    .listedAs = kTsvListed,
+    .readsMark = true,
+    .read = ReadTable<true>,
+};
 
 }  // namespace verbalint::formats

@@ -1,7 +1,8 @@
-#include "Readers.h"
+#include "Ooxml.h"
 
 #include "Ascii.h"
 #include "Decode.h"
+#include "Reader.h"
 #include "ScanError.h"
 #include "Utf8.h"
 #include "Xml.h"
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace verbalint::formats {
+
+extern const Reader kHtml;  // HtmlPage.cpp: embedded HTML is read as a page is
+
 namespace {
 
 bool IsWordNamespace(std::string_view uri)
@@ -267,7 +271,10 @@ void ReadChunks(ZipArchive& zip, const std::string& name, const std::string& par
             const std::unique_ptr<ByteSource> source = MemorySource(bytes);
             units.SetLabelPrefix(chunkLabel + "，");
             try {
-                ReadHtml(*source, name, codePage, units);
+                // Read as a page is, in the document's code page; the
+                // document as a whole is reported as UTF-8.
+                const CheckOptions options;
+                kHtml.read(ReadContext{name, *source, codePage, false, options}, units);
             } catch (...) {
                 units.SetLabelPrefix({});
                 throw;

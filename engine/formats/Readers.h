@@ -1,72 +1,64 @@
-// The readers of each kind of document, each turning it into text units.
+// Checking a file of any kind: the table of readers tells from its first
+// bytes and its name how to read it. What no row claims is text, which the
+// Checker reads as it is; a document's reader turns it into text units that
+// a Checker of UTF-8 text checks. The Checker knows none of this.
 #pragma once
 
-#include "DecodeReport.h"
-#include "Units.h"
-#include "Zip.h"
+#include "ByteSource.h"
+#include "CheckOptions.h"
+#include "Reader.h"
 
-#include <functional>
-#include <memory>
+#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace verbalint {
-class ByteSource;
-}
 
-namespace verbalint::formats {
+class Checker;
 
-// One relationship of a package's part: what it is (the last segment of
-// its type, "officeDocument", "worksheet"..., so that the transitional and
-// strict forms agree) and the part it targets.
-struct Relationship {
-    std::string id;
-    std::string type;
-    std::string part;  // a part name, resolved against the source's folder
+// Checks the file at path with checker. Throws ScanError of kind Open
+// before any result when it cannot be opened for reading or is not a
+// regular file; of kind Format when it is refused (not text, a damaged or
+// legacy document, NUL bytes in what should be text); and of kind Read
+// after the results of everything read before a read failed. A sink that
+// returns SinkAction::Stop ends the check there, quietly. Errors thrown by
+// the sink pass through; the file is closed on every way out.
+void CheckFile(Checker& checker, const std::string& path, const RecordSink& sink, const CheckOptions& options = {});
+
+// The same for the file at path, already open as source (which stays
+// open). A format read out of order (a Word or Excel document) is opened
+// again by its path, and refused at once when source cannot be read again
+// (a FIFO would wait for a writer that has gone, or give other bytes).
+void CheckFile(Checker& checker, ByteSource& source, const std::string& path, const RecordSink& sink,
+               const CheckOptions& options = {});
+
+// The same for a stream such as standard input, which can only be read once
+// from start to end and whose name only labels it: its first bytes tell
+// text from what is not, as for a file, and a format read out of order (a
+// ZIP archive) or any other file that is not text is refused with a
+// ScanError of kind Format rather than read as text. Formats known by a
+// name's extension (CSV, HTML) are read as text.
+void CheckStream(Checker& checker, ByteSource& source, const std::string& name, const RecordSink& sink,
+                 const CheckOptions& options = {});
+
+namespace formats {
+
+// The rows of the table, in the order their signatures are tried.
+std::span<const Reader* const> Readers();
+
+// The row that reads an input whose first bytes are head (all of it when
+// shorter than 16 KiB) and whose name is path, or null for text. Throws
+// ScanError of kind Format for what is refused: a row's signature whose
+// reader is absent or not turned on, an extension of a row known by its
+// signature without that signature, and NUL bytes in what should be text
+// (unless codePage is UTF-16 or UTF-32, the input is UTF-16 or UTF-32 by
+// its byte-order mark and its row reads one, or, with detect, by the
+// pattern of its NUL bytes). byName tells a row known by its name.
+struct Recognised {
+    const Reader* reader = nullptr;
+    bool byName = false;
 };
+Recognised Recognise(std::string_view head, const std::string& path, const std::string& codePage, bool detect,
+                     const CheckOptions& options);
 
-struct Relationships {
-    bool present = false;  // the source has a relationships part
-    std::vector<Relationship> list;  // in their order, external targets left out
-
-    // The first of that type, or null.
-    const Relationship* Find(std::string_view type) const;
-    // The one with that id, or null.
-    const Relationship* WithId(std::string_view id) const;
-};
-
-// The relationships of part, read from its relationships part
-// ("word/_rels/document.xml.rels"; "_rels/.rels" for the package itself,
-// whose part is empty).
-Relationships ReadRelationships(ZipArchive& zip, const std::string& name, const std::string& part);
-
-// The content type [Content_Types].xml gives part, or empty.
-std::string ContentTypeOf(ZipArchive& zip, const std::string& name, const std::string& part);
-
-// A Word document whose main part is mainPart: the body's paragraphs and
-// table cells, the content it embeds (w:altChunk, HTML or plain text), then
-// the headers, footers, footnotes and endnotes. codePage is for embedded
-// content that is not UTF-8.
-void ReadDocx(ZipArchive& zip, const std::string& name, const std::string& mainPart, const std::string& codePage,
-              UnitChecker& units);
-
-// A workbook whose main part is workbookPart: every cell holding text,
-// sheet by sheet in the workbook's order, hidden sheets too.
-void ReadXlsx(ZipArchive& zip, const std::string& name, const std::string& workbookPart, UnitChecker& units);
-
-// A CSV or TSV table read from source. When the file has no byte-order mark
-// and reopen is set, the whole file is first read once through reopen to
-// tell UTF-8 from codePage; with detect, its first bytes tell its encoding
-// as a text file's do. report, when set, gets the encoding used and the
-// bytes that did not decode.
-void ReadCsv(ByteSource& source, const std::function<std::unique_ptr<ByteSource>()>& reopen,
-             const std::string& name, const std::string& codePage, bool tabByDefault, UnitChecker& units,
-             bool detect = false, DecodeReport* report = nullptr);
-
-// An HTML page, read whole; with detect, a charset it declares counts where
-// no byte-order mark says otherwise.
-void ReadHtml(ByteSource& source, const std::string& name, const std::string& codePage, UnitChecker& units,
-              bool detect = false, DecodeReport* report = nullptr);
-
-}  // namespace verbalint::formats
+}  // namespace formats
+}  // namespace verbalint

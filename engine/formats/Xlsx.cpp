@@ -1,4 +1,4 @@
-#include "Readers.h"
+#include "Ooxml.h"
 
 #include "Html.h"
 #include "ScanError.h"

@@ -11,6 +11,7 @@
 // and must throw nothing but ScanError; every result must carry its
 // location. tests/fuzz/documents-seeds holds inputs of both forms.
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "ScanError.h"
 #include "ScanResult.h"
 #include "WordList.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static verbalint::Checker gbk(verbalint::BuiltInEntries(), "GBK");
     verbalint::Checker& checker = (data[0] & 0x20) != 0 ? gbk : utf8;
     try {
-        checker.CheckFile(path, [&](const verbalint::ScanResult& r) {
+        verbalint::CheckFile(checker, path, [&](const verbalint::ScanResult& r) {
             if (r.location == nullptr) Fail("a document's result without its location");
             if (r.lineNumber == 0) Fail("a result on line 0");
             return verbalint::SinkAction::Continue;

@@ -1,6 +1,7 @@
 #include "CheckSession.h"
 
 #include "Checker.h"
+#include "formats/Readers.h"
 #include "Knowledge.h"
 #include "SystemError.h"
 
@@ -218,7 +219,7 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
             severities.reserve(entries.size());
             for (const std::string& entry : entries) severities.push_back(AdviceFor(entry).severity);
             HintFinder hints;
-            checker.CheckFile(path, [&](const ScanResult& result) {
+            verbalint::CheckFile(checker, path, [&](const ScanResult& result) {
                 if (batch.empty()) batchStart = std::chrono::steady_clock::now();
                 batch.push_back(ToRecord(result));
                 ResultRecord& record = batch.back();
