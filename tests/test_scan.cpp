@@ -682,5 +682,26 @@ TEST(Utf8, FirstIllFormedByteMatchesACharacterByCharacterWalk)
         ASSERT_EQ(IsValidUtf8(s), reference(s) == s.size());
     }
 }
+
+// A row that another row shadows, or whose extension is written so that no
+// file's name matches it, would never read anything.
+TEST(Readers, EachExtensionHasOneRowAndIsMatchable)
+{
+    std::vector<std::string_view> seen;
+    for (const formats::Reader* row : formats::Readers()) {
+        SCOPED_TRACE(std::string(row->name));
+        EXPECT_FALSE(row->name.empty());
+        if (row->read == nullptr) {
+            EXPECT_TRUE(row->extensions.empty()) << "a refused format goes by its signature";
+        }
+        for (const std::string_view extension : row->extensions) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), extension), 0) << extension;
+            seen.push_back(extension);
+            EXPECT_TRUE(std::all_of(extension.begin(), extension.end(), [](char c) {
+                return c != '.' && c != '/' && c != '\\' && !(c >= 'A' && c <= 'Z');
+            })) << extension;
+        }
+    }
+}
 }  // namespace
 }  // namespace verbalint
