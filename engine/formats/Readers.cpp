@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace verbalint::formats {
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr std::size_t kHead = std::size_t{16} << 10;
 
-// Formats known only to be refused, by a signature at their start.
+// A literal's bytes, as a template argument.
 template <std::size_t N>
 struct Magic {
     char bytes[N];
@@ -46,6 +47,7 @@ bool StartsWithAny(std::string_view head)
     return false;
 }
 
+// Formats known only to be refused, by a signature at their start.
 constexpr Reader kPdf{.name = "a PDF file", .signature = StartsWithMagic<"%PDF-">};
 constexpr Reader kPng{.name = "a PNG image", .signature = StartsWithMagic<"\x89PNG\r\n\x1A\n">};
 constexpr Reader kJpeg{.name = "a JPEG image", .signature = StartsWithMagic<"\xFF\xD8\xFF">};
@@ -181,7 +183,9 @@ Recognised Recognise(std::string_view head, const std::string& path, const std::
 {
     for (const Reader* reader : kTable) {
         if (reader->signature == nullptr || !reader->signature(head)) continue;
-        if (!TurnedOn(*reader, options)) Refuse(path, "not text but " + std::string(reader->name) + "; " + WhatIsRead(options));
+        if (!TurnedOn(*reader, options)) {
+            Refuse(path, "not text but " + std::string(reader->name) + "; " + WhatIsRead(options));
+        }
         return {reader, false};
     }
     const std::string ext = LowerExtension(path);
