@@ -12,7 +12,7 @@
 //     the window takes to close afterwards.
 //
 // usage: verbalint-window-bench [--work DIR] [--quick]
-#include "TextScan.h"
+#include "Checker.h"
 #include "Unit1.h"
 #include "WindowBenchInputs.h"
 #include "WordList.h"
@@ -50,12 +50,10 @@ std::string WriteInput(const std::string& dir, const std::string& name, const st
 QString ExpectedText(const std::string& path)
 {
     std::string all;
-    verbalint::ScanOptions options;
-    options.codePage = "UTF-8";
-    verbalint::ScanTextFile(path, verbalint::BuiltInEntries(), [&](std::string_view r) {
+    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += '\n';
-        all += r;
-    }, options);
+        verbalint::AppendResultLine(all, r);
+    });
     return QString::fromStdString(all);
 }
 
@@ -132,9 +130,9 @@ Figures RunWindow(const std::string& path, int expectedLines)
 int ResultCount(const std::string& path)
 {
     int n = 0;
-    verbalint::ScanOptions options;
-    options.codePage = "UTF-8";
-    verbalint::ScanTextFile(path, verbalint::BuiltInEntries(), [&](std::string_view) { ++n; }, options);
+    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult&) {
+        ++n;
+    });
     return n;
 }
 

@@ -6,8 +6,8 @@
 // while scrolling through the list, and the time to close the window.
 //
 // usage: verbalint-window-bench.exe [--work DIR] [--quick]
+#include "Checker.h"
 #include "ScanResult.h"
-#include "TextScan.h"
 #include "Unit1.h"
 #include "WinText.h"
 #include "WindowBenchInputs.h"
@@ -52,13 +52,11 @@ std::string ExpectedText(const std::string& path, long long& count)
 {
     std::string all;
     count = 0;
-    verbalint::ScanOptions options;
-    options.codePage = "UTF-8";
-    verbalint::ScanTextFile(path, verbalint::BuiltInEntries(), [&](std::string_view r) {
+    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += "\r\n";
-        all += r;
+        verbalint::AppendResultLine(all, r);
         ++count;
-    }, options);
+    });
     return all;
 }
 

@@ -13,7 +13,6 @@
 #include "Report.h"
 #include "ReportFile.h"
 #include "Schedule.h"
-#include "TextScan.h"
 #include "Supplement.h"
 #include "UserLists.h"
 #include "Version.h"

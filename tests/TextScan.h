@@ -1,6 +1,5 @@
-// The check itself: reads a text file line by line and reports every line
-// that holds a word of the list, once per entry, in file order and then in
-// list order.
+// A Checker run once on one file or descriptor, each result handed over as
+// its finished result line: the shortest way for a test to check an input.
 #pragma once
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Checker.h"
 #include "ScanError.h"
 #include "ScanResult.h"
 
@@ -24,7 +24,7 @@ struct ScanOptions {
     // The code page of the file; empty means SystemCodePage().
     std::string codePage;
     // Bytes asked of the system per read. Small values are for tests.
-    std::size_t readSize = std::size_t{256} << 10;
+    std::size_t readSize = Checker::kDefaultReadSize;
     // Called after each read with the number of bytes read so far and the
     // size of the file, or 0 when the input is not a regular file.
     std::function<void(std::uint64_t bytesRead, std::uint64_t fileSize)> progress;
