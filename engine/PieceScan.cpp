@@ -50,21 +50,21 @@ void PieceScan::Run()
                 }
                 breakFreeUpTo = len;
                 SearchLineWhileReading(buf, len, buf, len);
-                if (lineLetGo_ != 0 && !buffers_.lineSoFar.empty() && !keepHeads_) {
+                if (line_.letGo != 0 && !buffers_.lineSoFar.empty() && !keepHeads_) {
                     MakeRoomForStart(buf, len, breakFreeUpTo);
                 }
-                if (startLost_) {
+                if (line_.startLost) {
                     ReportHelperPart();
                     return;
                 }
             } else {
                 DecodeLineSoFar(buf, len);
                 breakFreeUpTo = len;
-                SearchLineWhileReading(buffers_.lineText, lineTextLen_, buf, len);
+                SearchLineWhileReading(buffers_.lineText, line_.textLen, buf, len);
             }
             continue;
         }
-        if ((lineLetGo_ != 0 || refillTo_ != 0) && !FinishLineStart(buf, len, cut, breakFreeUpTo)) {
+        if ((line_.letGo != 0 || line_.refillTo != 0) && !FinishLineStart(buf, len, cut, breakFreeUpTo)) {
             ReportHelperPart();
             return;
         }
@@ -83,15 +83,9 @@ void PieceScan::Run()
         });
         if (reporter_.headLost()) return;  // the input ends there, as at a failed read
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
-        inputBase_ += lineDecodedBytes_ + cut;
-        lineDecodedBytes_ = 0;
-        lineTextLen_ = 0;
+        inputBase_ += line_.decodedBytes + cut;
+        line_.Reset();
         buffers_.lineSoFar.clear();
-        searchedFrom_ = 0;
-        wellFormedUpTo_ = 0;
-        lineLetGo_ = 0;
-        headChars_ = 0;
-        headKeys_.clear();
         if (last) {
             ReportHelperPart();
             return;
@@ -104,7 +98,7 @@ void PieceScan::Run()
 // known to be well-formed: buf keeps only the rest.
 void PieceScan::LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len)
 {
-    std::size_t drop = std::min(searchedFrom_, wellFormedUpTo_);
+    std::size_t drop = std::min(line_.searchedFrom, line_.wellFormedUpTo);
     // At a character's start, so that what stays can be shown on its own.
     while (drop != 0 && drop < len && (static_cast<unsigned char>(buf.data()[drop]) & 0xC0) == 0x80) --drop;
     // Moving what is kept costs little once most of it goes.
@@ -114,24 +108,24 @@ void PieceScan::LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len)
         auto& found = buffers_.lineSoFar;
         const char* data = buf.data();
         const char* counted = data;
-        std::uint64_t chars = headChars_;
+        std::uint64_t chars = line_.headChars;
         std::size_t kept = 0;
         for (; kept < found.size() && found[kept].offset < drop; ++kept) {
             const char* at = data + found[kept].offset;
             chars += CountUtf8Chars(counted, at);
             counted = at;
-            headKeys_.push_back(static_cast<std::uint64_t>(found[kept].word) << 32 |
+            line_.headKeys.push_back(static_cast<std::uint64_t>(found[kept].word) << 32 |
                                 static_cast<std::uint32_t>(chars + 1));
         }
         found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept));
         for (WordMatcher::Match& m : found) m.offset -= drop;
-        headChars_ = chars + CountUtf8Chars(counted, data + drop);
+        line_.headChars = chars + CountUtf8Chars(counted, data + drop);
     }
     std::memmove(buf.data(), buf.data() + drop, len - drop);
     len -= drop;
-    searchedFrom_ -= drop;
-    wellFormedUpTo_ -= drop;
-    lineLetGo_ += drop;
+    line_.searchedFrom -= drop;
+    line_.wellFormedUpTo -= drop;
+    line_.letGo += drop;
     inputBase_ += drop;
     afterCr_ = false;  // the byte before buf is one of the line's
 }
@@ -142,7 +136,7 @@ void PieceScan::LetGoOfSearchedStart(ByteBuffer& buf, std::size_t& len)
 // little time of its own.
 void PieceScan::MakeRoomForStart(ByteBuffer& buf, std::size_t& len, std::size_t& breakFreeUpTo)
 {
-    const std::uint64_t letGo = lineLetGo_;
+    const std::uint64_t letGo = line_.letGo;
     const auto n = static_cast<std::size_t>(letGo);
     ByteBuffer whole;
     whole.Reserve(n + len + reader_.readSize() + WordMatcher::kPadding);
@@ -150,13 +144,13 @@ void PieceScan::MakeRoomForStart(ByteBuffer& buf, std::size_t& len, std::size_t&
     buf = std::move(whole);
     len += n;
     breakFreeUpTo += n;
-    searchedFrom_ += n;
-    wellFormedUpTo_ += n;
+    line_.searchedFrom += n;
+    line_.wellFormedUpTo += n;
     for (WordMatcher::Match& m : buffers_.lineSoFar) m.offset += n;
     inputBase_ -= letGo;
-    lineLetGo_ = 0;
-    refilled_ = 0;
-    refillTo_ = n;
+    line_.letGo = 0;
+    line_.refilled = 0;
+    line_.refillTo = n;
 }
 
 // Reads up to `most` more bytes of the line's start again into buf, where
@@ -165,13 +159,13 @@ void PieceScan::MakeRoomForStart(ByteBuffer& buf, std::size_t& len, std::size_t&
 // then not reported, and the input ends as at a failed read.
 bool PieceScan::Refill(ByteBuffer& buf, std::size_t len, std::size_t most)
 {
-    const std::size_t n = std::min(most, refillTo_ - refilled_);
-    if (n != 0 && !reader_.ReadAgain(len - refilled_, buf.data() + refilled_, n)) {
-        startLost_ = true;
+    const std::size_t n = std::min(most, line_.refillTo - line_.refilled);
+    if (n != 0 && !reader_.ReadAgain(len - line_.refilled, buf.data() + line_.refilled, n)) {
+        line_.startLost = true;
         return false;
     }
-    refilled_ += n;
-    if (refilled_ == refillTo_) refilled_ = refillTo_ = 0;
+    line_.refilled += n;
+    if (line_.refilled == line_.refillTo) line_.refilled = line_.refillTo = 0;
     return true;
 }
 
@@ -181,25 +175,25 @@ bool PieceScan::Refill(ByteBuffer& buf, std::size_t len, std::size_t most)
 // again is read now. False when that fails.
 bool PieceScan::FinishLineStart(ByteBuffer& buf, std::size_t& len, std::size_t& cut, std::size_t& breakFreeUpTo)
 {
-    if (lineLetGo_ != 0) {
+    if (line_.letGo != 0) {
         const char* data = buf.data();
         const auto lineLen =
             static_cast<std::size_t>(FindBreak(data + std::min(breakFreeUpTo, cut), data + cut) - data);
-        SearchLineRange(check_, data, lineLen, searchedFrom_, lineLen, buffers_.lineSoFar, buffers_.scratch);
-        searchedFrom_ = std::max(searchedFrom_, lineLen);
-        if (buffers_.lineSoFar.empty() && headKeys_.empty()) {
+        SearchLineRange(check_, data, lineLen, line_.searchedFrom, lineLen, buffers_.lineSoFar, buffers_.scratch);
+        line_.searchedFrom = std::max(line_.searchedFrom, lineLen);
+        if (buffers_.lineSoFar.empty() && line_.headKeys.empty()) {
             // Nothing in it: the piece is searched from the line's end, and
             // its start is never needed.
-            lineLetGo_ = 0;
+            line_.letGo = 0;
             return true;
         }
         // Reported with its head, which is read again only when written.
         if (keepHeads_) return true;
-        const std::uint64_t letGo = lineLetGo_;
+        const std::uint64_t letGo = line_.letGo;
         MakeRoomForStart(buf, len, breakFreeUpTo);
         cut += static_cast<std::size_t>(letGo);
     }
-    return !startLost_ && Refill(buf, len, refillTo_ - refilled_);
+    return !line_.startLost && Refill(buf, len, line_.refillTo - line_.refilled);
 }
 
 // Searches what there is of a line that goes on, line[0, lineLen), and reads
@@ -210,9 +204,9 @@ bool PieceScan::FinishLineStart(ByteBuffer& buf, std::size_t& len, std::size_t& 
 void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, ByteBuffer& buf, std::size_t& len)
 {
     const bool stays = &line != &buf || buf.capacity() >= len + reader_.readSize() + WordMatcher::kPadding;
-    if (!stays || lineLen - std::min(lineLen, searchedFrom_) < kParallelMin || !StartHelper()) {
-        searchedFrom_ =
-            SearchLineSoFar(check_, line.data(), lineLen, searchedFrom_, buffers_.lineSoFar, buffers_.scratch);
+    if (!stays || lineLen - std::min(lineLen, line_.searchedFrom) < kParallelMin || !StartHelper()) {
+        line_.searchedFrom =
+            SearchLineSoFar(check_, line.data(), lineLen, line_.searchedFrom, buffers_.lineSoFar, buffers_.scratch);
         CheckLineSoFar(line.data(), &line == &buf ? lineLen : 0);
         ReadOn(buf, len);
         return;
@@ -221,7 +215,7 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     // The search reads a little past what it is given, where the read
     // writes when line and buf are one: it stops short of that.
     const std::size_t searchLen = &line == &buf ? lineLen - WordMatcher::kPadding : lineLen;
-    const std::size_t from = searchedFrom_;
+    const std::size_t from = line_.searchedFrom;
     const std::size_t safe = std::max(from, SafeLineEnd(check_, searchLen));
     const auto cut = from + static_cast<std::size_t>(static_cast<double>(safe - from) * buffers_.helperShare);
     buffers_.helper->Start([this, data, searchLen, from, cut] {
@@ -240,23 +234,24 @@ void PieceScan::SearchLineWhileReading(ByteBuffer& line, std::size_t lineLen, By
     buffers_.helperShare = std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.8);
     buffers_.helper->Wait();
     buffers_.lineSoFar.insert(buffers_.lineSoFar.end(), buffers_.lineRest.begin(), buffers_.lineRest.end());
-    searchedFrom_ = safe;
+    line_.searchedFrom = safe;
 }
 
 // Reads more of the line into buf after len, and more of its start again
 // where that is being read again, which lies wholly before what is searched.
 void PieceScan::ReadOn(ByteBuffer& buf, std::size_t& len)
 {
-    if (refillTo_ == 0 || Refill(buf, len, 2 * reader_.readSize())) reader_.ReadMore(buf, len);
+    if (line_.refillTo == 0 || Refill(buf, len, 2 * reader_.readSize())) reader_.ReadMore(buf, len);
 }
 
 // Notes how much of a line searched as read is well-formed, looking through
-// line[wellFormedUpTo_, upTo) now rather than all of it once it ends. It stops
-// at the first bad byte, and at a character that upTo cuts off.
+// line[line_.wellFormedUpTo, upTo) now rather than all of it once it ends. It
+// stops at the first bad byte, and at a character that upTo cuts off.
 void PieceScan::CheckLineSoFar(const char* line, std::size_t upTo)
 {
-    if (!check_.searchAsRead || upTo <= wellFormedUpTo_) return;
-    wellFormedUpTo_ = static_cast<std::size_t>(FindIllFormedUtf8(line + wellFormedUpTo_, line + upTo) - line);
+    if (!check_.searchAsRead || upTo <= line_.wellFormedUpTo) return;
+    line_.wellFormedUpTo =
+        static_cast<std::size_t>(FindIllFormedUtf8(line + line_.wellFormedUpTo, line + upTo) - line);
 }
 
 // Decodes the whole characters of buf[0, len), the continuation of the line
@@ -264,13 +259,13 @@ void PieceScan::CheckLineSoFar(const char* line, std::size_t upTo)
 void PieceScan::DecodeLineSoFar(ByteBuffer& buf, std::size_t& len)
 {
     ByteBuffer& text = buffers_.lineText;
-    text.Reserve(lineTextLen_ + Decoder::RoomFor(len) + WordMatcher::kPadding);
+    text.Reserve(line_.textLen + Decoder::RoomFor(len) + WordMatcher::kPadding);
     const char* in = buf.data();
-    char* out = text.data() + lineTextLen_;
+    char* out = text.data() + line_.textLen;
     buffers_.decoder->Decode(in, buf.data() + len, out, text.data() + text.capacity() - WordMatcher::kPadding, false);
-    lineTextLen_ = static_cast<std::size_t>(out - text.data());
+    line_.textLen = static_cast<std::size_t>(out - text.data());
     const auto used = static_cast<std::size_t>(in - buf.data());
-    lineDecodedBytes_ += used;
+    line_.decodedBytes += used;
     len -= used;
     std::memmove(buf.data(), buf.data() + used, len);
 }
@@ -331,19 +326,19 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
     if (!split) first = n;
 
     // The line read so far, when there was one, is the piece's first line.
-    const bool found = !buffers_.lineSoFar.empty() || searchedFrom_ != 0;
-    PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, searchedFrom_};
-    head.wellFormedPrefix = wellFormedUpTo_;
+    const bool found = !buffers_.lineSoFar.empty() || line_.searchedFrom != 0;
+    PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, line_.searchedFrom};
+    head.wellFormedPrefix = line_.wellFormedUpTo;
     head.breakFree = std::min(breakFree, first);
-    if (keepHeads_ && lineLetGo_ != 0) {
-        head.headBytes = lineLetGo_;
-        head.headChars = headChars_;
-        head.headKeys = &headKeys_;
+    if (keepHeads_ && line_.letGo != 0) {
+        head.headBytes = line_.letGo;
+        head.headChars = line_.headChars;
+        head.headKeys = &line_.headKeys;
     }
-    if (lineTextLen_ != 0 || lineDecodedBytes_ != 0) {
+    if (line_.textLen != 0 || line_.decodedBytes != 0) {
         head.decodedStart = &buffers_.lineText;
-        head.decodedStartLen = lineTextLen_;
-        head.decodedStartInput = lineDecodedBytes_;
+        head.decodedStartLen = line_.textLen;
+        head.decodedStartInput = line_.decodedBytes;
     }
     const PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
 
@@ -387,7 +382,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         // The second part starts after the bytes of a line decoded as it came.
         helperPartWaiting_ = true;
         waitingSlot_ = slot;
-        waitingBase_ = base + lineDecodedBytes_ + first;
+        waitingBase_ = base + line_.decodedBytes + first;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace verbalint {
@@ -75,32 +76,47 @@ private:
     bool bomDecided_ = false;
     std::uint64_t inputBase_ = 0;  // offset in the input of the current buffer's first byte
     bool afterCr_ = false;         // the byte before it is a CR
-    std::size_t searchedFrom_ = 0;  // of the line so far; matches before it are in lineSoFar
-    // Of a line searched as read: its first bytes, let go of, not in the
-    // buffer; inputBase_ is the offset of what is.
-    std::uint64_t lineLetGo_ = 0;
-    // With keepHeads_: the characters of those bytes, and the words found
-    // there, each as word << 32 | column.
-    std::uint64_t headChars_ = 0;
-    std::vector<std::uint64_t> headKeys_;
-    // Of a line whose start is being read again: buf[refilled_, refillTo_)
-    // is still to be read, and everything after it is in place.
-    std::size_t refilled_ = 0;
-    std::size_t refillTo_ = 0;
-    bool startLost_ = false;  // reading it again failed
-    // Of a line searched as read: its first bytes, up to a character's
-    // start, known to be well-formed, so that only the rest is looked
-    // through when it is reported.
-    std::size_t wellFormedUpTo_ = 0;
-    // A line decoded as it comes: its text so far in lineText, and the input
-    // bytes that made it, no longer in the read buffer.
-    std::size_t lineTextLen_ = 0;
-    std::uint64_t lineDecodedBytes_ = 0;
-    // The helper's part of the last piece, searched and not yet reported:
-    // in which of the helper's result slots, and its offset in the input.
+    // What is known of the line that the current buffer starts with, which
+    // may have begun reads ago: all of it goes when the line ends.
+    struct LineState {
+        std::size_t searchedFrom = 0;  // matches before it are in lineSoFar
+        // Of a line searched as read: its first bytes, let go of, not in the
+        // buffer; inputBase_ is the offset of what is.
+        std::uint64_t letGo = 0;
+        // With keepHeads_: the characters of those bytes, and the words
+        // found there, each as word << 32 | column.
+        std::uint64_t headChars = 0;
+        std::vector<std::uint64_t> headKeys;
+        // Of a line whose start is being read again: buf[refilled,
+        // refillTo) is still to be read, and everything after it is in place.
+        std::size_t refilled = 0;
+        std::size_t refillTo = 0;
+        bool startLost = false;  // reading it again failed
+        // Of a line searched as read: its first bytes, up to a character's
+        // start, known to be well-formed, so that only the rest is looked
+        // through when it is reported.
+        std::size_t wellFormedUpTo = 0;
+        // A line decoded as it comes: its text so far in lineText, and the
+        // input bytes that made it, no longer in the read buffer.
+        std::size_t textLen = 0;
+        std::uint64_t decodedBytes = 0;
+
+        // Back to a line that starts at the buffer's start; headKeys keeps
+        // its memory for the next long line.
+        void Reset()
+        {
+            std::vector<std::uint64_t> keys = std::move(headKeys);
+            keys.clear();
+            *this = LineState{};
+            headKeys = std::move(keys);
+        }
+    };
+    LineState line_;
     bool countIllFormed_ = false;
     std::uint64_t illFormed_ = 0;
     std::uint64_t counted_ = 0;  // by the helper, of its part of the piece
+    // The helper's part of the last piece, searched and not yet reported:
+    // in which of the helper's result slots, and its offset in the input.
     bool helperPartWaiting_ = false;
     int waitingSlot_ = 0;
     std::uint64_t waitingBase_ = 0;
