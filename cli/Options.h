@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,31 @@ struct Options {
     std::optional<Severity> failOn;       // --fail-on: the least severity that fails
     std::vector<std::string> files;     // FILE and FOLDER arguments, "-" for standard input
 };
+
+enum class OptionId {
+    Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
+    Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn,
+    Supplement, Longest, Platform
+};
+
+enum class OptionValue { None, Required, Optional };
+
+// One option: how it is written and what --help says of it.
+struct OptionSpec {
+    OptionId id;
+    char letter;                    // the short form, or 0 when there is none
+    const char* names[2];           // the long forms, the second one or nullptr
+    OptionValue value;
+    const char* valueForm;          // how --help shows the value after each long form
+    const char* description;        // its lines in --help, '\n' between them
+};
+
+// Every option, in the order --help gives them.
+std::span<const OptionSpec> OptionTable();
+
+// The options' part of --help: each option's forms, then its description
+// from column 24, on the same line when the forms leave room.
+std::string OptionHelp();
 
 struct ParseResult {
     Options options;
