@@ -14,6 +14,7 @@
 // usage: verbalint-window-bench [--work DIR] [--quick]
 #include "Checker.h"
 #include "Unit1.h"
+#include "UserLists.h"
 #include "WindowBenchInputs.h"
 #include "WordList.h"
 
@@ -50,7 +51,7 @@ std::string WriteInput(const std::string& dir, const std::string& name, const st
 QString ExpectedText(const std::string& path)
 {
     std::string all;
-    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult& r) {
+    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += '\n';
         verbalint::AppendResultLine(all, r);
     });
@@ -130,7 +131,7 @@ Figures RunWindow(const std::string& path, int expectedLines)
 int ResultCount(const std::string& path)
 {
     int n = 0;
-    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult&) {
+    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult&) {
         ++n;
     });
     return n;

@@ -9,6 +9,7 @@
 #include "Checker.h"
 #include "ScanResult.h"
 #include "Unit1.h"
+#include "UserLists.h"
 #include "WinText.h"
 #include "WindowBenchInputs.h"
 #include "WordList.h"
@@ -52,7 +53,7 @@ std::string ExpectedText(const std::string& path, long long& count)
 {
     std::string all;
     count = 0;
-    verbalint::Checker(verbalint::BuiltInEntries(), "UTF-8").CheckFile(path, [&](const verbalint::ScanResult& r) {
+    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += "\r\n";
         verbalint::AppendResultLine(all, r);
         ++count;
