@@ -27,7 +27,7 @@ std::string ErrnoText(int err)
 }
 
 // The most one write hands the system. A very long line goes out in pieces:
-// copied into a file's cache in one call, hundreds of megabytes took two to
+// copied into a file's cache in one call, hundreds of megabytes take two to
 // three times as long as in pieces of this size.
 constexpr std::size_t kMostPerWrite = std::size_t{256} << 10;
 

@@ -41,10 +41,10 @@ private:
 // helper. Such a check starts once its file is the oldest not yet written,
 // or before that only while there is a pair of processors for it, for each
 // such check under way and for the oldest file's. Started ahead on fewer,
-// it took the processors from the oldest file's check while only a little
-// of its output could be held: on two processors, four 100 MB files went a
-// quarter slower side by side than one by one. Small files still go side by
-// side, one per worker.
+// it would take the processors from the oldest file's check while only a
+// little of its output can be held: on two processors, four 100 MB files
+// take a quarter longer side by side than one by one. Small files go side
+// by side, one per worker.
 class Schedule::LargeCheck {
 public:
     LargeCheck(Schedule& schedule, const Job& job)

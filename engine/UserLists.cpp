@@ -253,8 +253,8 @@ void ListSetup::AddAllowed(std::string_view text, const std::string& name)
             errors_.push_back(std::move(problem));
             return;
         }
-        // Looked up by hash rather than among those taken so far, which
-        // took minutes for a list of a few hundred thousand phrases.
+        // Looked up by hash: a search among those taken so far would take
+        // minutes for a list of a few hundred thousand phrases.
         if (allowed_.emplace(phrase).second) setup_.allowed.emplace_back(phrase);
     });
 }

@@ -1,6 +1,6 @@
 // The built-in list of restricted advertising words and the helper that takes
-// an entry apart. Everything here is plain C++ so that the window, the command
-// line and the tests share one definition.
+// an entry apart. It needs nothing but the standard library, so that the
+// window, the command line and the tests share one definition.
 #pragma once
 
 #include <cstddef>

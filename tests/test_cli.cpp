@@ -762,7 +762,7 @@ TEST_F(Cli, NamesAreDecodedFromTheLocalesCodeSet)
     const nlohmann::json bad = nlohmann::json::parse(lines[2]);
     EXPECT_EQ(bad.at("path"), "\xEF\xBF\xBD.txt");
     EXPECT_EQ(bad.at("path_bytes"), nlohmann::json::array({0xFF, '.', 't', 'x', 't'}));
-    // Under a UTF-8 locale the bytes are taken as UTF-8, as always.
+    // Under a UTF-8 locale the bytes are taken as UTF-8.
     EXPECT_EQ(run("LC_ALL=C.UTF-8 ", "-c -e GBK '" + gbkName + "'"), "2\n");
     EXPECT_EQ(run("LC_ALL=C.UTF-8 ", "-cH -e GBK '" + gbkName + "'"), gbkName + ":2\n");
 }

@@ -227,7 +227,7 @@ TEST(Hints, RulesOnBenignUsesAndNearMisses)
 }
 
 // Word boundaries come from the system's segmenter; where it has none (wine
-// has no icu.dll) the rule gives no hint and the others work as ever.
+// has no icu.dll) the rule gives no hint and the others give theirs.
 TEST(Hints, WordBoundaryFollowsTheSegmenter)
 {
     struct Case {

@@ -53,7 +53,7 @@ struct CheckCancelled {};
 // A document of more than one batch is read and checked at once: while a
 // second thread checks one batch and hands on its results, in order, the
 // reader fills the next. The sink is then called on that thread, one
-// result after another as always, never at the same time as another call.
+// result after another, never at the same time as another call.
 class UnitChecker {
 public:
     // checker must read UTF-8.
@@ -74,7 +74,7 @@ public:
     // gives the number a UnitLocation names it by.
     std::uint32_t KeepName(std::string name);
 
-    // Puts prefix before the labels of the units added from now on, such
+    // Puts prefix before the labels of the units added after this call, such
     // as "嵌入内容 1，"; empty for none.
     void SetLabelPrefix(std::string prefix) { prefix_ = std::move(prefix); }
 
