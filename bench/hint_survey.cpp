@@ -4,7 +4,7 @@
 // --sample N also prints N hinted results of each rule, spread over the
 // corpus, for reading by eye; --supplement checks the supplement list too.
 #include "Checker.h"
-#include "formats/Readers.h"
+#include "CheckFile.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
 #include "UserLists.h"

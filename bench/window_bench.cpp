@@ -12,6 +12,7 @@
 //     the window takes to close afterwards.
 //
 // usage: verbalint-window-bench [--work DIR] [--quick]
+#include "CheckFile.h"
 #include "Checker.h"
 #include "Unit1.h"
 #include "UserLists.h"
@@ -51,7 +52,8 @@ std::string WriteInput(const std::string& dir, const std::string& name, const st
 QString ExpectedText(const std::string& path)
 {
     std::string all;
-    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult& r) {
+    verbalint::Checker checker(verbalint::ListSetup().Setup("UTF-8"));
+    verbalint::CheckFile(checker, path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += '\n';
         verbalint::AppendResultLine(all, r);
     });
@@ -131,7 +133,8 @@ Figures RunWindow(const std::string& path, int expectedLines)
 int ResultCount(const std::string& path)
 {
     int n = 0;
-    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult&) {
+    verbalint::Checker checker(verbalint::ListSetup().Setup("UTF-8"));
+    verbalint::CheckFile(checker, path, [&](const verbalint::ScanResult&) {
         ++n;
     });
     return n;

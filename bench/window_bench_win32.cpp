@@ -6,6 +6,7 @@
 // while scrolling through the list, and the time to close the window.
 //
 // usage: verbalint-window-bench.exe [--work DIR] [--quick]
+#include "CheckFile.h"
 #include "Checker.h"
 #include "ScanResult.h"
 #include "Unit1.h"
@@ -53,7 +54,8 @@ std::string ExpectedText(const std::string& path, long long& count)
 {
     std::string all;
     count = 0;
-    verbalint::Checker(verbalint::ListSetup().Setup("UTF-8")).CheckFile(path, [&](const verbalint::ScanResult& r) {
+    verbalint::Checker checker(verbalint::ListSetup().Setup("UTF-8"));
+    verbalint::CheckFile(checker, path, [&](const verbalint::ScanResult& r) {
         if (!all.empty()) all += "\r\n";
         verbalint::AppendResultLine(all, r);
         ++count;

@@ -2,7 +2,7 @@
 
 #include "ByteSource.h"
 #include "Checker.h"
-#include "formats/Readers.h"
+#include "CheckFile.h"
 #include "CodePage.h"
 #include "Console.h"
 #include "Format.h"

@@ -1,7 +1,7 @@
 #include "CheckSession.h"
 
 #include "Checker.h"
-#include "formats/Readers.h"
+#include "CheckFile.h"
 #include "Knowledge.h"
 #include "SystemError.h"
 
