@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installer under wine: a silent install for the current user puts the
-# two programs, the uninstaller, a Start-menu entry and an uninstall record
-# in place, and the installed verbalint-scan.exe runs; a silent uninstall
-# takes all of it away again.
+# two programs, the model of Chinese text, the uninstaller, a Start-menu
+# entry and an uninstall record in place, and the installed
+# verbalint-scan.exe runs; a silent uninstall takes all of it away again.
 #
 # usage: installer_test.sh SETUP.exe
 # (WINEPREFIX and LC_ALL come from the environment)
@@ -23,7 +23,7 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Verbalint'
 
 wine "$setup" /S
 wineserver -w
-for f in verbalint.exe verbalint-scan.exe uninstall.exe README.txt LICENSE.txt; do
+for f in verbalint.exe verbalint-scan.exe chi_sim.traineddata uninstall.exe README.txt LICENSE.txt; do
     [[ -f "$install_dir/$f" ]] || fail "$f was not installed in $install_dir"
 done
 [[ -f "$menu_dir/Verbalint.lnk" ]] || fail "no Start-menu entry in $menu_dir"
