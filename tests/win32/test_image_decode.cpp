@@ -9,7 +9,10 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <io.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -217,8 +220,37 @@ TEST(ImageDecodeWin32, WorksInAThreadWithItsOwnApartment) {
     EXPECT_EQ(again, S_FALSE);
 }
 
+// What the C library's standard error receives while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = _dup(2);
+        file_ = std::tmpfile();
+        if (file_) _dup2(_fileno(file_), 2);
+    }
+    ~StderrCapture() { Release(); }
+    std::string Release() {
+        std::string text;
+        if (!file_) return text;
+        std::fflush(stderr);
+        _dup2(saved_, 2);
+        _close(saved_);
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file_);
+        file_ = nullptr;
+        return text;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
 // The model ships beside the programs; tesseract reads it from there and the
-// pixels as DecodeImage gives them.
+// pixels as DecodeImage gives them. Leptonica, built without image codecs,
+// would otherwise tell the console on every start that it lacks them.
 TEST(OcrWin32, ReadsALineOfChineseWithTheModelBesideTheProgram) {
     const std::filesystem::path folder = ProgramFolder();
     ASSERT_TRUE(std::filesystem::exists(folder / "chi_sim.traineddata")) << folder.string();
@@ -227,16 +259,20 @@ TEST(OcrWin32, ReadsALineOfChineseWithTheModelBesideTheProgram) {
     std::string error;
     ASSERT_TRUE(DecodeImage(bytes, kNoLimit, image, error)) << error;
 
-    tesseract::TessBaseAPI api;
-    ASSERT_EQ(api.Init(folder.string().c_str(), "chi_sim", tesseract::OEM_LSTM_ONLY), 0);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    api.SetImage(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
-                 static_cast<int>(image.width * 4));
-    const std::unique_ptr<char[]> text(api.GetUTF8Text());
-    ASSERT_TRUE(text);
+    StderrCapture capture;
     std::string got;
-    for (const char* p = text.get(); *p; ++p)
-        if (*p != ' ' && *p != '\n') got += *p;
+    {
+        tesseract::TessBaseAPI api;
+        ASSERT_EQ(api.Init(folder.string().c_str(), "chi_sim", tesseract::OEM_LSTM_ONLY), 0);
+        api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        api.SetImage(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                     static_cast<int>(image.width * 4));
+        const std::unique_ptr<char[]> text(api.GetUTF8Text());
+        ASSERT_TRUE(text);
+        for (const char* p = text.get(); *p; ++p)
+            if (*p != ' ' && *p != '\n') got += *p;
+    }
+    EXPECT_EQ(capture.Release(), "");
     EXPECT_EQ(got, VERBALINT_OCR_TEXT);
 }
 
