@@ -116,8 +116,8 @@ TEST(ImageDecodeWin32, JpegKeepsItsColoursApproximately) {
     }
 }
 
-// WebP needs a codec Windows has only from 10 1809 on, and wine not at all:
-// either its pixels or a plain refusal.
+// WebP needs a codec that not every Windows has, and wine has none: either
+// its pixels or a plain refusal.
 TEST(ImageDecodeWin32, WebPDecodesOrIsRefusedPlainly) {
     const auto bytes = ReadFixture("pixels.webp");
     DecodedImage image;

@@ -81,8 +81,8 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, D
     ComPtr<IWICBitmapDecoder> decoder;
     HRESULT hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
     if (FAILED(hr)) {
-        // No WebP codec: Windows before 10 1809 without the WebP image
-        // extension, and wine.
+        // No WebP codec: a Windows without the WebP Image Extension, and
+        // wine.
         if (kind == Kind::WebP && hr == WINCODEC_ERR_COMPONENTNOTFOUND)
             return Fail(error, "WebP images are not supported on this system");
         return Fail(error, "corrupt or truncated image");
