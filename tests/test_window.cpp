@@ -1098,7 +1098,7 @@ TEST(SettingsPage, BadLinesAreWordedInChinese)
 TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
 {
     TForm1& f = *form_;
-    EXPECT_EQ(f.PageControl1->Tabs()->count(), 3);
+    EXPECT_EQ(f.PageControl1->Tabs()->count(), 4);  // 文本检测 after the designed three
     EXPECT_EQ(f.PageControl1->PageCaption(f.TabSheet3), QStringLiteral("设置"));
     EXPECT_EQ(f.Memo3->toPlainText(), QString());
     EXPECT_FALSE(f.CheckBox1->isChecked());

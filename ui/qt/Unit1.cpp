@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "SettingsFiles.h"
+#include "TextPage.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -101,6 +102,20 @@ TForm1::TForm1(QWidget* parent)
     connect(Memo1, &TResultMemo::ExportRequested, this, &TForm1::Memo1ExportReport);
 
     FormCreate();
+
+    // Checked with the settings' lists; 总是允许 adds to the allowed list as
+    // typing into it and saving would.
+    TabSheet4 = PageControl1->AddPage(Text(texts::kTextPageCaption), QStringLiteral("TabSheet4"));
+    TextPage1 = new TextPage(TabSheet4, settings_->folder(), [this] {
+        return settings_->Setup(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_);
+    }, [this](const QString& phrase) {
+        if (!Memo4->isEnabled()) return false;
+        QTextCursor end(Memo4->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText((Memo4->document()->isEmpty() || end.atBlockStart() ? QString() : QStringLiteral("\n")) + phrase);
+        Button7Click();
+        return true;
+    });
 }
 
 void TForm1::DeliverUpdates()
@@ -339,6 +354,7 @@ void TForm1::SettingsReady()
         ShowSettings();
         ShowSummary(problem);
         EnableSettings(true);
+        TextPage1->SettingsChanged();
     } else if (settings_->TakeProblems()) {
         ShowSummary();
     }
@@ -428,6 +444,7 @@ void TForm1::Button7Click()
     const std::string error = settings_->Save(chosen);
     if (error.empty()) {
         ShowSummary();
+        TextPage1->SettingsChanged();
     } else {
         Label4->setText(Text(texts::kSaveFailed + error));
     }

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+class TextPage;
+
 // The window's behaviour above the controls (starting a check, progress,
 // the end of a check, the rows of the result box) is the presenter's; the
 // window shows what it is told and forwards its handlers.
@@ -89,6 +91,9 @@ public:
     QPushButton* Button11;    // export allowed phrases
     QLabel* Label4;           // where the settings are saved, or the bad lines
     QFileDialog* OpenDialog1;
+    // The 文本检测 page, after the designed ones.
+    QWidget* TabSheet4;
+    TextPage* TextPage1;
 
     // The settings as saved, which checks use.
     const verbalint::window::SettingsPage& Settings() const { return *settings_; }
