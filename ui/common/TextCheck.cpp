@@ -372,22 +372,25 @@ std::vector<std::size_t> TextCheck::CheckPending(std::chrono::microseconds budge
     std::string piece;
     std::vector<std::size_t> batch;
     std::vector<std::vector<TextMark>> found;
-    // From first to the end, then from the first pending paragraph on.
-    std::size_t at = first < paragraphs_.size() ? first : nextPending_;
-    bool wrapped = at == nextPending_;
+    // From first to the end, then from the first pending paragraph up to
+    // first.
+    if (first >= paragraphs_.size()) first = nextPending_;
+    std::size_t at = first;
+    std::size_t end = paragraphs_.size();
+    bool wrapped = first <= nextPending_;
     for (;;) {
         batch.clear();
         piece.clear();
         while (batch.size() < kPieceParagraphs && piece.size() < kPieceBytes &&
                done.size() + batch.size() < maxParagraphs) {
-            while (at < paragraphs_.size() && !paragraphs_[at].pending) ++at;
-            if (at >= paragraphs_.size()) {
+            while (at < end && !paragraphs_[at].pending) ++at;
+            if (at >= end) {
                 if (wrapped) break;
                 wrapped = true;
                 at = nextPending_;
+                end = first;
                 continue;
             }
-            if (std::find(batch.begin(), batch.end(), at) != batch.end()) break;
             if (!batch.empty()) piece += '\n';
             const std::size_t from = piece.size();
             piece += paragraphs_[at].text;
@@ -469,6 +472,7 @@ void TextCheck::SetFound(std::size_t i, std::vector<TextMark> found)
         if (!IsIgnored(p.text, m)) p.marks.push_back(m);
     }
     p.found = std::move(found);
+    p.drawn = false;
     Count(p.marks, 1);
 }
 

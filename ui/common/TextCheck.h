@@ -129,6 +129,12 @@ public:
     // Paragraphs checked since the model was made, for tests and benchmarks.
     std::uint64_t ParagraphsChecked() const { return checkedCount_; }
 
+    // Whether a paragraph's marks changed since the view last drew them:
+    // a view draws the paragraphs in sight as they come, and the others
+    // only once they come in sight.
+    bool NeedsDrawing(std::size_t i) const { return !paragraphs_[i].drawn; }
+    void SetDrawn(std::size_t i) { paragraphs_[i].drawn = true; }
+
     // The marks of a paragraph, by start; none while it is pending.
     const std::vector<TextMark>& Marks(std::size_t i) const { return paragraphs_[i].marks; }
     // The mark covering UTF-16 position at (or ending right there), if any.
@@ -193,6 +199,7 @@ private:
         // new check.
         std::vector<TextMark> found;
         bool pending = true;
+        bool drawn = false;
     };
     void SetFound(std::size_t i, std::vector<TextMark> found);
     void Count(const std::vector<TextMark>& marks, int sign);

@@ -187,6 +187,16 @@ TextPage::TextPage(QWidget* page, std::string folder, SetupSource setup, AllowPh
     // connected before the highlighter connects itself.
     connect(edit_->document(), &QTextDocument::contentsChange, this, &TextPage::Changed);
     highlighter_ = new Highlighter(edit_->document(), model_);
+    // The page tells the highlighter which blocks to draw, and when: on
+    // its own it would go through every block an edit touches, which for
+    // a paste of thousands of lines is done again once they are checked,
+    // and blocks out of sight need drawing only once they come in sight.
+    QObject::disconnect(edit_->document(), nullptr, highlighter_, nullptr);
+    connect(edit_, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) {
+        if (drawPending_) return;
+        drawPending_ = true;
+        QTimer::singleShot(0, this, &TextPage::DrawVisible);
+    });
     connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, &TextPage::ShowCaretMark);
     connect(open_, &QPushButton::clicked, this, [this] {
         const QString path =
@@ -236,6 +246,7 @@ void TextPage::Changed(int position, int removed, int added)
 {
     (void)removed;
     if (updatingModel_) return;
+
     QTextDocument* doc = edit_->document();
     const int newCount = doc->blockCount();
     const int oldCount = static_cast<int>(model_.ParagraphCount());
@@ -248,6 +259,21 @@ void TextPage::Changed(int position, int removed, int added)
         // Out of step: take the whole text again.
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) texts.push_back(Utf8(b.text()));
         model_.Replace(0, model_.ParagraphCount(), std::move(texts));
+    } else if (lastNew - firstNew >= 64) {
+        // A paste: its text in one piece, rather than block by block.
+        QTextCursor range(doc->findBlockByNumber(firstNew));
+        const QTextBlock last = doc->findBlockByNumber(lastNew);
+        range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        const std::string all = Utf8(range.selectedText());
+        constexpr std::string_view kBlockBreak = "\xE2\x80\xA9";  // U+2029, between blocks
+        for (std::size_t from = 0;;) {
+            const std::size_t at = all.find(kBlockBreak, from);
+            texts.emplace_back(all, from, at == std::string::npos ? std::string::npos : at - from);
+            if (at == std::string::npos) break;
+            from = at + kBlockBreak.size();
+        }
+        model_.Replace(static_cast<std::size_t>(firstNew), static_cast<std::size_t>(oldLast - firstNew + 1),
+                       std::move(texts));
     } else {
         bool same = newCount == oldCount;
         for (QTextBlock b = doc->findBlockByNumber(firstNew); b.isValid() && b.blockNumber() <= lastNew;
@@ -264,6 +290,16 @@ void TextPage::Changed(int position, int removed, int added)
         const std::size_t changed = static_cast<std::size_t>(lastNew - firstNew + 1);
         if (changed <= 16 && model_.HasSetup()) {
             model_.CheckPending(std::chrono::milliseconds(kSliceMs), changed, static_cast<std::size_t>(firstNew));
+        }
+        if (changed <= 16) {
+            // Drawn at once, marks or not: the highlighter no longer knows
+            // what it drew there.
+            updatingModel_ = true;
+            for (QTextBlock b = doc->findBlockByNumber(firstNew); b.isValid() && b.blockNumber() <= lastNew;
+                 b = b.next()) {
+                Draw(b, true);
+            }
+            updatingModel_ = false;
         }
     }
     if (!folder_.empty()) autosave_->start();
@@ -286,9 +322,8 @@ void TextPage::CheckSlice()
     spent.start();
     const QTextBlock top = edit_->cursorForPosition(QPoint(0, 0)).block();
     const std::size_t first = top.isValid() ? static_cast<std::size_t>(top.blockNumber()) : 0;
-    const std::vector<std::size_t> done =
-        model_.CheckPending(std::chrono::microseconds(kSliceMs * 1000 / 2), 2048, first);
-    Rehighlight(done);
+    model_.CheckPending(std::chrono::microseconds(kSliceMs * 1000), ~std::size_t{0}, first);
+    DrawVisible();
     ShowCounts();
     ShowCaretMark();
     ScheduleSlice();
@@ -297,20 +332,31 @@ void TextPage::CheckSlice()
 void TextPage::Rehighlight(const std::vector<std::size_t>& paragraphs)
 {
     updatingModel_ = true;
-    QTextDocument* doc = edit_->document();
-    QTextBlock block;
-    for (std::size_t i : paragraphs) {
-        // Blocks are walked to rather than looked up, as they mostly follow.
-        if (block.isValid() && static_cast<std::size_t>(block.blockNumber()) < i &&
-            i - static_cast<std::size_t>(block.blockNumber()) < 8) {
-            while (block.isValid() && static_cast<std::size_t>(block.blockNumber()) < i) block = block.next();
-        } else {
-            block = doc->findBlockByNumber(static_cast<int>(i));
+    for (std::size_t i : paragraphs) Draw(edit_->document()->findBlockByNumber(static_cast<int>(i)));
+    updatingModel_ = false;
+}
+
+void TextPage::Draw(const QTextBlock& block, bool force)
+{
+    if (!block.isValid()) return;
+    const auto i = static_cast<std::size_t>(block.blockNumber());
+    if (i >= model_.ParagraphCount() || model_.IsPending(i) || (!force && !model_.NeedsDrawing(i))) return;
+    // Nothing drawn and nothing to draw: nothing to do.
+    if (!model_.Marks(i).empty() || !block.layout()->formats().isEmpty()) highlighter_->rehighlightBlock(block);
+    model_.SetDrawn(i);
+}
+
+void TextPage::DrawVisible()
+{
+    drawPending_ = false;
+    updatingModel_ = true;
+    const int bottom = edit_->viewport()->height();
+    for (QTextBlock b = edit_->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
+        if (edit_->document()->documentLayout()->blockBoundingRect(b).isValid() &&
+            edit_->cursorRect(QTextCursor(b)).top() > bottom) {
+            break;
         }
-        if (!block.isValid()) continue;
-        // Nothing drawn and nothing to draw: nothing to do.
-        if (model_.Marks(i).empty() && block.layout()->formats().isEmpty()) continue;
-        highlighter_->rehighlightBlock(block);
+        Draw(b);
     }
     updatingModel_ = false;
 }

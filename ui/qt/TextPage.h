@@ -21,6 +21,7 @@
 #include <string>
 
 class QMenu;
+class QTextBlock;
 class QTimer;
 
 class TextPage;
@@ -99,6 +100,10 @@ private:
     void CheckSlice();
     void ScheduleSlice();
     void Rehighlight(const std::vector<std::size_t>& paragraphs);
+    // Draws the marks of block again if they changed since it was drawn.
+    void Draw(const QTextBlock& block, bool force = false);
+    // The same for the blocks in sight.
+    void DrawVisible();
     void ShowCaretMark();
     void ShowCounts();
     void ShowProblem(const QString& text);
@@ -119,4 +124,5 @@ private:
     AllowPhrase allow_;
     bool loading_ = false;
     bool updatingModel_ = false;
+    bool drawPending_ = false;
 };
