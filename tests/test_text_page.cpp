@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTabBar>
@@ -345,6 +346,8 @@ TEST_F(Page, ItIsTheLastPageAndTheDesignedOnesKeepTheirPlaces)
     EXPECT_EQ(f.PageControl1->Tabs()->tabText(3), QStringLiteral("文本检测"));
     EXPECT_EQ(f.PageControl1->Tabs()->tabText(2), QStringLiteral("设置"));
     EXPECT_EQ(f.TabSheet4->size(), QSize(608, 421));
+    EXPECT_EQ(Page1().geometry(), QRect(0, 0, 608, 421));
+    EXPECT_EQ(Edit()->geometry(), QRect(0, 0, 608, 364));
     EXPECT_EQ(Page1().Counts()->text(), QStringLiteral("未发现需要注意的词语"));
 }
 
@@ -482,6 +485,50 @@ TEST_F(Page, OpenAndSaveReadAndWriteUtf8Text)
     Edit()->undo();
     EXPECT_EQ(Edit()->toPlainText(), QString());
 }
+
+TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
+{
+    Type(QStringLiteral("本店首选好物"));
+    QStringList shown;
+    int childMenus = -1;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* a : menu->actions()) shown << a->text();
+        // Nothing is drawn over the menu's own items.
+        childMenus = 0;
+        for (QMenu* child : menu->findChildren<QMenu*>()) childMenus += child->isVisible() ? 1 : 0;
+        menu->close();
+    });
+    timer->start(10);
+    const QRect word = Edit()->cursorRect(CursorAt(0, 3));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), Edit()->viewport()->mapToGlobal(word.center()));
+    QApplication::sendEvent(Edit()->viewport(), &event);
+    ASSERT_GE(shown.size(), 5);
+    EXPECT_EQ(shown.mid(0, 2), QStringList({QStringLiteral("改为：佳选"), QStringLiteral("改为：好选择")}));
+    EXPECT_TRUE(shown.contains(QStringLiteral("忽略此处")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("总是允许…")));
+    EXPECT_EQ(childMenus, 0);
+}
+
+TEST_F(Page, APasteIsMarkedAsItComesInSight)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i) text += QStringLiteral("第%1行，商品质量首选\n").arg(i);
+    QApplication::clipboard()->setText(text);
+    Edit()->paste();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Page1().Model().Counts().total, 2000u);
+    // Out of sight, drawn once scrolled to.
+    Edit()->moveCursor(QTextCursor::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnIn(0).size() == 1; }, 5000));
+    Edit()->verticalScrollBar()->setValue(Edit()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnIn(1999).size() == 1; }, 5000));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

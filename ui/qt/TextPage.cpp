@@ -1,5 +1,6 @@
 #include "TextPage.h"
 
+#include "Controls.h"
 #include "ScanError.h"
 #include "SettingsFiles.h"
 #include "WindowPresenter.h"
@@ -88,17 +89,17 @@ void TextPageEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     const QTextCursor at =
         event->reason() == QContextMenuEvent::Keyboard ? textCursor() : cursorForPosition(event->pos());
-    QMenu* standard = createStandardContextMenu(event->pos());
-    QMenu* menu = page_->MarkMenu(at, this);
+    // The mark's own items first, then the editor's; the editor's menu
+    // keeps its actions until the menu that shows them is closed.
+    std::unique_ptr<QMenu> standard(createStandardContextMenu(event->pos()));
+    std::unique_ptr<QMenu> menu(page_->MarkMenu(at, this));
     if (menu == nullptr) {
-        menu = standard;
-    } else {
-        menu->addSeparator();
-        for (QAction* a : standard->actions()) menu->addAction(a);
-        standard->setParent(menu);
+        standard->exec(event->globalPos());
+        return;
     }
+    menu->addSeparator();
+    for (QAction* a : standard->actions()) menu->addAction(a);
     menu->exec(event->globalPos());
-    delete menu;
 }
 
 void TextPageEdit::keyPressEvent(QKeyEvent* event)
@@ -136,7 +137,8 @@ TextPage::TextPage(QWidget* page, std::string folder, SetupSource setup, AllowPh
     , allow_(std::move(allow))
 {
     setObjectName(QStringLiteral("TextPage1"));
-    setGeometry(0, 0, page->width(), page->height());
+    // The page's designed size: the page itself is sized only once shown.
+    setGeometry(0, 0, TPageControl::kPageWidth, TPageControl::kPageHeight);
 
     edit_ = new TextPageEdit(this, this);
     edit_->setObjectName(QStringLiteral("Memo5"));
