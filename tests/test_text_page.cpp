@@ -514,6 +514,18 @@ TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
     EXPECT_EQ(childMenus, 0);
 }
 
+TEST_F(Page, APastesBreaksAreLinesAndItIsOneStepOfUndo)
+{
+    Type(QStringLiteral("前"));
+    QApplication::clipboard()->setText(QStringLiteral("销量冠军\r\n第二行\r第三行"));
+    Edit()->paste();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("前销量冠军\n第二行\n第三行"));
+    EXPECT_EQ(DrawnIn(0).size(), 1u);
+    Edit()->undo();
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("前"));
+}
+
 TEST_F(Page, APasteIsMarkedAsItComesInSight)
 {
     QString text;
@@ -522,6 +534,7 @@ TEST_F(Page, APasteIsMarkedAsItComesInSight)
     Edit()->paste();
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Page1().Model().Counts().total, 2000u);
+    EXPECT_EQ(Edit()->blockCount(), 2001);
     // Out of sight, drawn once scrolled to.
     Edit()->moveCursor(QTextCursor::Start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnIn(0).size() == 1; }, 5000));

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -113,6 +114,23 @@ void TextPageEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextPageEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source == nullptr || !source->hasText()) return;
+    // The text itself, rather than a document fragment made of it first,
+    // which the editor would do: that takes two and a half times as long
+    // for a paste of 10,000 lines.
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 bool TextPageEdit::event(QEvent* event)
