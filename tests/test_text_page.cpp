@@ -364,6 +364,8 @@ TEST_F(Page, TypingAWordMarksItsCharactersInItsSeveritysColour)
         {false, QStringLiteral("𠀀首选"), {{2, 2, high, false}}},
         {false, QStringLiteral("頂級工藝"), {}},
         {true, QStringLiteral("頂級工藝"), {{0, 4, high, true}}},
+        // Likely allowed: muted.
+        {false, QStringLiteral("第一次使用请先充电"), {{0, 2, verbalint::window::MarkColours::kHintedMark, false}}},
     };
     for (const auto& row : table) {
         if (form_->CheckBox1->isChecked() != row.variants) {
@@ -374,7 +376,14 @@ TEST_F(Page, TypingAWordMarksItsCharactersInItsSeveritysColour)
         Type(row.typed);
         EXPECT_EQ(DrawnIn(0), row.expected) << row.typed.toStdString();
     }
-    // The mark at the caret is described under the editor, and counted.
+    // The mark at the caret is described under the editor, and counted;
+    // the mouse on it shows all that is known in a tip.
+    form_->CheckBox1->setChecked(true);
+    ASSERT_TRUE(Settled());
+    Edit()->clear();
+    Type(QStringLiteral("頂級工藝"));
+    EXPECT_TRUE(Page1().TipAt(Edit()->cursorRect(CursorAt(0, 1)).center()).contains(QStringLiteral("处罚：")));
+    EXPECT_EQ(Page1().TipAt(QPoint(500, 300)), QString());
     Edit()->moveCursor(QTextCursor::Start);
     EXPECT_TRUE(Page1().Strip()->text().startsWith(QStringLiteral("【顶级"))) << Page1().Strip()->text().toStdString();
     EXPECT_TRUE(Page1().Strip()->toolTip().contains(QStringLiteral("依据："))) << Page1().Strip()->toolTip().toStdString();
@@ -486,11 +495,9 @@ TEST_F(Page, OpenAndSaveReadAndWriteUtf8Text)
     EXPECT_EQ(Edit()->toPlainText(), QString());
 }
 
-TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
+// Notes the items of the menu that pops up next, and closes it.
+void OnNextMenu(QStringList& shown, int& childMenus)
 {
-    Type(QStringLiteral("本店首选好物"));
-    QStringList shown;
-    int childMenus = -1;
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -504,6 +511,14 @@ TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
         menu->close();
     });
     timer->start(10);
+}
+
+TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
+{
+    Type(QStringLiteral("本店首选好物"));
+    QStringList shown;
+    int childMenus = -1;
+    OnNextMenu(shown, childMenus);
     const QRect word = Edit()->cursorRect(CursorAt(0, 3));
     QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), Edit()->viewport()->mapToGlobal(word.center()));
     QApplication::sendEvent(Edit()->viewport(), &event);
@@ -512,6 +527,13 @@ TEST_F(Page, RightClickOnAMarkOffersItsRewritesAboveTheEditorsOwnItems)
     EXPECT_TRUE(shown.contains(QStringLiteral("忽略此处")));
     EXPECT_TRUE(shown.contains(QStringLiteral("总是允许…")));
     EXPECT_EQ(childMenus, 0);
+    // Ctrl+. at the caret offers the same, without the editor's items.
+    shown.clear();
+    Edit()->setTextCursor(CursorAt(0, 3));
+    OnNextMenu(shown, childMenus);
+    QTest::keyClick(Edit(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("改为：佳选"), QStringLiteral("改为：好选择"), QString(),
+                                  QStringLiteral("忽略此处"), QStringLiteral("总是允许…")}));
 }
 
 TEST_F(Page, APastesBreaksAreLinesAndItIsOneStepOfUndo)

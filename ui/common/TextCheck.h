@@ -37,6 +37,7 @@ inline constexpr char kTextIgnoreHere[] = "忽略此处";
 inline constexpr char kTextAlwaysAllow[] = "总是允许…";
 inline constexpr char kTextAlwaysAllowTitle[] = "总是允许";
 inline constexpr char kTextAlwaysAllowPrompt[] = "把这个短语加入设置的放行短语（其中的词语不计）：";
+inline constexpr char kTextSettingsBusy[] = "设置还在读取，请稍后再试。";
 inline constexpr char kTextRemove[] = "删除";
 inline constexpr char kTextReplaceBefore[] = "改为：";
 inline constexpr char kTextNoMarks[] = "未发现需要注意的词语";

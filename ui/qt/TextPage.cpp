@@ -507,7 +507,7 @@ void TextPage::AllowAt(const QTextCursor& at)
     if (dialog.exec() != QDialog::Accepted) return;
     const QString phrase = dialog.textValue().trimmed();
     if (phrase.isEmpty()) return;
-    allow_(phrase);
+    if (!allow_(phrase)) QMessageBox::information(this, QString(), Text(texts::kTextSettingsBusy));
 }
 
 void TextPage::OpenFile(const QString& path)
