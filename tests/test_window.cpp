@@ -446,6 +446,21 @@ TEST_F(Window, WebLinksCarryTheProductAndVersion)
     EXPECT_EQ(f.Label1->text(), tools.host());
 }
 
+// The hidden designed controls keep their text for show only: the check
+// takes the engine's list, and the title and links the built version, even
+// when something has changed what those controls hold.
+TEST_F(Window, HiddenControlsAreNotReadBack)
+{
+    TForm1& f = *form_;
+    f.Memo2->setPlainText(QStringLiteral("天花板=平台禁用词"));
+    f.Edit_SoftVer->setText(QStringLiteral("0.0"));
+    Start(Write("a.txt", "全网销量第一\n天花板\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), ToQt({"【第一=严禁使用极限用语】  全网销量第一", "【全网销量第一=严禁使用极限用语】  全网销量第一"}));
+    EXPECT_EQ(f.LinkAddress(verbalint::window::kToolsHost),
+              QUrl(QStringLiteral("https://verbalint.org/?v=zarvik" VERBALINT_VERSION)));
+}
+
 TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath)
 {
     TForm1& f = *form_;

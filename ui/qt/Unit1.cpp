@@ -379,7 +379,7 @@ void TForm1::FormCreate()
 
     AppCode = Text(texts::kAppCode);
     AppName = Text(texts::kAppName);
-    setWindowTitle(Text(WindowPresenter::Title(AppName.toStdString(), Edit_SoftVer->text().toStdString())));
+    setWindowTitle(Text(WindowPresenter::Title(AppName.toStdString(), texts::kVersion)));
     PageControl1->SetPageCaption(TabSheet1, AppName);
 }
 
@@ -427,7 +427,7 @@ void TForm1::Button4Click()
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
     presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
-                      settings_->SetupLater(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_));
+                      settings_->SetupLater(verbalint::BuiltInEntries(), codePage_));
 }
 
 void TForm1::Button7Click()
@@ -527,7 +527,7 @@ void TForm1::Button5Click()
 
 QUrl TForm1::LinkAddress(std::string_view host) const
 {
-    return QUrl(Text(WindowPresenter::Link(host, AppCode.toStdString(), Edit_SoftVer->text().toStdString())));
+    return QUrl(Text(WindowPresenter::Link(host, AppCode.toStdString(), texts::kVersion)));
 }
 
 void TForm1::Button2Click()

@@ -691,7 +691,7 @@ void TForm1::FormCreate()
                                .c_str());
     AppCode = W(texts::kAppCode);
     AppName = W(texts::kAppName);
-    SetWindowTextW(Form1, Widen(WindowPresenter::Title(Narrow(AppName), Narrow(WindowText(Edit_SoftVer)))).c_str());
+    SetWindowTextW(Form1, Widen(WindowPresenter::Title(Narrow(AppName), texts::kVersion)).c_str());
     TCITEMW tab{};
     tab.mask = TCIF_TEXT;
     tab.pszText = AppName.data();
@@ -762,7 +762,7 @@ void TForm1::Button4Click()
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
     presenter_->Start(path, path,
-                      settings_->SetupLater(verbalint::SplitLines(Narrow(WindowText(Memo2))), codePage_));
+                      settings_->SetupLater(verbalint::BuiltInEntries(), codePage_));
 }
 
 void TForm1::Button5Click()
@@ -775,15 +775,13 @@ void TForm1::Button5Click()
 
 void TForm1::Button2Click()
 {
-    const std::wstring address = Widen(WindowPresenter::Link(texts::kUpdateHost, Narrow(AppCode),
-                                                             Narrow(WindowText(Edit_SoftVer))));
+    const std::wstring address = Widen(WindowPresenter::Link(texts::kUpdateHost, Narrow(AppCode), texts::kVersion));
     ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TForm1::Button6Click()
 {
-    const std::wstring address = Widen(WindowPresenter::Link(texts::kToolsHost, Narrow(AppCode),
-                                                             Narrow(WindowText(Edit_SoftVer))));
+    const std::wstring address = Widen(WindowPresenter::Link(texts::kToolsHost, Narrow(AppCode), texts::kVersion));
     ShellExecuteW(Form1, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
