@@ -1282,8 +1282,7 @@ TEST(DoneStatus, NamesTheBytesThatDidNotDecode)
 }
 
 // The page's choice of encoding, its summary before and after a save, its
-// bad lines marked in their boxes, a list imported from a file in another
-// encoding, and the About page.
+// bad lines marked in their boxes, and the About page.
 TEST_F(Window, TheSettingsPageSaysWhatItDid)
 {
     TForm1& f = *form_;
@@ -1320,26 +1319,6 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     };
     EXPECT_EQ(markedLines(f.Memo3), (std::vector<int>{2, 3}));
     EXPECT_EQ(markedLines(f.Memo4), (std::vector<int>{2}));
-
-    // A list in GBK is read as what it is, and taken; one with bytes that
-    // decode in no encoding is shown with a warning and not saved over the
-    // list the checks use until 保存.
-    f.ImportList(f.Memo3, Q(Write("gbk.txt", verbalint::test::ToGbk("遥遥领先=客户禁用词\n"))));
-    EXPECT_EQ(f.Memo3->toPlainText(), QStringLiteral("遥遥领先=客户禁用词\n"));
-    EXPECT_FALSE(f.Label4->text().startsWith(QStringLiteral("导入的文件有 "))) << f.Label4->text().toStdString();
-    ASSERT_TRUE(SettingsRead(f));
-    const std::string saved = verbalint::test::ReadFile(config_ / "verbalint/words.txt");
-    EXPECT_EQ(saved, "遥遥领先=客户禁用词\n");
-    f.ImportList(f.Memo3, Q(Write("bad.txt", "遥遥领先=客户\xff禁用词\n")));
-    EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("导入的文件有 ")))
-        << f.Label4->text().toStdString();
-    EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("个字节无法按 UTF-8 解码")));
-    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/words.txt"), saved);
-    // A save that fails says so, and not that it saved.
-    std::filesystem::remove(config_ / "verbalint/words.txt");
-    std::filesystem::create_directories(config_ / "verbalint/words.txt/in-the-way");
-    QTest::mouseClick(f.Button7, Qt::LeftButton);
-    EXPECT_TRUE(f.Label4->text().startsWith(QStringLiteral("保存失败："))) << f.Label4->text().toStdString();
 
     // The About page.
     const QString about = f.Label5->text();

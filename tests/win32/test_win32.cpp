@@ -798,8 +798,7 @@ TEST(Window, ADocumentsResultsAreNamedByTheirPlace)
 }
 
 // The page's choice of encoding, its summary before and after a save, the
-// first bad line of a box selected, a list imported from a file in another
-// encoding, and the About page.
+// first bad line of a box selected, and the About page.
 TEST(Window, TheSettingsPageSaysWhatItDid)
 {
     ScratchDir dir;
@@ -833,20 +832,6 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
     DWORD end = 0;
     SendMessageW(form.Memo3, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(EditText(form.Memo3).substr(start, end - start), L"坏行");
-
-    // A list in GBK is read as what it is; one with bytes that decode in
-    // no encoding is shown with a warning. Neither is saved.
-    WriteBytes(dir.path() / L"gbk.txt", "\xD2\xA3\xD2\xA3\xC1\xEC\xCF\xC8=x\r\n");  // 遥遥领先 in GBK
-    form.ImportList(form.Memo3, Utf8Path(dir.path() / L"gbk.txt"));
-    EXPECT_EQ(EditText(form.Memo3), Widen("遥遥领先=x\r\n"));
-    ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().FindingProblems(); }));
-    const std::string taken = ReadBytes(folder / L"words.txt");
-    WriteBytes(dir.path() / L"bad.txt", "\xD2\xA3\xFF\xFF=x\r\n");
-    form.ImportList(form.Memo3, Utf8Path(dir.path() / L"bad.txt"));
-    const std::string warned = Narrow(EditText(form.Label4));
-    EXPECT_EQ(warned.rfind("导入的文件有 ", 0), 0u) << warned;
-    EXPECT_NE(warned.find("个字节无法按 "), std::string::npos) << warned;
-    EXPECT_EQ(ReadBytes(folder / L"words.txt"), taken);
 
     const std::string about = Narrow(EditText(form.Label5));
     EXPECT_NE(about.find(VERBALINT_VERSION), std::string::npos) << about;

@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 using verbalint::window::WindowPresenter;
 namespace texts = verbalint::window;
 
@@ -106,8 +108,8 @@ TForm1::TForm1(QWidget* parent)
     // Checked with the settings' lists; 总是允许 adds to the allowed list as
     // typing into it and saving would.
     TabSheet4 = PageControl1->AddPage(Text(texts::kTextPageCaption), QStringLiteral("TabSheet4"));
-    TextPage1 = new TextPage(TabSheet4, settings_->folder(), [this] {
-        return settings_->Setup(verbalint::SplitLines(Memo2->toPlainText().toStdString()), codePage_);
+    TextPage1 = new TextPage(TabSheet4, settings_->Page().folder(), [this] {
+        return settings_->Page().Setup(verbalint::BuiltInEntries(), codePage_);
     }, [this](const QString& phrase) {
         if (!Memo4->isEnabled()) return false;
         QTextCursor end(Memo4->document());
@@ -300,45 +302,67 @@ void TForm1::CreateSettingsPage()
     Label4->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
-void TForm1::ShowSettings()
+QPlainTextEdit* TForm1::ListMemo(verbalint::window::ListBox box) const
 {
-    const verbalint::window::UserSettings& s = settings_->settings();
-    const QSignalBlocker block(CheckBox1);
-    const QSignalBlocker blockEncoding(ComboBox1);
-    CheckBox1->setChecked(s.variants);
-    const std::vector<QCheckBox*> switches = Switches();
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        const QSignalBlocker blockSwitch(switches[i]);
-        switches[i]->setChecked(verbalint::window::SwitchOn(s, verbalint::window::SwitchBoxes()[i]));
-    }
-    ComboBox1->setCurrentIndex(static_cast<int>(verbalint::window::EncodingIndex(s.encoding)));
-    Memo3->setPlainText(QString::fromStdString(s.words));
-    Memo4->setPlainText(QString::fromStdString(s.allowed));
+    return box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
 }
 
-void TForm1::ShowSummary(const std::string& note)
+std::string TForm1::ListText(verbalint::window::ListBox box) const
 {
-    std::string text = settings_->Summary();
-    if (!note.empty()) text = note + "\n" + text;
+    return ListMemo(box)->toPlainText().toStdString();
+}
+
+void TForm1::SetListText(verbalint::window::ListBox box, const std::string& text)
+{
+    ListMemo(box)->setPlainText(Text(text));
+}
+
+verbalint::window::PageChoices TForm1::Choices() const
+{
+    verbalint::window::PageChoices choices;
+    choices.variants = CheckBox1->isChecked();
+    choices.encoding = static_cast<std::size_t>(std::max(0, ComboBox1->currentIndex()));
+    for (QCheckBox* box : Switches()) choices.switches.push_back(box->isChecked());
+    return choices;
+}
+
+void TForm1::ShowChoices(const verbalint::window::PageChoices& choices)
+{
+    // Shown, not chosen: nothing is saved for it.
+    const QSignalBlocker block(CheckBox1);
+    const QSignalBlocker blockEncoding(ComboBox1);
+    CheckBox1->setChecked(choices.variants);
+    const std::vector<QCheckBox*> switches = Switches();
+    for (std::size_t i = 0; i < switches.size() && i < choices.switches.size(); ++i) {
+        const QSignalBlocker blockSwitch(switches[i]);
+        switches[i]->setChecked(choices.switches[i]);
+    }
+    ComboBox1->setCurrentIndex(static_cast<int>(choices.encoding));
+}
+
+void TForm1::ShowSummary(const std::string& text)
+{
     Label4->setText(Text(text));
+}
+
+void TForm1::MarkBadLines(verbalint::window::ListBox box, const std::vector<std::uint64_t>& lines)
+{
     // Each bad line is marked in its box, where the user mends it.
-    QList<QTextEdit::ExtraSelection> words;
-    QList<QTextEdit::ExtraSelection> allowed;
-    for (const verbalint::window::LineProblem& p : settings_->LineProblems()) {
-        QPlainTextEdit* memo = p.box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
-        const QTextBlock block = memo->document()->findBlockByNumber(static_cast<int>(p.line - 1));
+    QPlainTextEdit* memo = ListMemo(box);
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const std::uint64_t line : lines) {
+        const QTextBlock block = memo->document()->findBlockByNumber(static_cast<int>(line - 1));
         if (!block.isValid()) continue;
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(block);
         mark.format.setBackground(QColor(0xFF, 0xD0, 0xD0));
         mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-        (memo == Memo3 ? words : allowed).append(mark);
+        marks.append(mark);
     }
-    Memo3->setExtraSelections(words);
-    Memo4->setExtraSelections(allowed);
+    memo->setExtraSelections(marks);
 }
 
-void TForm1::EnableSettings(bool enabled)
+void TForm1::EnablePage(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button9,
                                                       Button10, Button11}) {
@@ -349,33 +373,21 @@ void TForm1::EnableSettings(bool enabled)
 
 void TForm1::SettingsReady()
 {
-    std::string problem;
-    if (settings_->TakeLoaded(problem)) {
-        ShowSettings();
-        ShowSummary(problem);
-        EnableSettings(true);
-        TextPage1->SettingsChanged();
-    } else if (settings_->TakeProblems()) {
-        ShowSummary();
-    }
+    settings_->Ready();
 }
 
 void TForm1::FormCreate()
 {
-    // The saved lists are read, and after a save looked at, on threads of
-    // the page's own, so that the window shows at once and goes on however
-    // long they are; checks started meanwhile wait for them on their own
-    // threads. The page calls nothing once it has gone, and Qt drops a
-    // queued call whose window has gone.
-    settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
-    EnableSettings(false);
+    // The page calls nothing once it has gone, and Qt drops a queued call
+    // whose window has gone.
     // By the slot's name: the call is then made inside Qt, and nothing of
     // the page's thread is handed to the window's but the request.
-    settings_->OnReady([this] { QMetaObject::invokeMethod(this, "SettingsReady", Qt::QueuedConnection); });
-    settings_->LoadInBackground();
-    Label4->setText(Text(settings_->Summary()));
+    settings_ = std::make_unique<verbalint::window::SettingsPresenter>(
+        static_cast<SettingsView&>(*this), verbalint::window::SettingsFolder(),
+        [this] { QMetaObject::invokeMethod(this, "SettingsReady", Qt::QueuedConnection); });
+    settings_->Start();
     Label5->setText(Text(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
-                                          settings_->folder())));
+                                          settings_->Page().folder())));
 
     AppCode = Text(texts::kAppCode);
     AppName = Text(texts::kAppName);
@@ -427,30 +439,20 @@ void TForm1::Button4Click()
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
     presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
-                      settings_->SetupLater(verbalint::BuiltInEntries(), codePage_));
+                      settings_->SetupLater(codePage_));
 }
 
 void TForm1::Button7Click()
 {
-    verbalint::window::UserSettings chosen;
-    chosen.variants = CheckBox1->isChecked();
-    chosen.words = Memo3->toPlainText().toStdString();
-    chosen.allowed = Memo4->toPlainText().toStdString();
-    chosen.encoding = ComboBox1->currentData().toString().toStdString();
-    const std::vector<QCheckBox*> switches = Switches();
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        verbalint::window::SetSwitch(chosen, verbalint::window::SwitchBoxes()[i], switches[i]->isChecked());
-    }
-    const std::string error = settings_->Save(chosen);
-    if (error.empty()) {
-        ShowSummary();
-        TextPage1->SettingsChanged();
-    } else {
-        Label4->setText(Text(texts::kSaveFailed + error));
-    }
+    settings_->Save();
 }
 
-QString TForm1::AskListPath(bool save)
+void TForm1::SettingsChanged()
+{
+    if (TextPage1 != nullptr) TextPage1->SettingsChanged();
+}
+
+std::string TForm1::AskListPath(bool save)
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("ListDialog"));
@@ -459,27 +461,19 @@ QString TForm1::AskListPath(bool save)
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
 
 void TForm1::ImportList(QPlainTextEdit* memo, const QString& path)
 {
-    std::string text;
-    std::string warning;
-    const std::string error =
-        verbalint::window::SettingsPage::ImportList(QFile::encodeName(path).toStdString(), text, &warning);
-    if (!error.empty()) {
-        Label4->setText(Text(error));
-        return;
-    }
-    memo->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    // A file in another encoding is shown, but not saved over the list
-    // that checks use until the user has looked at it.
-    if (!warning.empty()) {
-        ShowSummary(warning);
-        return;
-    }
-    Button7Click();
+    settings_->ImportFrom(memo == Memo3 ? verbalint::window::ListBox::Words : verbalint::window::ListBox::Allowed,
+                          QFile::encodeName(path).toStdString());
+}
+
+void TForm1::ExportList(const QPlainTextEdit* memo, const QString& path)
+{
+    settings_->ExportTo(memo == Memo3 ? verbalint::window::ListBox::Words : verbalint::window::ListBox::Allowed,
+                        QFile::encodeName(path).toStdString());
 }
 
 std::vector<QCheckBox*> TForm1::Switches() const
@@ -489,34 +483,24 @@ std::vector<QCheckBox*> TForm1::Switches() const
     return out;
 }
 
-void TForm1::ExportList(const QPlainTextEdit* memo, const QString& path)
-{
-    // Own words go out as a list is written back, risk and suggestion kept.
-    const std::string file = QFile::encodeName(path).toStdString();
-    const std::string text = memo->toPlainText().toStdString();
-    const std::string error = memo == Memo3 ? verbalint::window::SettingsPage::ExportWords(file, text)
-                                            : verbalint::window::SettingsPage::ExportList(file, text);
-    if (!error.empty()) Label4->setText(Text(texts::kSaveFailed + error));
-}
-
 void TForm1::Button8Click()
 {
-    if (const QString path = AskListPath(false); !path.isEmpty()) ImportList(Memo3, path);
+    settings_->Import(verbalint::window::ListBox::Words);
 }
 
 void TForm1::Button9Click()
 {
-    if (const QString path = AskListPath(true); !path.isEmpty()) ExportList(Memo3, path);
+    settings_->Export(verbalint::window::ListBox::Words);
 }
 
 void TForm1::Button10Click()
 {
-    if (const QString path = AskListPath(false); !path.isEmpty()) ImportList(Memo4, path);
+    settings_->Import(verbalint::window::ListBox::Allowed);
 }
 
 void TForm1::Button11Click()
 {
-    if (const QString path = AskListPath(true); !path.isEmpty()) ExportList(Memo4, path);
+    settings_->Export(verbalint::window::ListBox::Allowed);
 }
 
 void TForm1::Button5Click()

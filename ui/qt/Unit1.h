@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "SettingsPresenter.h"
 #include "UserSettings.h"
 #include "WindowPresenter.h"
 
@@ -29,7 +30,7 @@ class TextPage;
 // The window's behaviour above the controls (starting a check, progress,
 // the end of a check, the rows of the result box) is the presenter's; the
 // window shows what it is told and forwards its handlers.
-class TForm1 : public QWidget, private verbalint::window::WindowView {
+class TForm1 : public QWidget, private verbalint::window::WindowView, private verbalint::window::SettingsView {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -96,7 +97,7 @@ public:
     TextPage* TextPage1;
 
     // The settings as saved, which checks use.
-    const verbalint::window::SettingsPage& Settings() const { return *settings_; }
+    const verbalint::window::SettingsPage& Settings() const { return settings_->Page(); }
     // The import and export buttons after their dialogs: the list of memo
     // from or to the file at path.
     void ImportList(QPlainTextEdit* memo, const QString& path);
@@ -134,14 +135,18 @@ protected:
 private:
     void CreateControls();
     void CreateSettingsPage();
-    void ShowSettings();
-    // The summary under the lists, with before it a note of the page's
-    // own, and each bad line marked in its box.
-    void ShowSummary(const std::string& note = {});
-    // The page's controls, off while the saved settings are read.
-    void EnableSettings(bool enabled);
-    // A list file's path from a dialog, or empty.
-    QString AskListPath(bool save);
+    QPlainTextEdit* ListMemo(verbalint::window::ListBox box) const;
+
+    // SettingsView
+    std::string ListText(verbalint::window::ListBox box) const override;
+    void SetListText(verbalint::window::ListBox box, const std::string& text) override;
+    verbalint::window::PageChoices Choices() const override;
+    void ShowChoices(const verbalint::window::PageChoices& choices) override;
+    void ShowSummary(const std::string& text) override;
+    void MarkBadLines(verbalint::window::ListBox box, const std::vector<std::uint64_t>& lines) override;
+    void EnablePage(bool enabled) override;
+    std::string AskListPath(bool save) override;
+    void SettingsChanged() override;
 
     // WindowView
     void ShowMessage(const std::string& text) override;
@@ -156,5 +161,5 @@ private:
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     bool placed_ = false;
     std::string codePage_;
-    std::unique_ptr<verbalint::window::SettingsPage> settings_;
+    std::unique_ptr<verbalint::window::SettingsPresenter> settings_;
 };

@@ -507,67 +507,67 @@ void TForm1::CreateSettingsPage(int left, int top, int width, int height)
     Label4 = MakeChild(L"STATIC", L"", label, TabSheet3, 16, 336, 576, 84, kLabel4);
 }
 
-void TForm1::ShowSettings()
+HWND TForm1::ListMemo(verbalint::window::ListBox box) const
 {
-    const verbalint::window::UserSettings& s = settings_->settings();
-    SendMessageW(CheckBox1, BM_SETCHECK, s.variants ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(ComboBox1, CB_SETCURSEL, verbalint::window::EncodingIndex(s.encoding), 0);
+    return box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
+}
+
+std::string TForm1::ListText(verbalint::window::ListBox box) const
+{
+    return Narrow(WindowText(ListMemo(box)));
+}
+
+void TForm1::SetListText(verbalint::window::ListBox box, const std::string& text)
+{
+    SetWindowTextW(ListMemo(box), ToEditLines(text).c_str());
+}
+
+verbalint::window::PageChoices TForm1::Choices() const
+{
+    verbalint::window::PageChoices choices;
+    choices.variants = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const auto chosen = SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0);
+    choices.encoding = chosen >= 0 ? static_cast<std::size_t>(chosen) : 0;
+    for (HWND box : Switches()) choices.switches.push_back(SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    return choices;
+}
+
+void TForm1::ShowChoices(const verbalint::window::PageChoices& choices)
+{
+    // BM_SETCHECK and CB_SETCURSEL send no notification: nothing is saved.
+    SendMessageW(CheckBox1, BM_SETCHECK, choices.variants ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(ComboBox1, CB_SETCURSEL, choices.encoding, 0);
     const std::vector<HWND> switches = Switches();
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        const bool on = verbalint::window::SwitchOn(s, verbalint::window::SwitchBoxes()[i]);
-        SendMessageW(switches[i], BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (std::size_t i = 0; i < switches.size() && i < choices.switches.size(); ++i) {
+        SendMessageW(switches[i], BM_SETCHECK, choices.switches[i] ? BST_CHECKED : BST_UNCHECKED, 0);
     }
-    SetWindowTextW(Memo3, ToEditLines(s.words).c_str());
-    SetWindowTextW(Memo4, ToEditLines(s.allowed).c_str());
 }
 
 void TForm1::Button7Click()
 {
-    const auto chosen = SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0);
-    const std::size_t index = chosen >= 0 && static_cast<std::size_t>(chosen) < std::size(texts::kEncodingOptions)
-                                  ? static_cast<std::size_t>(chosen)
-                                  : 0;
-    verbalint::window::UserSettings settings;
-    settings.variants = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    settings.words = Narrow(WindowText(Memo3));
-    settings.allowed = Narrow(WindowText(Memo4));
-    settings.encoding = texts::kEncodingOptions[index].value;
-    const std::vector<HWND> switches = Switches();
-    for (std::size_t i = 0; i < switches.size(); ++i) {
-        verbalint::window::SetSwitch(settings, verbalint::window::SwitchBoxes()[i],
-                                     SendMessageW(switches[i], BM_GETCHECK, 0, 0) == BST_CHECKED);
-    }
-    const std::string error = settings_->Save(settings);
-    if (error.empty()) {
-        ShowSummary();
-    } else {
-        SetWindowTextW(Label4, ToEditLines(texts::kSaveFailed + error).c_str());
-    }
+    settings_->Save();
 }
 
-void TForm1::ShowSummary(const std::string& note)
+void TForm1::ShowSummary(const std::string& text)
 {
-    std::string text = settings_->Summary();
-    if (!note.empty()) text = note + "\n" + text;
     SetWindowTextW(Label4, ToEditLines(text).c_str());
-    // An edit box holds one selection: the first bad line of each box is
-    // selected, where the user mends it.
-    for (const auto box : {verbalint::window::ListBox::Words, verbalint::window::ListBox::Allowed}) {
-        HWND memo = box == verbalint::window::ListBox::Words ? Memo3 : Memo4;
-        SendMessageW(memo, EM_SETSEL, 0, 0);
-        for (const verbalint::window::LineProblem& p : settings_->LineProblems()) {
-            if (p.box != box) continue;
-            const auto start = SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(p.line - 1), 0);
-            if (start < 0) continue;
-            const auto length = SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-            SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(start), start + length);
-            SendMessageW(memo, EM_SCROLLCARET, 0, 0);
-            break;
-        }
+}
+
+void TForm1::MarkBadLines(verbalint::window::ListBox box, const std::vector<std::uint64_t>& lines)
+{
+    HWND memo = ListMemo(box);
+    SendMessageW(memo, EM_SETSEL, 0, 0);
+    for (const std::uint64_t line : lines) {
+        const auto start = SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(line - 1), 0);
+        if (start < 0) continue;
+        const auto length = SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+        SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+        SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+        break;
     }
 }
 
-void TForm1::EnableSettings(bool enabled)
+void TForm1::EnablePage(bool enabled)
 {
     for (HWND control : {CheckBox1, ComboBox1, Memo3, Memo4, Button7, Button8, Button9, Button10, Button11}) {
         EnableWindow(control, enabled ? TRUE : FALSE);
@@ -577,14 +577,7 @@ void TForm1::EnableSettings(bool enabled)
 
 void TForm1::SettingsReady()
 {
-    std::string problem;
-    if (settings_->TakeLoaded(problem)) {
-        ShowSettings();
-        ShowSummary(problem);
-        EnableSettings(true);
-    } else if (settings_->TakeProblems()) {
-        ShowSummary();
-    }
+    settings_->Ready();
 }
 
 // Asks for a file name in the system's dialog, for saving or opening;
@@ -620,21 +613,8 @@ std::string TForm1::AskListPath(bool save)
 
 void TForm1::ImportList(HWND memo, const std::string& path)
 {
-    std::string text;
-    std::string warning;
-    const std::string error = verbalint::window::SettingsPage::ImportList(path, text, &warning);
-    if (!error.empty()) {
-        SetWindowTextW(Label4, Widen(error).c_str());
-        return;
-    }
-    SetWindowTextW(memo, ToEditLines(text).c_str());
-    // A file in another encoding is shown, but not saved over the list
-    // that checks use until the user has looked at it.
-    if (!warning.empty()) {
-        ShowSummary(warning);
-        return;
-    }
-    Button7Click();
+    settings_->ImportFrom(memo == Memo3 ? verbalint::window::ListBox::Words : verbalint::window::ListBox::Allowed,
+                          path);
 }
 
 std::vector<HWND> TForm1::Switches() const
@@ -646,31 +626,28 @@ std::vector<HWND> TForm1::Switches() const
 
 void TForm1::ExportList(HWND memo, const std::string& path)
 {
-    // Own words go out as a list is written back, risk and suggestion kept.
-    const std::string text = Narrow(WindowText(memo));
-    const std::string error = memo == Memo3 ? verbalint::window::SettingsPage::ExportWords(path, text)
-                                            : verbalint::window::SettingsPage::ExportList(path, text);
-    if (!error.empty()) SetWindowTextW(Label4, Widen(texts::kSaveFailed + error).c_str());
+    settings_->ExportTo(memo == Memo3 ? verbalint::window::ListBox::Words : verbalint::window::ListBox::Allowed,
+                        path);
 }
 
 void TForm1::Button8Click()
 {
-    if (const std::string path = AskListPath(false); !path.empty()) ImportList(Memo3, path);
+    settings_->Import(verbalint::window::ListBox::Words);
 }
 
 void TForm1::Button9Click()
 {
-    if (const std::string path = AskListPath(true); !path.empty()) ExportList(Memo3, path);
+    settings_->Export(verbalint::window::ListBox::Words);
 }
 
 void TForm1::Button10Click()
 {
-    if (const std::string path = AskListPath(false); !path.empty()) ImportList(Memo4, path);
+    settings_->Import(verbalint::window::ListBox::Allowed);
 }
 
 void TForm1::Button11Click()
 {
-    if (const std::string path = AskListPath(true); !path.empty()) ExportList(Memo4, path);
+    settings_->Export(verbalint::window::ListBox::Allowed);
 }
 
 void TForm1::FormCreate()
@@ -680,14 +657,13 @@ void TForm1::FormCreate()
     // long they are; checks started meanwhile wait for them on their own
     // threads. The page calls nothing once it has gone, and a message to a
     // window that has gone is dropped.
-    settings_ = std::make_unique<verbalint::window::SettingsPage>(verbalint::window::SettingsFolder());
-    EnableSettings(false);
     SendMessageW(ComboBox1, CB_SETCURSEL, 0, 0);
-    settings_->OnReady([hwnd = Form1] { PostMessageW(hwnd, kSettingsReadyMessage, 0, 0); });
-    settings_->LoadInBackground();
-    SetWindowTextW(Label4, ToEditLines(settings_->Summary()).c_str());
+    settings_ = std::make_unique<verbalint::window::SettingsPresenter>(
+        static_cast<SettingsView&>(*this), verbalint::window::SettingsFolder(),
+        [hwnd = Form1] { PostMessageW(hwnd, kSettingsReadyMessage, 0, 0); });
+    settings_->Start();
     SetWindowTextW(Label5, ToEditLines(texts::AboutText(texts::kVersion, verbalint::BuiltInEntries().size(),
-                                                        settings_->folder()))
+                                                        settings_->Page().folder()))
                                .c_str());
     AppCode = W(texts::kAppCode);
     AppName = W(texts::kAppName);
@@ -762,7 +738,7 @@ void TForm1::Button4Click()
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
     presenter_->Start(path, path,
-                      settings_->SetupLater(verbalint::BuiltInEntries(), codePage_));
+                      settings_->SetupLater(codePage_));
 }
 
 void TForm1::Button5Click()

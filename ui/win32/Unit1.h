@@ -18,6 +18,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "SettingsPresenter.h"
 #include "UserSettings.h"
 #include "WindowPresenter.h"
 
@@ -27,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-class TForm1 : private verbalint::window::WindowView {
+class TForm1 : private verbalint::window::WindowView, private verbalint::window::SettingsView {
 public:
     // Registers the window class and creates the window, hidden. Throws
     // std::runtime_error when the system refuses.
@@ -136,7 +137,7 @@ public:
     OPENFILENAMEW OpenDialog1{};
 
     // The settings as saved, which checks use.
-    const verbalint::window::SettingsPage& Settings() const { return *settings_; }
+    const verbalint::window::SettingsPage& Settings() const { return settings_->Page(); }
     // The import and export buttons after their dialogs: the list of memo
     // from or to the file at path (UTF-8).
     void ImportList(HWND memo, const std::string& path);
@@ -191,16 +192,20 @@ private:
     void ChangeDpi(UINT dpi, const RECT& suggested);
     SIZE FrameSize(UINT dpi) const;
     void CreateSettingsPage(int left, int top, int width, int height);
-    void ShowSettings();
+    HWND ListMemo(verbalint::window::ListBox box) const;
     // The saved settings were read, or a save's bad lines found, in the
     // background: show them.
     void SettingsReady();
-    // The summary under the lists, with before it a note of the page's
-    // own, and the first bad line of each box selected.
-    void ShowSummary(const std::string& note = {});
-    void EnableSettings(bool enabled);
-    // A list file's path from a dialog, or empty.
-    std::string AskListPath(bool save);
+    // SettingsView
+    std::string ListText(verbalint::window::ListBox box) const override;
+    void SetListText(verbalint::window::ListBox box, const std::string& text) override;
+    verbalint::window::PageChoices Choices() const override;
+    void ShowChoices(const verbalint::window::PageChoices& choices) override;
+    void ShowSummary(const std::string& text) override;
+    // An edit box holds one selection: the first bad line is selected.
+    void MarkBadLines(verbalint::window::ListBox box, const std::vector<std::uint64_t>& lines) override;
+    void EnablePage(bool enabled) override;
+    std::string AskListPath(bool save) override;
     HWND MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left, int top,
                    int width, int height, int id = 0, DWORD exStyle = 0);
     void Command(int id);
@@ -277,5 +282,5 @@ private:
     std::wstring openFilter_;
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     std::string codePage_;
-    std::unique_ptr<verbalint::window::SettingsPage> settings_;
+    std::unique_ptr<verbalint::window::SettingsPresenter> settings_;
 };
