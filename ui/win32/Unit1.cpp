@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "ResultList.h"
+
 #include "SettingsFiles.h"
 #include "WinText.h"
 #include "WindowTexts.h"
@@ -20,11 +22,6 @@ using verbalint::win32::Narrow;
 using verbalint::win32::Widen;
 namespace texts = verbalint::window;
 using verbalint::window::WindowPresenter;
-
-COLORREF Colour(std::uint32_t rgb)
-{
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 constexpr const wchar_t* kFormClass = TForm1::kClassName;
 constexpr wchar_t kPageClass[] = L"TTabSheet";
@@ -256,25 +253,8 @@ void TForm1::PlaceStatusBar()
     if (info_ != nullptr) PlaceInfo(StatusText());
 }
 
-void TForm1::MeasureRows()
-{
-    rowHeight_ = Scale(kRowHeight);
-    SendMessageW(Memo1, LB_SETITEMHEIGHT, 0, rowHeight_);
-    HDC dc = GetDC(Memo1);
-    HGDIOBJ old = SelectObject(dc, font_);
-    SIZE narrow{};
-    SIZE wide{};
-    GetTextExtentPoint32W(dc, L"0", 1, &narrow);
-    GetTextExtentPoint32W(dc, L"\x4E2D", 1, &wide);  // 中
-    SelectObject(dc, old);
-    ReleaseDC(Memo1, dc);
-    narrowWidth_ = std::max<int>(1, narrow.cx);
-    wideWidth_ = std::max<int>(narrowWidth_, wide.cx);
-}
-
 void TForm1::ChangeDpi(UINT dpi, const RECT& suggested)
 {
-    const UINT old = dpi_;
     dpi_ = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
     SetWindowPos(Form1, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -290,10 +270,8 @@ void TForm1::ChangeDpi(UINT dpi, const RECT& suggested)
         Place(control);
     }
     PlaceStatusBar();
-    MeasureRows();
-    // The widest row, measured in the old font, grows or shrinks with it.
-    extent_ = MulDiv(extent_, static_cast<int>(dpi_), static_cast<int>(old));
-    SyncExtent();
+    results_->Measure(font_, dpi_);
+    results_->SyncExtent();
     SendMessageW(Form1, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(Form1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     for (HFONT font : oldFonts) {
@@ -419,8 +397,10 @@ void TForm1::CreateControls()
                       WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
                           LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL,
                       TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
-    MeasureRows();
-    SetWindowSubclass(Memo1, MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    results_ = std::make_unique<ResultList>(
+        Memo1, [this]() -> const verbalint::window::ResultRows* { return presenter_ ? &presenter_->Rows() : nullptr; },
+        [this](LPARAM where) { Memo1ContextMenu(where); });
+    results_->Measure(font_, dpi_);
     // The frames stay behind the controls they surround and do not paint
     // over them (WS_CLIPSIBLINGS).
     SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -744,9 +724,7 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     presenter_->Clear();
-    SendMessageW(Memo1, LB_RESETCONTENT, 0, 0);
-    extent_ = 0;
-    SyncExtent();
+    results_->Clear();
 }
 
 void TForm1::Button2Click()
@@ -851,223 +829,12 @@ void TForm1::SetProgress(int permille)
 
 void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&)
 {
-    // The widest row sets how far the list scrolls sideways. Rows are not
-    // measured one by one, which would cost a call to the system each:
-    // in this font a character below U+0080 is half as wide as others.
-    const auto& rows = presenter_->Rows();
-    for (std::size_t row = first; row < first + count; ++row) {
-        const std::string shown = rows.ShownText(row);
-        int width = Scale(4);
-        for (char c : shown) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x80) {
-                width += narrowWidth_;
-            } else if (b >= 0xC0) {
-                width += wideWidth_;
-            }
-        }
-        extent_ = std::max(extent_, width);
-    }
-    // The list itself learns of the new rows in SyncList, at most every
-    // kFollowInterval.
-}
-
-void TForm1::SyncList()
-{
-    listSynced_ = std::chrono::steady_clock::now();
-    const auto rows = static_cast<std::size_t>(presenter_->Rows().size());
-    const auto listed = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0));
-    if (rows == listed) return;
-    // The list follows the end while its last row is in sight, as an edit
-    // box that text is added to does.
-    RECT client{};
-    GetClientRect(Memo1, &client);
-    const auto top = static_cast<std::size_t>(SendMessageW(Memo1, LB_GETTOPINDEX, 0, 0));
-    const std::size_t inSight = static_cast<std::size_t>(std::max<LONG>(1, client.bottom / rowHeight_));
-    const bool following = listed == 0 || top + inSight >= listed;
-    SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(Memo1, LB_SETCOUNT, rows, 0);
-    if (following && rows > inSight) SendMessageW(Memo1, LB_SETTOPINDEX, rows - inSight, 0);
-    SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(Memo1, nullptr, FALSE);
-}
-
-void TForm1::SyncExtent()
-{
-    // In a turn of its own: each change redraws the horizontal scroll bar.
-    extentSynced_ = std::chrono::steady_clock::now();
-    shownExtent_ = extent_;
-    SendMessageW(Memo1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent_), 0);
+    results_->RowsAdded(first, count);
 }
 
 void TForm1::ShowDetails(const std::string& text)
 {
     MessageBoxW(Form1, Widen(text).c_str(), W(texts::kDetailsTitle).c_str(), MB_OK);
-}
-
-int TForm1::CaretRow() const
-{
-    const auto count = static_cast<int>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0));
-    const auto row = static_cast<int>(SendMessageW(Memo1, LB_GETCARETINDEX, 0, 0));
-    return row >= 0 && row < count ? row : -1;
-}
-
-void TForm1::DrawRow(const DRAWITEMSTRUCT& item)
-{
-    const auto& rows = presenter_->Rows();
-    HDC dc = item.hDC;
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= rows.size()) {
-        if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
-        return;
-    }
-    const std::size_t row = item.itemID;
-    const bool hinted = rows.Hinted(row);
-    const std::wstring text = Widen(rows.ShownText(row));
-    // Which UTF-16 units are marked: the occurrences may overlap. 2 marks a
-    // variant, which is also underlined with a dashed line.
-    std::vector<char> marked(text.size(), 0);
-    for (const verbalint::window::TextSpan& span : rows.Marks(row)) {
-        for (std::size_t i = span.start; i < span.start + span.length && i < text.size(); ++i) {
-            marked[i] = std::max<char>(marked[i], span.variant ? 2 : 1);
-        }
-    }
-    const COLORREF markBack = Colour(verbalint::window::MarkColour(rows.SeverityOf(row), hinted));
-    const COLORREF plainText = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                        : hinted ? Colour(verbalint::window::MarkColours::kHintedText)
-                                                 : GetSysColor(COLOR_WINDOWTEXT);
-    const COLORREF markText =
-        hinted ? Colour(verbalint::window::MarkColours::kHintedText) : GetSysColor(COLOR_WINDOWTEXT);
-
-    HGDIOBJ oldFont = SelectObject(dc, font_);
-    SetBkMode(dc, OPAQUE);
-    SetBkColor(dc, back);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &item.rcItem, nullptr, 0, nullptr);
-    // Only what is in sight is drawn: a row scrolled sideways starts left
-    // of the list, and a cut long line still runs far past its right edge.
-    RECT client{};
-    GetClientRect(item.hwndItem, &client);
-    int x = item.rcItem.left + Scale(2);
-    const int y = item.rcItem.top + Scale(1);
-    for (std::size_t at = 0; at < text.size() && x <= client.right;) {
-        std::size_t end = at;
-        while (end < text.size() && marked[end] == marked[at]) ++end;
-        // A surrogate pair is never split between two runs.
-        if (end < text.size() && end > at && IS_HIGH_SURROGATE(text[end - 1])) ++end;
-        if (x + static_cast<int>(end - at) * wideWidth_ < 0) {
-            // Wholly left of the list: only its width matters.
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text.data() + at, static_cast<int>(end - at), &size);
-            x += size.cx;
-            at = end;
-            continue;
-        }
-        // No more than fits in what is left of the list's width.
-        std::size_t shown = end - at;
-        const auto room = static_cast<std::size_t>(std::max<LONG>(0, client.right - std::max<LONG>(x, 0)) / narrowWidth_ + 2);
-        if (x >= 0 && shown > room) {
-            shown = room;
-            if (IS_HIGH_SURROGATE(text[at + shown - 1])) ++shown;
-        }
-        const int n = static_cast<int>(shown);
-        SetBkColor(dc, marked[at] ? markBack : back);
-        SetTextColor(dc, marked[at] ? markText : plainText);
-        ExtTextOutW(dc, x, y, 0, nullptr, text.data() + at, static_cast<UINT>(n), nullptr);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.data() + at, n, &size);
-        if (marked[at] == 2) {
-            // A dotted pen is one pixel wide: a thicker line is drawn as
-            // lines side by side.
-            const HPEN pen = CreatePen(PS_DOT, 1, Colour(verbalint::window::MarkColours::kVariantLine));
-            const HGDIOBJ oldPen = SelectObject(dc, pen);
-            for (int line = 0; line < Scale(1); ++line) {
-                const int lineY = y + size.cy - 1 - line;
-                MoveToEx(dc, x, lineY, nullptr);
-                LineTo(dc, x + size.cx, lineY);
-            }
-            SelectObject(dc, oldPen);
-            DeleteObject(pen);
-        }
-        x += size.cx;
-        at += shown;
-    }
-    SelectObject(dc, oldFont);
-    if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
-}
-
-std::wstring TForm1::MemoText() const
-{
-    // All rows, whole, a line each, as an edit box would give its text.
-    const auto& rows = presenter_->Rows();
-    std::string all;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (row != 0) all += '\n';
-        all += rows.Text(row);
-    }
-    return ToEditLines(all);
-}
-
-void TForm1::CopyRows()
-{
-    const auto& rows = presenter_->Rows();
-    const auto count = static_cast<int>(SendMessageW(Memo1, LB_GETSELCOUNT, 0, 0));
-    if (count <= 0) return;
-    std::vector<int> selected(static_cast<std::size_t>(count));
-    SendMessageW(Memo1, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(selected.data()));
-    std::string text;
-    for (int row : selected) {
-        if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) continue;
-        if (!text.empty()) text += '\n';
-        text += rows.Text(static_cast<std::size_t>(row));
-    }
-    const std::wstring wide = ToEditLines(text);
-    if (!OpenClipboard(Form1)) return;
-    EmptyClipboard();
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t))) {
-        if (void* p = GlobalLock(memory)) {
-            std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(p));
-            GlobalUnlock(memory);
-            if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
-}
-
-LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
-{
-    auto* form = reinterpret_cast<TForm1*>(data);
-    switch (msg) {
-    case WM_GETTEXTLENGTH:
-        return form->presenter_ ? static_cast<LRESULT>(form->MemoText().size()) : 0;
-    case WM_GETTEXT: {
-        if (wParam == 0 || !form->presenter_) return 0;
-        const std::wstring text = form->MemoText();
-        const std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
-        auto* out = reinterpret_cast<wchar_t*>(lParam);
-        std::copy(text.data(), text.data() + n, out);
-        out[n] = L'\0';
-        return static_cast<LRESULT>(n);
-    }
-    case WM_CONTEXTMENU:
-        form->Memo1ContextMenu(lParam);
-        return 0;
-    case WM_KEYDOWN:
-        if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'C') {
-            form->CopyRows();
-            return 0;
-        }
-        if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'A') {
-            SendMessageW(hwnd, LB_SETSEL, TRUE, -1);
-            return 0;
-        }
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 void TForm1::Memo1ContextMenu(LPARAM where)
@@ -1110,18 +877,13 @@ void TForm1::Deliver()
         presenter_->Deliver();
         // A check that has ended has all its rows in the list by the time
         // the status says so.
-        if (statusChanged_) SyncList();
+        if (statusChanged_) results_->Sync();
     });
-}
-
-bool TForm1::ListBehind() const
-{
-    return presenter_ && static_cast<std::size_t>(SendMessageW(Memo1, LB_GETCOUNT, 0, 0)) != presenter_->Rows().size();
 }
 
 bool TForm1::TurnsLeft() const
 {
-    return deliveryWanted_ || ListBehind() || extent_ != shownExtent_ ||
+    return deliveryWanted_ || results_->Behind() || results_->ExtentBehind() ||
            (shownPermille_ != wantedPermille_ && IsWindowVisible(progress_));
 }
 
@@ -1132,12 +894,12 @@ void TForm1::Turn()
     // redraws the list's frame, so each has a turn of its own and a slice
     // never shares one with them.
     const auto now = std::chrono::steady_clock::now();
-    if (now - listSynced_ >= kFollowInterval && ListBehind()) {
-        SyncList();
+    if (now - results_->Synced() >= kFollowInterval && results_->Behind()) {
+        results_->Sync();
         return;
     }
-    if (extent_ != shownExtent_ && now - extentSynced_ >= kFollowInterval) {
-        SyncExtent();
+    if (results_->ExtentBehind() && now - results_->ExtentSynced() >= kFollowInterval) {
+        results_->SyncExtent();
         return;
     }
     if (shownPermille_ != wantedPermille_ && now - progressShown_ >= kFollowInterval) {
@@ -1220,7 +982,7 @@ bool TForm1::PreTranslate(MSG& msg)
     if (msg.wParam == VK_RETURN) {
         // Enter on a result opens its details.
         if (msg.hwnd == Memo1) {
-            const int row = CaretRow();
+            const int row = results_->CaretRow();
             if (row >= 0) Guarded(*this, Form1, [&] { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
             return true;
         }
@@ -1273,11 +1035,11 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == Memo1 && Memo1 != nullptr) {
             if (HIWORD(wParam) == LBN_SELCHANGE) {
-                const int row = CaretRow();
+                const int row = results_->CaretRow();
                 presenter_->Select(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row))
                                             : std::nullopt);
             } else if (HIWORD(wParam) == LBN_DBLCLK) {
-                const int row = CaretRow();
+                const int row = results_->CaretRow();
                 if (row >= 0) Guarded(*this, Form1, [&] { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
             }
             return 0;
@@ -1293,8 +1055,8 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item->hwndItem == Memo1 && presenter_) {
-            DrawRow(*item);
+        if (item->hwndItem == Memo1 && results_) {
+            results_->Draw(*item);
             return TRUE;
         }
         break;

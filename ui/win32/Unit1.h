@@ -1,14 +1,8 @@
 // The main window on Windows, made of the system's own controls: the file
-// field, the command buttons, the result box, the status bar, and an About
-// page holding the version and the word list. Checks run through the same
-// CheckSession and presenter as the Qt window; this file only draws and
-// dispatches.
-//
-// The result box is an owner-drawn list that holds no text of its own: it
-// draws each row in sight from the presenter's rows, with the word marked
-// in its severity's colour, so a million results cost no more to show than
-// a screenful. It answers WM_GETTEXT with all its rows, as an edit would,
-// and Ctrl+C copies the selected rows, whole.
+// field, the command buttons, the result box (a ResultList), the status
+// bar, and an About page holding the version and the word list. Checks run
+// through the same CheckSession and presenter as the Qt window; this file
+// only lays out and dispatches.
 #pragma once
 
 #ifndef NOMINMAX
@@ -27,6 +21,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class ResultList;
 
 class TForm1 : private verbalint::window::WindowView, private verbalint::window::SettingsView {
 public:
@@ -174,19 +170,16 @@ private:
 
     static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR data);
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
     // The designed layout at the window's DPI: a length of the designed
     // layout in pixels, the fonts, each control's place, the status bar's
-    // pieces and the result list's row metrics.
+    // pieces.
     int Scale(int designed) const;
     void MakeFonts();
     void Place(const Placed& control) const;
     void PlaceStatusBar();
-    void MeasureRows();
     // The window's DPI has changed to dpi; the window takes the bounds the
     // system suggests, then everything in it is laid out and drawn again.
     void ChangeDpi(UINT dpi, const RECT& suggested);
@@ -213,15 +206,9 @@ private:
     void SetStatusText(const std::wstring& text);
     void PlaceInfo(const std::wstring& status);
     void ShowError(const std::wstring& text);
-    void DrawRow(const DRAWITEMSTRUCT& item);
-    void CopyRows();
-    void SyncList();
-    void SyncExtent();
     void Memo1ContextMenu(LPARAM where);
     std::string AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
                             const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex);
-    std::wstring MemoText() const;
-    int CaretRow() const;
     void SetTip(HWND tool, const std::wstring& text);
 
     // WindowView
@@ -241,8 +228,6 @@ private:
     void RequestTurn();
     void ArmTurnTimer();
     bool TurnsLeft() const;
-    // The list has fewer rows than the check has found so far.
-    bool ListBehind() const;
     void Deliver();
     void DropFiles(HDROP drop);
     void MoveFocus(bool forward);
@@ -258,8 +243,6 @@ private:
     HWND tips_ = nullptr;
     std::wstring statusTip_;
     std::wstring infoText_;
-    static constexpr int kRowHeight = 14;  // of the result list, designed
-    int rowHeight_ = kRowHeight;
     int infoLeft_ = -1;  // where the text beside the status starts, as laid out
     // The list, its width and the progress bar follow a check at most this
     // often: each change of the list's count or width redraws a scroll bar,
@@ -268,19 +251,14 @@ private:
     bool deliveryWanted_ = false;  // the session asked for Deliver()
     bool ticking_ = false;         // the turn timer runs
     bool statusChanged_ = false;   // during the current delivery
-    std::chrono::steady_clock::time_point listSynced_{};
-    std::chrono::steady_clock::time_point extentSynced_{};
     std::chrono::steady_clock::time_point progressShown_{};
     int wantedPermille_ = 0;       // as the check last reported it
     int shownPermille_ = 0;        // as the bar shows it
-    int extent_ = 0;       // widest row so far, for the horizontal scroll bar
-    int shownExtent_ = 0;  // the width the list was last told
-    int narrowWidth_ = 6;  // of a character below U+0080, and of others
-    int wideWidth_ = 12;
     std::vector<HWND> tabOrder_;
     std::wstring openFileName_;
     std::wstring openFilter_;
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
+    std::unique_ptr<ResultList> results_;
     std::string codePage_;
     std::unique_ptr<verbalint::window::SettingsPresenter> settings_;
 };
