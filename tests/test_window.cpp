@@ -9,6 +9,7 @@
 #include "Unit1.h"
 #include "UserSettings.h"
 #include "Version.h"
+#include "WindowLayout.h"
 #include "WindowPresenter.h"
 #include "WindowTexts.h"
 
@@ -186,42 +187,28 @@ TEST_F(Window, StartsEmptyOnTheFirstPageWithFocusOnExit)
 TEST_F(Window, ControlsHaveTheirBoundsCaptionsAndVisibility)
 {
     TForm1& f = *form_;
-    const struct {
-        QWidget* control;
-        QWidget* parent;
-        QRect bounds;
+    // Every control of the designed layout, under its name and in its parent.
+    for (const verbalint::window::ControlRow& row : verbalint::window::WindowLayout()) {
+        SCOPED_TRACE(row.name);
+        auto* control = f.findChild<QWidget*>(QString::fromStdString(row.name));
+        ASSERT_NE(control, nullptr);
+        if (row.kind == verbalint::window::ControlKind::Page) {
+            EXPECT_EQ(f.PageControl1->PageCaption(control), Q(row.caption));
+            continue;
+        }
+        EXPECT_EQ(control->parentWidget()->objectName(), Q(row.parent));
+        const verbalint::window::ControlBounds& b = row.bounds;
+        EXPECT_EQ(control->geometry(), QRect(b.left, b.top, b.width, b.height));
+        EXPECT_EQ(!control->isHidden(), row.visible);
         QString caption;
-        bool visible;
-    } table[] = {
-        {f.StatusBar1, &f, {0, 489, 616, 19}, {}, true},
-        {f.Button1, &f, {519, 458, 75, 25}, QStringLiteral("退出"), true},
-        {f.Edit_SoftVer, &f, {8, 462, 121, 20}, QStringLiteral(VERBALINT_VERSION), false},
-        {f.Button2, &f, {429, 458, 75, 25}, QStringLiteral("软件更新"), true},
-        {f.PageControl1, &f, {0, 0, 616, 452}, {}, true},
-        {f.GroupBox1, f.TabSheet1, {0, 0, 608, 57}, {}, true},
-        {f.LabeledEdit1, f.GroupBox1, {16, 21, 233, 20}, {}, true},
-        {f.LabeledEdit1->EditLabel(), f.GroupBox1, {16, 6, 132, 12}, QStringLiteral("加载需要检测的文本文件"), true},
-        {f.Button3, f.GroupBox1, {255, 19, 75, 25}, QStringLiteral("浏览"), true},
-        {f.Button4, f.GroupBox1, {336, 19, 75, 25}, QStringLiteral("开始检测"), true},
-        {f.Button5, f.GroupBox1, {417, 19, 75, 25}, QStringLiteral("清空"), true},
-        {f.GroupBox2, f.TabSheet1, {0, 57, 608, 364}, QStringLiteral("检测结果"), true},
-        {f.Memo1, f.GroupBox2, {2, 14, 604, 348}, {}, true},
-        {f.Label1, f.TabSheet2, {232, 176, 120, 16}, QString::fromLatin1(verbalint::window::kToolsHost), false},
-        {f.Memo2, f.TabSheet2, {112, 232, 313, 153}, {}, false},
-        {f.Button6, &f, {304, 458, 99, 25}, QStringLiteral("在线文本工具"), true},
-    };
-    for (const auto& row : table) {
-        const QString name = row.control->objectName();
-        EXPECT_EQ(row.control->parentWidget(), row.parent) << name.toStdString();
-        EXPECT_EQ(row.control->geometry(), row.bounds) << name.toStdString();
-        EXPECT_EQ(row.control->isVisible(), row.visible) << name.toStdString();
-        QString caption;
-        if (auto* b = qobject_cast<QPushButton*>(row.control)) caption = b->text();
-        if (auto* e = qobject_cast<QLineEdit*>(row.control)) caption = e->text();
-        if (auto* g = qobject_cast<QGroupBox*>(row.control)) caption = g->title();
-        if (auto* l = qobject_cast<QLabel*>(row.control)) caption = l->text();
-        EXPECT_EQ(caption, row.caption) << name.toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+        if (auto* e = qobject_cast<QLineEdit*>(control)) caption = e->text();
+        if (auto* g = qobject_cast<QGroupBox*>(control)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(control)) caption = l->text();
+        // Labels without a designed caption are filled when the window starts.
+        if (!row.caption.empty() || !qobject_cast<QLabel*>(control)) EXPECT_EQ(caption, Q(row.caption));
     }
+    EXPECT_EQ(f.objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(f.TabSheet1->size(), QSize(608, 421));
     EXPECT_EQ(f.PageControl1->PageCaption(f.TabSheet2), QStringLiteral("关于"));
     EXPECT_EQ(f.Memo2->toPlainText().split(QLatin1Char('\n')), ToQt(verbalint::BuiltInEntries()));
@@ -264,6 +251,25 @@ TEST_F(Window, TabOrderRunsFromExitThroughTheFirstPageToTheToolsLink)
         seen << QApplication::focusWidget();
     }
     EXPECT_EQ(seen, expected);
+    // On the settings page, Tab runs through its controls in the designed
+    // order between the pages' tabs and the tools link.
+    f.PageControl1->SetActivePage(f.TabSheet3);
+    QStringList designed;
+    for (const std::string& name : verbalint::window::TabOrder()) designed << Q(name);
+    designed << QStringLiteral("Button1");
+    designed.removeAll(QStringLiteral("Button3"));
+    designed.removeAll(QStringLiteral("Button4"));
+    designed.removeAll(QStringLiteral("LabeledEdit1"));
+    designed.removeAll(QStringLiteral("Button5"));
+    designed.removeAll(QStringLiteral("Memo1"));
+    QStringList names = {QStringLiteral("Button1")};
+    f.Button1->setFocus();
+    for (int i = 1; i < designed.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        names << (focus == f.PageControl1->Tabs() ? QStringLiteral("PageControl1") : focus->objectName());
+    }
+    EXPECT_EQ(names, designed);
 }
 
 TEST_F(Window, EmptyFieldShowsTheMessageAndNothingElse)

@@ -2,6 +2,7 @@
 
 #include "SettingsFiles.h"
 #include "TextPage.h"
+#include "WindowLayout.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -19,6 +20,8 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 using verbalint::window::WindowPresenter;
 namespace texts = verbalint::window;
@@ -47,17 +50,6 @@ QFont SongFont(int pixels)
     return font;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(l, t, w, h);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setAccessibleName(caption);
-    return b;
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -65,7 +57,7 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(616, 508);
+    setFixedSize(verbalint::window::kFormWidth, verbalint::window::kFormHeight);
     setFont(SongFont(12));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);  // the button-face colour
@@ -132,53 +124,107 @@ TForm1::~TForm1()
     presenter_.reset();
 }
 
+QWidget* TForm1::MakeControl(const verbalint::window::ControlRow& row, QWidget* parent)
+{
+    using K = verbalint::window::ControlKind;
+    const QString caption = Text(row.caption);
+    const QRect bounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    QWidget* w = nullptr;
+    switch (row.kind) {
+    case K::StatusBar: w = new TStatusBar(parent); break;
+    case K::Button: {
+        auto* b = new QPushButton(caption, parent);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setAccessibleName(caption);
+        w = b;
+        break;
+    }
+    case K::Edit: w = new QLineEdit(caption, parent); break;
+    case K::LabeledEdit: {
+        // Its caption is the row before it, which the edit makes and places.
+        const verbalint::window::ControlRow* label = verbalint::window::LayoutRow(row.name + "Label");
+        auto* e = new TLabeledEdit(parent, label != nullptr ? Text(label->caption) : QString());
+        if (label != nullptr) e->EditLabel()->setObjectName(QString::fromStdString(label->name));
+        e->setObjectName(QString::fromStdString(row.name));
+        e->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+        return e;
+    }
+    case K::EditLabel: return nullptr;
+    case K::PageControl: w = new TPageControl(parent); break;
+    case K::Page: return PageControl1->AddPage(caption, QString::fromStdString(row.name));
+    case K::GroupBox: w = new QGroupBox(caption, parent); break;
+    case K::ResultBox: w = new TResultMemo(parent); break;
+    case K::Label: w = new QLabel(caption, parent); break;
+    case K::Memo: w = new QPlainTextEdit(parent); break;
+    case K::CheckBox: w = new QCheckBox(caption, parent); break;
+    case K::ComboBox: w = new QComboBox(parent); break;
+    }
+    w->setObjectName(QString::fromStdString(row.name));
+    w->setGeometry(bounds);
+    if (!row.visible) w->hide();
+    return w;
+}
+
 void TForm1::CreateControls()
 {
-    StatusBar1 = new TStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 489, 616, 19);
+    // Each control of the designed layout, in its order, under its name.
+    std::map<std::string, QWidget*, std::less<>> made{{"Form1", this}};
+    for (const verbalint::window::ControlRow& row : verbalint::window::WindowLayout()) {
+        if (QWidget* w = MakeControl(row, made.at(row.parent))) made[row.name] = w;
+        if (row.kind == verbalint::window::ControlKind::PageControl) {
+            PageControl1 = static_cast<TPageControl*>(made[row.name]);
+        }
+    }
+    const auto control = [&made](const char* name) { return made.at(name); };
+    StatusBar1 = static_cast<TStatusBar*>(control("StatusBar1"));
+    Button1 = static_cast<QPushButton*>(control("Button1"));
+    Edit_SoftVer = static_cast<QLineEdit*>(control("Edit_SoftVer"));
+    Button2 = static_cast<QPushButton*>(control("Button2"));
+    TabSheet1 = control("TabSheet1");
+    GroupBox1 = static_cast<QGroupBox*>(control("GroupBox1"));
+    LabeledEdit1 = static_cast<TLabeledEdit*>(control("LabeledEdit1"));
+    Button3 = static_cast<QPushButton*>(control("Button3"));
+    Button4 = static_cast<QPushButton*>(control("Button4"));
+    Button5 = static_cast<QPushButton*>(control("Button5"));
+    GroupBox2 = static_cast<QGroupBox*>(control("GroupBox2"));
+    Memo1 = static_cast<TResultMemo*>(control("Memo1"));
+    TabSheet2 = control("TabSheet2");
+    Label1 = static_cast<QLabel*>(control("Label1"));
+    Memo2 = static_cast<QPlainTextEdit*>(control("Memo2"));
+    Label5 = static_cast<QLabel*>(control("Label5"));
+    Button6 = static_cast<QPushButton*>(control("Button6"));
+    TabSheet3 = control("TabSheet3");
+    CheckBox1 = static_cast<QCheckBox*>(control("CheckBox1"));
+    Label6 = static_cast<QLabel*>(control("Label6"));
+    ComboBox1 = static_cast<QComboBox*>(control("ComboBox1"));
+    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
+        auto* box = static_cast<QCheckBox*>(control(b.name.c_str()));
+        switch (b.kind) {
+        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
+        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
+        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        }
+    }
+    Label2 = static_cast<QLabel*>(control("Label2"));
+    Memo3 = static_cast<QPlainTextEdit*>(control("Memo3"));
+    Label3 = static_cast<QLabel*>(control("Label3"));
+    Memo4 = static_cast<QPlainTextEdit*>(control("Memo4"));
+    Button7 = static_cast<QPushButton*>(control("Button7"));
+    Button8 = static_cast<QPushButton*>(control("Button8"));
+    Button9 = static_cast<QPushButton*>(control("Button9"));
+    Button10 = static_cast<QPushButton*>(control("Button10"));
+    Button11 = static_cast<QPushButton*>(control("Button11"));
+    Label4 = static_cast<QLabel*>(control("Label4"));
+
     StatusBar1->setAccessibleName(QStringLiteral("状态"));
     StatusBar1->Progress()->setAccessibleName(QStringLiteral("检测进度"));
-
-    Button1 = MakeButton(this, "Button1", Text(texts::kExitCaption), 519, 458, 75, 25);
-
-    Edit_SoftVer = new QLineEdit(Text(texts::kVersion), this);
-    Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
-    Edit_SoftVer->setGeometry(8, 462, 121, 20);
-    Edit_SoftVer->hide();
-
-    Button2 = MakeButton(this, "Button2", Text(texts::kUpdateCaption), 429, 458, 75, 25);
-
-    PageControl1 = new TPageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(0, 0, 616, 452);
     PageControl1->Tabs()->setAccessibleName(QStringLiteral("页面"));
 
-    TabSheet1 = PageControl1->AddPage(QString(), QStringLiteral("TabSheet1"));
-
-    GroupBox1 = new QGroupBox(TabSheet1);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(0, 0, 608, 57);
-
-    LabeledEdit1 = new TLabeledEdit(GroupBox1, Text(texts::kFileLabel));
-    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
-    LabeledEdit1->EditLabel()->setObjectName(QStringLiteral("LabeledEdit1Label"));
-    LabeledEdit1->SetBounds(16, 21, 233, 20);
     LabeledEdit1->setAccessibleName(Text(texts::kFileLabel));
     // Drops of files go to the window, which takes their path.
     LabeledEdit1->setAcceptDrops(false);
 
-    Button3 = MakeButton(GroupBox1, "Button3", Text(texts::kBrowseCaption), 255, 19, 75, 25);
-    Button4 = MakeButton(GroupBox1, "Button4", Text(texts::kStartCaption), 336, 19, 75, 25);
-    Button5 = MakeButton(GroupBox1, "Button5", Text(texts::kClearCaption), 417, 19, 75, 25);
-
-    GroupBox2 = new QGroupBox(Text(texts::kResultsCaption), TabSheet1);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(0, 57, 608, 364);
-
-    Memo1 = new TResultMemo(GroupBox2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(2, 14, 604, 348);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setWordWrapMode(QTextOption::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -190,48 +236,33 @@ void TForm1::CreateControls()
     Memo1->setAcceptDrops(false);
     Memo1->setAccessibleName(Text(texts::kResultsCaption));
 
-    TabSheet2 = PageControl1->AddPage(Text(texts::kAboutCaption), QStringLiteral("TabSheet2"));
-
-    Label1 = new QLabel(Text(texts::kToolsHost), TabSheet2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(232, 176, 120, 16);
     Label1->setFont(SongFont(16));
     Label1->setWordWrap(true);
 
-    Memo2 = new QPlainTextEdit(TabSheet2);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setGeometry(112, 232, 313, 153);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setPlainText(QString::fromUtf8(verbalint::BuiltInListText()).chopped(1));
-    Memo2->hide();
 
-    Label5 = new QLabel(TabSheet2);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(112, 232, 400, 60);
-    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label5->setWordWrap(true);
-    Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    Button6 = MakeButton(this, "Button6", Text(texts::kToolsCaption), 304, 458, 99, 25);
+    for (QLabel* label : {Label5, Label4}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 
     CreateSettingsPage();
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
-    // Keyboard order: Exit, update, the pages, the first page's controls in
-    // their order, the settings page's, then the tools link.
-    QWidget* order[] = {Button1, Button2, PageControl1->Tabs(), Button3, Button4, LabeledEdit1, Button5, Memo1,
-                        CheckBox1, ComboBox1};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-    QWidget* previous = ComboBox1;
-    for (QCheckBox* box : Switches()) {
-        setTabOrder(previous, box);
-        previous = box;
+    // Keyboard order as designed; the pages' row of tabs stands for the
+    // page control.
+    QWidget* previous = nullptr;
+    for (const std::string& name : verbalint::window::TabOrder()) {
+        QWidget* next = made.at(name);
+        if (next == PageControl1) next = PageControl1->Tabs();
+        if (previous != nullptr) setTabOrder(previous, next);
+        previous = next;
     }
-    QWidget* rest[] = {previous, Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6};
-    for (std::size_t i = 0; i + 1 < std::size(rest); ++i) setTabOrder(rest[i], rest[i + 1]);
     for (QWidget* w : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Memo2)}) {
         w->setFocusPolicy(Qt::NoFocus);
     }
@@ -240,66 +271,18 @@ void TForm1::CreateControls()
 
 void TForm1::CreateSettingsPage()
 {
-    TabSheet3 = PageControl1->AddPage(Text(texts::kSettingsCaption), QStringLiteral("TabSheet3"));
-
-    CheckBox1 = new QCheckBox(Text(texts::kVariantsCaption), TabSheet3);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(16, 12, 400, 20);
-
-    Label6 = new QLabel(Text(texts::kEncodingLabel), TabSheet3);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    Label6->setGeometry(424, 14, 56, 16);
-    ComboBox1 = new QComboBox(TabSheet3);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(480, 10, 112, 22);
     for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
         ComboBox1->addItem(Text(option.caption), Text(option.value));
     }
     ComboBox1->setAccessibleName(Text(texts::kEncodingLabel));
     Label6->setBuddy(ComboBox1);
-
-    // The lists checked besides the built-in one, and how overlaps are
-    // told, in a row under the variant switch.
-    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
-        auto* box = new QCheckBox(Text(b.caption), TabSheet3);
-        box->setObjectName(QString::fromStdString(b.name));
-        box->setGeometry(b.left, b.kTop, b.width, b.kHeight);
-        switch (b.kind) {
-        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
-        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
-        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
-        }
-    }
-
-    const auto list = [this](const char* labelName, QLabel*& label, std::string_view caption, const char* memoName,
-                             QPlainTextEdit*& memo, int left) {
-        label = new QLabel(Text(caption), TabSheet3);
-        label->setObjectName(QString::fromLatin1(labelName));
-        label->setGeometry(left, 64, 280, 16);
-        memo = new QPlainTextEdit(TabSheet3);
-        memo->setObjectName(QString::fromLatin1(memoName));
-        memo->setGeometry(left, 82, 280, 216);
+    for (const auto& [label, memo] : {std::pair{Label2, Memo3}, std::pair{Label3, Memo4}}) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setTabChangesFocus(true);
         memo->setAcceptDrops(false);
-        memo->setAccessibleName(Text(caption));
+        memo->setAccessibleName(label->text());
         label->setBuddy(memo);
-    };
-    list("Label2", Label2, texts::kWordsLabel, "Memo3", Memo3, 16);
-    list("Label3", Label3, texts::kAllowedLabelCaption, "Memo4", Memo4, 312);
-
-    Button8 = MakeButton(TabSheet3, "Button8", Text(texts::kImportWordsCaption), 16, 304, 75, 25);
-    Button9 = MakeButton(TabSheet3, "Button9", Text(texts::kExportWordsCaption), 97, 304, 75, 25);
-    Button10 = MakeButton(TabSheet3, "Button10", Text(texts::kImportAllowedCaption), 312, 304, 75, 25);
-    Button11 = MakeButton(TabSheet3, "Button11", Text(texts::kExportAllowedCaption), 393, 304, 75, 25);
-    Button7 = MakeButton(TabSheet3, "Button7", Text(texts::kSaveCaption), 517, 304, 75, 25);
-
-    Label4 = new QLabel(TabSheet3);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(16, 336, 576, 84);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label4->setWordWrap(true);
-    Label4->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 }
 
 QPlainTextEdit* TForm1::ListMemo(verbalint::window::ListBox box) const

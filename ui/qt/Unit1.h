@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "SettingsPresenter.h"
 #include "UserSettings.h"
+#include "WindowLayout.h"
 #include "WindowPresenter.h"
 
 #include <QCheckBox>
@@ -134,6 +135,9 @@ protected:
 
 private:
     void CreateControls();
+    // A control of the designed layout, made in parent; nullptr for a
+    // caption that its edit makes.
+    QWidget* MakeControl(const verbalint::window::ControlRow& row, QWidget* parent);
     void CreateSettingsPage();
     QPlainTextEdit* ListMemo(verbalint::window::ListBox box) const;
 

@@ -4,6 +4,7 @@
 
 #include "SettingsFiles.h"
 #include "WinText.h"
+#include "WindowLayout.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -12,6 +13,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -35,8 +38,8 @@ constexpr UINT kSettingsReadyMessage = WM_APP + 2;
 constexpr UINT_PTR kTurnTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
-constexpr int kClientWidth = 616;
-constexpr int kClientHeight = 508;
+constexpr int kClientWidth = verbalint::window::kFormWidth;
+constexpr int kClientHeight = verbalint::window::kFormHeight;
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 // The Song face Chinese Windows has under this name (SimSun); the character
@@ -302,12 +305,11 @@ HWND TForm1::MakeChild(const wchar_t* className, const std::wstring& text, DWORD
 
 void TForm1::CreateControls()
 {
-    constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-
     // The status bar keeps the system's status-bar font; no size grip, as
     // the window cannot be resized.
-    StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0, 489, 616, 19,
-                                 Form1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar1)), instance_,
+    const verbalint::window::ControlBounds& barBounds = verbalint::window::LayoutRow("StatusBar1")->bounds;
+    StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_BOTTOM, barBounds.left,
+                                 barBounds.top, barBounds.width, barBounds.height, Form1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar1)), instance_,
                                  nullptr);
     int parts[] = {-1};
     SendMessageW(StatusBar1, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
@@ -335,93 +337,70 @@ void TForm1::CreateControls()
     }
     PlaceStatusBar();
 
-    Button1 = MakeChild(L"BUTTON", W(texts::kExitCaption), kButton, Form1, 519, 458, 75, 25, kButton1);
-    Edit_SoftVer = MakeChild(L"EDIT", W(texts::kVersion), ES_AUTOHSCROLL, Form1, 8, 462, 121, 20, kEditSoftVer,
-                             WS_EX_CLIENTEDGE);
-    Button2 = MakeChild(L"BUTTON", W(texts::kUpdateCaption), kButton, Form1, 429, 458, 75, 25, kButton2);
-
-    PageControl1 = MakeChild(WC_TABCONTROLW, L"", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | TCS_BUTTONS, Form1,
-                             0, 0, 616, 452, kPageControl1);
-    TCITEMW tab{};
-    tab.mask = TCIF_TEXT;
-    std::wstring first = L"";
-    std::wstring second = W(texts::kAboutCaption);
-    tab.pszText = first.data();
-    SendMessageW(PageControl1, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
-    tab.pszText = second.data();
-    SendMessageW(PageControl1, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
-    std::wstring third = W(texts::kSettingsCaption);
-    tab.pszText = third.data();
-    SendMessageW(PageControl1, TCM_INSERTITEMW, 2, reinterpret_cast<LPARAM>(&tab));
-    // The page area below the row of tabs, in the designed layout: the row
-    // as the designed font makes it. A larger font makes the row taller by
-    // less than it scales the rest, so the scaled page still clears it.
-    RECT area{0, 0, 616, 452};
-    if (dpi_ != USER_DEFAULT_SCREEN_DPI) {
-        const HFONT designedFont = SongFont(12);
-        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(designedFont), FALSE);
-        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        DeleteObject(designedFont);
-    } else {
-        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    // Each control of the designed layout, in its order, under its name.
+    controls_ = {{"Form1", Form1}, {"StatusBar1", StatusBar1}};
+    for (const verbalint::window::ControlRow& row : verbalint::window::WindowLayout()) {
+        if (row.kind == verbalint::window::ControlKind::StatusBar) continue;
+        controls_[row.name] = MakeControl(row);
     }
-    const int pageLeft = area.left;
-    const int pageTop = area.top;
-    const int pageWidth = area.right - area.left;
-    const int pageHeight = area.bottom - area.top;
+    const auto control = [this](const char* name) { return controls_.at(name); };
+    Button1 = control("Button1");
+    Edit_SoftVer = control("Edit_SoftVer");
+    Button2 = control("Button2");
+    TabSheet1 = control("TabSheet1");
+    GroupBox1 = control("GroupBox1");
+    LabeledEdit1Label = control("LabeledEdit1Label");
+    LabeledEdit1 = control("LabeledEdit1");
+    Button3 = control("Button3");
+    Button4 = control("Button4");
+    Button5 = control("Button5");
+    GroupBox2 = control("GroupBox2");
+    Memo1 = control("Memo1");
+    TabSheet2 = control("TabSheet2");
+    Label1 = control("Label1");
+    Memo2 = control("Memo2");
+    Label5 = control("Label5");
+    Button6 = control("Button6");
+    TabSheet3 = control("TabSheet3");
+    CheckBox1 = control("CheckBox1");
+    Label6 = control("Label6");
+    ComboBox1 = control("ComboBox1");
+    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
+        HWND box = control(b.name.c_str());
+        switch (b.kind) {
+        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
+        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
+        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        }
+    }
+    Label2 = control("Label2");
+    Memo3 = control("Memo3");
+    Label3 = control("Label3");
+    Memo4 = control("Memo4");
+    Button7 = control("Button7");
+    Button8 = control("Button8");
+    Button9 = control("Button9");
+    Button10 = control("Button10");
+    Button11 = control("Button11");
+    Label4 = control("Label4");
 
-    TabSheet1 = MakeChild(kPageClass, L"", WS_VISIBLE | WS_CLIPSIBLINGS, PageControl1, pageLeft, pageTop, pageWidth,
-                          pageHeight, 0, WS_EX_CONTROLPARENT);
-    SetWindowLongPtrW(TabSheet1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-
-    // GroupBox1 at 0, 0 on the page; its controls are placed relative to it.
-    GroupBox1 = MakeChild(L"BUTTON", L"", WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0, 0, 608, 57);
-    LabeledEdit1Label =
-        MakeChild(L"STATIC", W(texts::kFileLabel), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet1, 16, 6, 132, 12);
-    LabeledEdit1 = MakeChild(L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, TabSheet1, 16, 21, 233, 20,
-                             kLabeledEdit1, WS_EX_CLIENTEDGE);
-    // Paths may be as long as the system allows.
+    // Paths may be as long as the system allows, and lists as long as
+    // memory.
     SendMessageW(LabeledEdit1, EM_SETLIMITTEXT, 32767, 0);
-    Button3 = MakeChild(L"BUTTON", W(texts::kBrowseCaption), kButton, TabSheet1, 255, 19, 75, 25, kButton3);
-    Button4 = MakeChild(L"BUTTON", W(texts::kStartCaption), kButton, TabSheet1, 336, 19, 75, 25, kButton4);
-    Button5 = MakeChild(L"BUTTON", W(texts::kClearCaption), kButton, TabSheet1, 417, 19, 75, 25, kButton5);
-
-    // GroupBox2 at 0, 57; Memo1 fills it. Its scroll bars are always there,
-    // greyed while there is nothing to scroll, as on the edit box it stands
-    // in for: a scroll bar that comes and goes redraws the list's frame,
-    // which costs wine dearly while results come in.
-    GroupBox2 = MakeChild(L"BUTTON", W(texts::kResultsCaption), WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, TabSheet1, 0,
-                          57, 608, 364);
-    Memo1 = MakeChild(L"LISTBOX", L"",
-                      WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
-                          LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL,
-                      TabSheet1, 2, 57 + 14, 604, 348, kMemo1, WS_EX_CLIENTEDGE);
+    for (HWND edit : {Memo3, Memo4}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     results_ = std::make_unique<ResultList>(
         Memo1, [this]() -> const verbalint::window::ResultRows* { return presenter_ ? &presenter_->Rows() : nullptr; },
         [this](LPARAM where) { Memo1ContextMenu(where); });
     results_->Measure(font_, dpi_);
+    SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+    for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(option.caption).c_str()));
+    }
     // The frames stay behind the controls they surround and do not paint
     // over them (WS_CLIPSIBLINGS).
-    SetWindowPos(GroupBox1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowPos(GroupBox2, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-
-    TabSheet2 = MakeChild(kPageClass, L"", WS_CLIPSIBLINGS, PageControl1, pageLeft, pageTop, pageWidth, pageHeight, 0,
-                          WS_EX_CONTROLPARENT);
-    SetWindowLongPtrW(TabSheet2, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Label1 = MakeChild(L"STATIC", W(texts::kToolsHost), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet2, 232, 176, 120,
-                       16);
-    SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
-    // The word list, one entry a line, in list order.
-    std::string list = verbalint::BuiltInListText();
-    while (!list.empty() && list.back() == '\n') list.pop_back();
-    Memo2 = MakeChild(L"EDIT", ToEditLines(list), WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
-                      TabSheet2, 112, 232, 313, 153, kMemo2, WS_EX_CLIENTEDGE);
-    Label5 = MakeChild(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet2, 112, 232, 400, 60, kLabel5);
-
-    CreateSettingsPage(pageLeft, pageTop, pageWidth, pageHeight);
-
-    Button6 = MakeChild(L"BUTTON", W(texts::kToolsCaption), kButton, Form1, 304, 458, 99, 25, kButton6);
+    for (HWND frame : {GroupBox1, GroupBox2}) {
+        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 
     // The dialog keeps its file name between uses, so it offers the last
     // chosen file again.
@@ -431,60 +410,152 @@ void TForm1::CreateControls()
     OpenDialog1.lpstrFile = openFileName_.data();
     OpenDialog1.nMaxFile = static_cast<DWORD>(openFileName_.size());
 
-    // Keyboard order: Exit, update, the pages, the first page's controls in
-    // their order, then the tools link. Hidden controls are passed over.
-    tabOrder_ = {Button1, Button2, PageControl1, Button3, Button4, LabeledEdit1, Button5, Memo1, CheckBox1, ComboBox1};
-    for (HWND box : Switches()) tabOrder_.push_back(box);
-    tabOrder_.insert(tabOrder_.end(), {Memo3, Memo4, Button8, Button9, Button10, Button11, Button7, Button6});
+    // Keyboard order as designed. Hidden controls are passed over.
+    tabOrder_.clear();
+    for (const std::string& name : verbalint::window::TabOrder()) tabOrder_.push_back(controls_.at(name));
     DragAcceptFiles(Form1, TRUE);
 }
 
-void TForm1::CreateSettingsPage(int left, int top, int width, int height)
+int TForm1::ControlIdOf(const std::string& name)
 {
-    TabSheet3 = MakeChild(kPageClass, L"", WS_CLIPSIBLINGS, PageControl1, left, top, width, height, 0,
-                          WS_EX_CONTROLPARENT);
-    SetWindowLongPtrW(TabSheet3, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    CheckBox1 = MakeChild(L"BUTTON", W(texts::kVariantsCaption), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                          TabSheet3, 16, 12, 400, 20, kCheckBox1);
-    Label6 = MakeChild(L"STATIC", W(texts::kEncodingLabel), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, TabSheet3, 424, 14,
-                       56, 16);
-    // The height of a drop-down list includes its open list.
-    ComboBox1 = MakeChild(WC_COMBOBOXW, L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, TabSheet3, 480,
-                          10, 112, 200, kComboBox1);
-    for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
-        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(option.caption).c_str()));
+    static const std::map<std::string, int, std::less<>> ids = {
+        {"Button1", kButton1},     {"Button2", kButton2},       {"Button3", kButton3},
+        {"Button4", kButton4},     {"Button5", kButton5},       {"Button6", kButton6},
+        {"Button7", kButton7},     {"Button8", kButton8},       {"Button9", kButton9},
+        {"Button10", kButton10},   {"Button11", kButton11},     {"LabeledEdit1", kLabeledEdit1},
+        {"Memo1", kMemo1},         {"Memo2", kMemo2},           {"Memo3", kMemo3},
+        {"Memo4", kMemo4},         {"Edit_SoftVer", kEditSoftVer}, {"PageControl1", kPageControl1},
+        {"StatusBar1", kStatusBar1}, {"CheckBox1", kCheckBox1}, {"CheckBox2", kCheckBox2},
+        {"CheckBox3", kCheckBox3}, {"Label4", kLabel4},         {"Label5", kLabel5},
+        {"ComboBox1", kComboBox1},
+    };
+    if (const auto it = ids.find(name); it != ids.end()) return it->second;
+    // A platform's box: CheckBox4 on.
+    if (name.rfind("CheckBox", 0) == 0) {
+        const int n = std::atoi(name.c_str() + 8);
+        if (n >= 4) return kCheckBox4 + n - 4;
     }
-    // The lists checked besides the built-in one, and how overlaps are
-    // told, in a row under the variant switch.
-    int id = kCheckBox4;
-    for (const verbalint::window::SwitchBox& b : verbalint::window::SwitchBoxes()) {
-        const int boxId = b.kind == verbalint::window::SwitchBox::Supplement ? kCheckBox2
-                          : b.kind == verbalint::window::SwitchBox::Longest  ? kCheckBox3
-                                                                             : id++;
-        HWND box = MakeChild(L"BUTTON", W(b.caption.c_str()), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, TabSheet3, b.left,
-                             b.kTop, b.width, b.kHeight, boxId);
-        switch (b.kind) {
-        case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
-        case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
-        case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+    return 0;
+}
+
+HWND TForm1::MakeControl(const verbalint::window::ControlRow& row)
+{
+    using K = verbalint::window::ControlKind;
+    // A control framed by a group box is the page's child, placed where the
+    // frame puts it, so that its notifications reach the window.
+    const verbalint::window::ControlRow* parentRow = verbalint::window::LayoutRow(row.parent);
+    int left = row.bounds.left;
+    int top = row.bounds.top;
+    std::string parentName = row.parent;
+    while (parentRow != nullptr && parentRow->kind == K::GroupBox) {
+        left += parentRow->bounds.left;
+        top += parentRow->bounds.top;
+        parentName = parentRow->parent;
+        parentRow = verbalint::window::LayoutRow(parentName);
+    }
+    HWND parent = controls_.at(parentName);
+    const int width = row.bounds.width;
+    const int height = row.bounds.height;
+    const int id = ControlIdOf(row.name);
+    const DWORD visible = row.visible ? WS_VISIBLE : 0;
+    const DWORD stop = row.tab != 0 ? WS_TABSTOP : 0;
+    const std::wstring caption = W(row.caption.c_str());
+    switch (row.kind) {
+    case K::StatusBar: break;
+    case K::Button:
+        return MakeChild(L"BUTTON", caption, visible | stop | BS_PUSHBUTTON, parent, left, top, width, height, id);
+    case K::Edit:
+    case K::LabeledEdit:
+        return MakeChild(L"EDIT", caption, visible | stop | ES_AUTOHSCROLL, parent, left, top, width, height, id,
+                         WS_EX_CLIENTEDGE);
+    case K::EditLabel:
+    case K::Label:
+        return MakeChild(L"STATIC", caption, visible | SS_LEFT | SS_NOPREFIX, parent, left, top, width, height, id);
+    case K::PageControl: {
+        PageControl1 = MakeChild(WC_TABCONTROLW, L"", visible | stop | WS_CLIPCHILDREN | TCS_BUTTONS, parent, left,
+                                 top, width, height, id);
+        // One tab per page of the layout, then the page area below them.
+        int index = 0;
+        for (const verbalint::window::ControlRow& page : verbalint::window::WindowLayout()) {
+            if (page.kind != K::Page || page.parent != row.name) continue;
+            // The first page's tab takes the program's name when the window starts.
+            std::wstring text = index == 0 ? std::wstring() : W(page.caption.c_str());
+            TCITEMW tab{};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = text.data();
+            SendMessageW(PageControl1, TCM_INSERTITEMW, index++, reinterpret_cast<LPARAM>(&tab));
         }
+        pageArea_ = PageArea(width, height);
+        return PageControl1;
     }
-    const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-    // A bad line stays selected when the box is not focused.
-    const DWORD memo = WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                       ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
-    Label2 = MakeChild(L"STATIC", W(texts::kWordsLabel), label, TabSheet3, 16, 64, 280, 16);
-    Memo3 = MakeChild(L"EDIT", L"", memo, TabSheet3, 16, 82, 280, 216, kMemo3, WS_EX_CLIENTEDGE);
-    Label3 = MakeChild(L"STATIC", W(texts::kAllowedLabelCaption), label, TabSheet3, 312, 64, 280, 16);
-    Memo4 = MakeChild(L"EDIT", L"", memo, TabSheet3, 312, 82, 280, 216, kMemo4, WS_EX_CLIENTEDGE);
-    for (HWND edit : {Memo3, Memo4}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    Button8 = MakeChild(L"BUTTON", W(texts::kImportWordsCaption), button, TabSheet3, 16, 304, 75, 25, kButton8);
-    Button9 = MakeChild(L"BUTTON", W(texts::kExportWordsCaption), button, TabSheet3, 97, 304, 75, 25, kButton9);
-    Button10 = MakeChild(L"BUTTON", W(texts::kImportAllowedCaption), button, TabSheet3, 312, 304, 75, 25, kButton10);
-    Button11 = MakeChild(L"BUTTON", W(texts::kExportAllowedCaption), button, TabSheet3, 393, 304, 75, 25, kButton11);
-    Button7 = MakeChild(L"BUTTON", W(texts::kSaveCaption), button, TabSheet3, 517, 304, 75, 25, kButton7);
-    Label4 = MakeChild(L"STATIC", L"", label, TabSheet3, 16, 336, 576, 84, kLabel4);
+    case K::Page: {
+        // The first page shows at the start.
+        HWND page = MakeChild(kPageClass, L"", (pages_.empty() ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS, parent, pageArea_.left,
+                              pageArea_.top, pageArea_.right - pageArea_.left, pageArea_.bottom - pageArea_.top, 0,
+                              WS_EX_CONTROLPARENT);
+        SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        pages_.push_back(page);
+        return page;
+    }
+    case K::GroupBox:
+        return MakeChild(L"BUTTON", caption, visible | WS_CLIPSIBLINGS | BS_GROUPBOX, parent, left, top, width, height,
+                         id);
+    case K::ResultBox:
+        // Its scroll bars are always there, greyed while there is nothing
+        // to scroll, as on the edit box it stands in for: a scroll bar that
+        // comes and goes redraws the list's frame, which costs wine dearly
+        // while results come in.
+        return MakeChild(L"LISTBOX", L"",
+                         visible | stop | WS_HSCROLL | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
+                             LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL,
+                         parent, left, top, width, height, id, WS_EX_CLIENTEDGE);
+    case K::Memo: {
+        if (row.tab == 0) {
+            // The word list, one entry a line, in list order, for show.
+            std::string list = verbalint::BuiltInListText();
+            while (!list.empty() && list.back() == '\n') list.pop_back();
+            return MakeChild(L"EDIT", ToEditLines(list), visible | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL,
+                             parent, left, top, width, height, id, WS_EX_CLIENTEDGE);
+        }
+        // A list the user edits: a bad line stays selected when the box is
+        // not focused.
+        return MakeChild(L"EDIT", L"",
+                         visible | stop | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL |
+                             ES_WANTRETURN | ES_NOHIDESEL,
+                         parent, left, top, width, height, id, WS_EX_CLIENTEDGE);
+    }
+    case K::CheckBox:
+        return MakeChild(L"BUTTON", caption, visible | stop | BS_AUTOCHECKBOX, parent, left, top, width, height, id);
+    case K::ComboBox:
+        // The height of a drop-down list includes its open list.
+        return MakeChild(WC_COMBOBOXW, L"", visible | stop | WS_VSCROLL | CBS_DROPDOWNLIST, parent, left, top, width,
+                         kDropDownHeight, id);
+    }
+    return nullptr;
+}
+
+RECT TForm1::PageArea(int width, int height) const
+{
+    // The page area below the row of tabs, in the designed layout: the row
+    // as the designed font makes it. A larger font makes the row taller by
+    // less than it scales the rest, so the scaled page still clears it.
+    RECT area{0, 0, width, height};
+    if (dpi_ != USER_DEFAULT_SCREEN_DPI) {
+        const HFONT designedFont = SongFont(12);
+        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(designedFont), FALSE);
+        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        SendMessageW(PageControl1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        DeleteObject(designedFont);
+    } else {
+        SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    }
+    return area;
+}
+
+HWND TForm1::Control(std::string_view name) const
+{
+    const auto it = controls_.find(name);
+    return it != controls_.end() ? it->second : nullptr;
 }
 
 HWND TForm1::ListMemo(verbalint::window::ListBox box) const
@@ -687,9 +758,9 @@ void TForm1::SetStatusText(const std::wstring& text)
 void TForm1::ShowPage(int index)
 {
     SendMessageW(PageControl1, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ShowWindow(TabSheet1, index == 0 ? SW_SHOW : SW_HIDE);
-    ShowWindow(TabSheet2, index == 1 ? SW_SHOW : SW_HIDE);
-    ShowWindow(TabSheet3, index == 2 ? SW_SHOW : SW_HIDE);
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        ShowWindow(pages_[i], static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void TForm1::Button1Click()

@@ -14,9 +14,12 @@
 
 #include "SettingsPresenter.h"
 #include "UserSettings.h"
+#include "WindowLayout.h"
 #include "WindowPresenter.h"
 
 #include <chrono>
+#include <map>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +45,8 @@ public:
     bool PreTranslate(MSG& msg);
 
     HWND Handle() const { return Form1; }
+    // A control by its designed name; nullptr when there is none.
+    HWND Control(std::string_view name) const;
 
     // The controls' identifiers, by which tools and tests find them.
     enum ControlId : int {
@@ -184,7 +189,12 @@ private:
     // system suggests, then everything in it is laid out and drawn again.
     void ChangeDpi(UINT dpi, const RECT& suggested);
     SIZE FrameSize(UINT dpi) const;
-    void CreateSettingsPage(int left, int top, int width, int height);
+    // A control of the designed layout, made in its parent on the page
+    // (a group box's controls are the page's); its identifier by name.
+    HWND MakeControl(const verbalint::window::ControlRow& row);
+    static int ControlIdOf(const std::string& name);
+    // The page area of PageControl1, of the given size, at 96 DPI.
+    RECT PageArea(int width, int height) const;
     HWND ListMemo(verbalint::window::ListBox box) const;
     // The saved settings were read, or a save's bad lines found, in the
     // background: show them.
@@ -255,6 +265,11 @@ private:
     int wantedPermille_ = 0;       // as the check last reported it
     int shownPermille_ = 0;        // as the bar shows it
     std::vector<HWND> tabOrder_;
+    std::map<std::string, HWND, std::less<>> controls_;  // by designed name
+    std::vector<HWND> pages_;
+    RECT pageArea_{};
+    // The height a drop-down list is made with, its open list included.
+    static constexpr int kDropDownHeight = 200;
     std::wstring openFileName_;
     std::wstring openFilter_;
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
