@@ -9,6 +9,7 @@
 #include "TextScan.h"
 #include "Version.h"
 #include "Unit1.h"
+#include "WindowLayout.h"
 #include "WinText.h"
 #include "WordList.h"
 #include "platform/WordBreaks.h"
@@ -1052,6 +1053,117 @@ TEST(Window, ADpiChangeScalesTheLayoutAndFontsAndBack)
         EXPECT_EQ(again[i].font, designed[i].font) << designed[i].name;
     }
     EXPECT_EQ(SendMessageW(form.Memo1, LB_GETITEMHEIGHT, 0, 0), 14);
+}
+
+// The window is made from the designed layout: each control under its
+// name, where the layout puts it at 96 DPI (a group box's controls where
+// their frame puts them), with its caption and shown as designed.
+TEST(Window, ControlsStandWhereTheLayoutPutsThem)
+{
+    TForm1 form(GetModuleHandleW(nullptr));
+    using verbalint::window::ControlKind;
+    // A row's place in its page, or in the client area: its own corner and
+    // its frames'. A page is where the page control puts its page area.
+    const auto designedAt = [&form](const verbalint::window::ControlRow& row, HWND& in) {
+        POINT at{row.bounds.left, row.bounds.top};
+        in = form.Handle();
+        for (const auto* parent = verbalint::window::LayoutRow(row.parent); parent != nullptr;
+             parent = verbalint::window::LayoutRow(parent->parent)) {
+            if (parent->kind == ControlKind::Page) {
+                in = form.Control(parent->name);
+                break;
+            }
+            at.x += parent->bounds.left;
+            at.y += parent->bounds.top;
+        }
+        return at;
+    };
+    for (const verbalint::window::ControlRow& row : verbalint::window::WindowLayout()) {
+        SCOPED_TRACE(row.name);
+        HWND hwnd = form.Control(row.name);
+        ASSERT_NE(hwnd, nullptr);
+        if (row.kind == ControlKind::Page || row.kind == ControlKind::StatusBar) continue;
+        HWND in = nullptr;
+        const POINT at = designedAt(row, in);
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, at.x);
+        EXPECT_EQ(r.top, at.y);
+        EXPECT_EQ(r.right - r.left, row.bounds.width);
+        // A drop-down list is as tall as its font makes its closed box.
+        if (row.kind != ControlKind::ComboBox) EXPECT_EQ(r.bottom - r.top, row.bounds.height);
+        EXPECT_EQ((GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0, row.visible);
+        EXPECT_EQ((GetWindowLongW(hwnd, GWL_STYLE) & WS_TABSTOP) != 0, row.tab != 0);
+        if (!row.caption.empty()) EXPECT_EQ(Narrow(EditText(hwnd)), row.caption);
+    }
+}
+
+// Tab and Shift+Tab go through the dialog manager, in the designed order:
+// over the pages' tabs into the page shown, through its controls (the
+// lists' boxes too, which hand Tab on), to the tools link and round.
+TEST(Window, TabFollowsTheDesignedOrderOnEveryPage)
+{
+    ScratchDir dir;
+    const ScopedAppData appData(dir.path());
+    TForm1 form(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().Loading(); }));
+    form.Show(SW_SHOWNORMAL);
+    const auto key = [&](bool back) {
+        // Shift as the dialog manager reads it, from the key state.
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = back ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        if (!form.PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        PumpUntil(form, [] { MSG m; return !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); });
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    const auto nameOf = [&](HWND hwnd) {
+        for (const verbalint::window::ControlRow& row : verbalint::window::WindowLayout()) {
+            if (form.Control(row.name) == hwnd) return row.name;
+        }
+        return std::string("?");
+    };
+    // The stops of the page shown, in the designed order, and round.
+    const auto expected = [&](const std::string& page) {
+        std::vector<std::string> names;
+        for (const std::string& name : verbalint::window::TabOrder()) {
+            const auto* row = verbalint::window::LayoutRow(name);
+            std::string parent = row->parent;
+            while (verbalint::window::LayoutRow(parent) != nullptr &&
+                   verbalint::window::LayoutRow(parent)->kind != verbalint::window::ControlKind::Page) {
+                parent = verbalint::window::LayoutRow(parent)->parent;
+            }
+            if (parent == "Form1" || parent == page) names.push_back(name);
+        }
+        names.push_back(names.front());
+        return names;
+    };
+    for (const auto& [page, index] : {std::pair<std::string, int>{"TabSheet1", 0}, {"TabSheet3", 2}}) {
+        SCOPED_TRACE(page);
+        SendMessageW(form.PageControl1, TCM_SETCURSEL, index, 0);
+        NMHDR change{form.PageControl1, static_cast<UINT_PTR>(TForm1::kPageControl1), TCN_SELCHANGE};
+        SendMessageW(form.Handle(), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
+        const std::vector<std::string> order = expected(page);
+        SetFocus(form.Button1);
+        std::vector<std::string> seen{nameOf(GetFocus())};
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            key(false);
+            seen.push_back(nameOf(GetFocus()));
+        }
+        EXPECT_EQ(seen, order);
+        key(true);
+        EXPECT_EQ(nameOf(GetFocus()), order[order.size() - 2]);
+    }
+    // Tab in a list's box moves on and leaves its text alone.
+    EXPECT_EQ(EditText(form.Memo3), L"");
+    EXPECT_EQ(EditText(form.Memo4), L"");
 }
 
 }  // namespace

@@ -273,6 +273,7 @@ void TForm1::ChangeDpi(UINT dpi, const RECT& suggested)
         Place(control);
     }
     PlaceStatusBar();
+    ClipPageControl();
     results_->Measure(font_, dpi_);
     results_->SyncExtent();
     SendMessageW(Form1, WM_SETREDRAW, TRUE, 0);
@@ -396,12 +397,6 @@ void TForm1::CreateControls()
     for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
         SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(option.caption).c_str()));
     }
-    // The frames stay behind the controls they surround and do not paint
-    // over them (WS_CLIPSIBLINGS).
-    for (HWND frame : {GroupBox1, GroupBox2}) {
-        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-
     // The dialog keeps its file name between uses, so it offers the last
     // chosen file again.
     openFileName_.assign(32768, L'\0');
@@ -410,9 +405,8 @@ void TForm1::CreateControls()
     OpenDialog1.lpstrFile = openFileName_.data();
     OpenDialog1.nMaxFile = static_cast<DWORD>(openFileName_.size());
 
-    // Keyboard order as designed. Hidden controls are passed over.
-    tabOrder_.clear();
-    for (const std::string& name : verbalint::window::TabOrder()) tabOrder_.push_back(controls_.at(name));
+    FollowTabOrder();
+    ClipPageControl();
     DragAcceptFiles(Form1, TRUE);
 }
 
@@ -489,10 +483,15 @@ HWND TForm1::MakeControl(const verbalint::window::ControlRow& row)
         return PageControl1;
     }
     case K::Page: {
-        // The first page shows at the start.
-        HWND page = MakeChild(kPageClass, L"", (pages_.empty() ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS, parent, pageArea_.left,
-                              pageArea_.top, pageArea_.right - pageArea_.left, pageArea_.bottom - pageArea_.top, 0,
-                              WS_EX_CONTROLPARENT);
+        // A page is the window's child, over the page control's page area
+        // and after it in the keyboard order, so that the dialog manager
+        // goes from the row of tabs into the page shown. The first page
+        // shows at the start.
+        const verbalint::window::ControlRow* pages = verbalint::window::LayoutRow(row.parent);
+        HWND page = MakeChild(kPageClass, L"", (pages_.empty() ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS,
+                              controls_.at(pages->parent), pages->bounds.left + pageArea_.left,
+                              pages->bounds.top + pageArea_.top, pageArea_.right - pageArea_.left,
+                              pageArea_.bottom - pageArea_.top, 0, WS_EX_CONTROLPARENT);
         SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         pages_.push_back(page);
         return page;
@@ -1021,34 +1020,64 @@ void TForm1::DropFiles(HDROP drop)
     DragFinish(drop);
 }
 
-void TForm1::MoveFocus(bool forward)
+void TForm1::FollowTabOrder()
 {
-    const HWND focus = GetFocus();
-    const auto count = static_cast<int>(tabOrder_.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i) {
-        if (tabOrder_[static_cast<std::size_t>(i)] == focus) at = i;
-    }
-    for (int step = 1; step <= count; ++step) {
-        const int i = ((at < 0 ? (forward ? -1 : 0) : at) + (forward ? step : -step) + count * 2) % count;
-        HWND next = tabOrder_[static_cast<std::size_t>(i)];
-        if (IsWindowVisible(next) && IsWindowEnabled(next)) {
-            SetFocus(next);
-            // An edit gets its text selected, as dialogs do.
-            wchar_t cls[16] = {};
-            GetClassNameW(next, cls, 16);
-            if (lstrcmpiW(cls, L"EDIT") == 0 && next != Memo1) SendMessageW(next, EM_SETSEL, 0, -1);
-            return;
+    // The dialog manager walks each parent's children from the top of
+    // their z-order, and into a page where the page stands: each tab stop
+    // goes after the one before it under the same parent, and each page
+    // with tab stops after what comes before it in the window.
+    std::map<HWND, HWND> last;  // per parent, the stop placed last
+    const auto follow = [&last](HWND hwnd) {
+        HWND parent = GetParent(hwnd);
+        const auto it = last.find(parent);
+        SetWindowPos(hwnd, it == last.end() ? HWND_TOP : it->second, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        last[parent] = hwnd;
+    };
+    for (const std::string& name : verbalint::window::TabOrder()) {
+        HWND stop = controls_.at(name);
+        HWND parent = GetParent(stop);
+        if (parent != Form1 && GetParent(parent) == Form1 && last.count(Form1) != 0 && last[Form1] != parent) {
+            follow(parent);
         }
+        follow(stop);
     }
+    // The frames stay behind the controls they surround.
+    for (HWND frame : {GroupBox1, GroupBox2}) {
+        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void TForm1::ClipPageControl()
+{
+    // The pages lie under the page control, after it in the keyboard
+    // order: it leaves their area to them.
+    const verbalint::window::ControlBounds& b = verbalint::window::LayoutRow("PageControl1")->bounds;
+    HRGN all = CreateRectRgn(0, 0, Scale(b.left + b.width) - Scale(b.left), Scale(b.top + b.height) - Scale(b.top));
+    HRGN pages = CreateRectRgn(Scale(pageArea_.left), Scale(pageArea_.top), Scale(pageArea_.right),
+                               Scale(pageArea_.bottom));
+    CombineRgn(all, all, pages, RGN_DIFF);
+    DeleteObject(pages);
+    // The window owns the region from here on.
+    if (SetWindowRgn(PageControl1, all, TRUE) == 0) DeleteObject(all);
+}
+
+void TForm1::NextControl(bool previous)
+{
+    // Asked for by a multi-line edit on Tab, as a dialog's is.
+    HWND next = GetNextDlgTabItem(Form1, GetFocus(), previous ? TRUE : FALSE);
+    if (next == nullptr) return;
+    SetFocus(next);
+    if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) SendMessageW(next, EM_SETSEL, 0, -1);
 }
 
 bool TForm1::PreTranslate(MSG& msg)
 {
     if (msg.message != WM_KEYDOWN || (msg.hwnd != Form1 && !IsChild(Form1, msg.hwnd))) return false;
     if (msg.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
-        MoveFocus((GetKeyState(VK_SHIFT) & 0x8000) == 0);
-        return true;
+        // The dialog manager moves through the tab stops in their z-order,
+        // which follows the designed tab order.
+        return IsDialogMessageW(Form1, &msg) != FALSE;
     }
     if (msg.wParam == VK_RETURN) {
         // Enter on a result opens its details.
@@ -1140,6 +1169,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
+    case WM_NEXTDLGCTL:
+        if (LOWORD(lParam) == 0) {
+            NextControl(wParam != 0);
+        } else {
+            SetFocus(reinterpret_cast<HWND>(wParam));
+        }
+        return 0;
     case kSettingsReadyMessage:
         Guarded(*this, Form1, [&] { SettingsReady(); });
         return 0;
@@ -1210,7 +1246,8 @@ LRESULT CALLBACK TForm1::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 {
     // A page passes its controls' notifications and colour requests on to
     // the window, which handles every control in one place.
-    if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_CTLCOLORSTATIC || msg == WM_DRAWITEM) {
+    if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_CTLCOLORSTATIC || msg == WM_DRAWITEM ||
+        msg == WM_NEXTDLGCTL) {
         auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (form != nullptr && form->Form1 != nullptr) return form->Handle(msg, wParam, lParam);
     }

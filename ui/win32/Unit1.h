@@ -40,8 +40,9 @@ public:
     // the first tab stop.
     void Show(int showCommand);
 
-    // Keyboard navigation between the controls (Tab, Shift+Tab, Enter on a
-    // button). True when msg was handled and must not be dispatched.
+    // Keyboard navigation between the controls: Tab and Shift+Tab through
+    // the dialog manager, Enter on a button or a result. True when msg was
+    // handled and must not be dispatched.
     bool PreTranslate(MSG& msg);
 
     HWND Handle() const { return Form1; }
@@ -240,7 +241,11 @@ private:
     bool TurnsLeft() const;
     void Deliver();
     void DropFiles(HDROP drop);
-    void MoveFocus(bool forward);
+    // The z-order of the controls that the dialog manager's Tab follows,
+    // the page control's region, and the next tab stop after the focus.
+    void FollowTabOrder();
+    void ClipPageControl();
+    void NextControl(bool previous);
 
     HINSTANCE instance_;
     HFONT font_ = nullptr;
@@ -264,7 +269,6 @@ private:
     std::chrono::steady_clock::time_point progressShown_{};
     int wantedPermille_ = 0;       // as the check last reported it
     int shownPermille_ = 0;        // as the bar shows it
-    std::vector<HWND> tabOrder_;
     std::map<std::string, HWND, std::less<>> controls_;  // by designed name
     std::vector<HWND> pages_;
     RECT pageArea_{};
