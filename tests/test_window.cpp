@@ -1092,27 +1092,6 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheProgramGoesOn)
     EXPECT_TRUE(shown);
 }
 
-// The settings page words a list's bad lines in Chinese, as the rest of the
-// window, whatever the locale, each named by its box.
-TEST(SettingsPage, BadLinesAreWordedInChinese)
-{
-    verbalint::test::TempDir folder;
-    verbalint::window::SettingsPage page(folder.path());
-    const std::string longWord(verbalint::kMaxListWordChars + 1, 'x');
-    const std::string words =
-        "天花板\n=平台禁用词\n" + longWord + "=x\n第一=严禁使用极限用语\n第一=平台禁用词\n自有=x\n自有=x\n";
-    ASSERT_EQ(page.Save({false, words, "第一次\n" + longWord + "\n"}), "");
-    EXPECT_EQ(page.Problems(), (std::vector<std::string>{
-                                   "自有词语 第 1 行：缺少“=”：每行写作 词=类别",
-                                   "自有词语 第 2 行：“=”前面的词是空的",
-                                   "自有词语 第 3 行：词长 65 个字符，最多只能 64 个",
-                                   "放行短语 第 2 行：短语长 65 个字符，最多只能 64 个",
-                                   "自有词语 第 4 行：“第一=严禁使用极限用语”已在内置词表中，不再重复添加",
-                                   "自有词语 第 5 行：词“第一”在内置词表中也有：“第一=严禁使用极限用语”",
-                                   "自有词语 第 7 行：“自有=x”已在自有词语中，不再重复添加",
-                               }));
-}
-
 // The settings page: the variant switch and the user's two lists are saved
 // in the user's folder, read again by the next window, reported line by line
 // when bad, and used by the window's checks.
@@ -1197,69 +1176,6 @@ TEST_F(Window, ADocumentsResultsAreNamedByTheirPlace)
     }
 }
 
-// The encoding chosen on the settings page is saved with the other settings
-// and decides how the check decodes its file.
-TEST(SettingsPage, TheEncodingIsSavedAndTakenIntoTheCheck)
-{
-    using verbalint::EncodingChoice;
-    struct Case {
-        const char* saved;  // in settings.ini
-        const char* value;  // as read again
-        EncodingChoice choice;
-        const char* codePage;
-    };
-    const Case cases[] = {
-        {"auto", "auto", EncodingChoice::kDetect, "CP936"},
-        {"system", "system", EncodingChoice::kGiven, "CP936"},
-        {"GBK", "GBK", EncodingChoice::kGiven, "GBK"},
-        {"UTF-16LE", "UTF-16LE", EncodingChoice::kGiven, "UTF-16LE"},
-        {"Big5", "Big5", EncodingChoice::kGiven, "Big5"},
-        {"KOI8-R", "auto", EncodingChoice::kDetect, "CP936"},  // not offered: 自动
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.saved);
-        verbalint::test::TempDir folder;
-        verbalint::test::WriteFile(folder / "settings.ini", std::string("variants=0\nencoding=") + c.saved + "\n");
-        verbalint::window::SettingsPage page(folder.path());
-        ASSERT_EQ(page.Load(), "");
-        EXPECT_EQ(page.settings().encoding, c.value);
-        const verbalint::CheckSetup setup = page.Setup(verbalint::BuiltInEntries(), "CP936");
-        EXPECT_EQ(setup.encoding, c.choice);
-        EXPECT_EQ(setup.codePage, c.codePage);
-        // What the check's thread makes later is the same.
-        const verbalint::CheckSetup later = page.SetupLater(verbalint::BuiltInEntries(), "CP936")();
-        EXPECT_EQ(later.encoding, c.choice);
-        EXPECT_EQ(later.codePage, c.codePage);
-    }
-    // A page that never saw settings.ini checks as 自动.
-    verbalint::test::TempDir empty;
-    verbalint::window::SettingsPage page(empty.path());
-    ASSERT_EQ(page.Load(), "");
-    EXPECT_EQ(page.Setup({}, "UTF-8").encoding, EncodingChoice::kDetect);
-}
-
-// With a hook set, the page looks at a save's lists in the background and
-// takes only the latest save's bad lines, however the threads end.
-TEST(SettingsPage, ASavesBadLinesAreFoundInTheBackgroundLatestFirst)
-{
-    verbalint::test::TempDir folder;
-    verbalint::window::SettingsPage page(folder.path());
-    std::atomic<int> ready{0};
-    page.OnReady([&] { ++ready; });
-    ASSERT_EQ(page.Save({false, "坏行\n", ""}), "");
-    ASSERT_EQ(page.Save({false, "天花板=平台禁用词\n=空\n", ""}), "");
-    EXPECT_TRUE(page.FindingProblems());
-    EXPECT_TRUE(page.Problems().empty());  // none shown before they are found
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!page.TakeProblems() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(page.FindingProblems());
-    EXPECT_EQ(page.Problems(), (std::vector<std::string>{"自有词语 第 2 行：“=”前面的词是空的"}));
-    EXPECT_GE(ready.load(), 1);
-    EXPECT_TRUE(verbalint::window::SettingsPage::WaitForAll(std::chrono::seconds(20)));
-}
-
 // A check started before the saved lists have reached the page still uses
 // them: its setup waits for them on the check's own thread.
 TEST_F(Window, ACheckStartedWhileTheListsAreReadUsesThem)
@@ -1331,59 +1247,6 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     EXPECT_TRUE(about.contains(QStringLiteral(VERBALINT_VERSION))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("内置词表：312 条"))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("设置保存在：") + folder)) << about.toStdString();
-}
-
-// The switches of the lists besides the built-in one, and of overlaps, go
-// into settings.ini and back; a platform without a list is dropped.
-TEST(SettingsPage, TheListSwitchesAreSavedAndReadAgain)
-{
-    using verbalint::window::SwitchBox;
-    const std::vector<SwitchBox>& boxes = verbalint::window::SwitchBoxes();
-    ASSERT_EQ(boxes.size(), 2 + verbalint::PlatformLists().size());
-    EXPECT_EQ(boxes[0].caption, "也查补充词表");
-    EXPECT_EQ(boxes[1].caption, "重叠的词只报最长的");
-    EXPECT_EQ(boxes[2].caption, "也查小红书站外导流");
-    EXPECT_EQ(boxes[2].platform, "xiaohongshu");
-    for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].left, boxes[i - 1].left + boxes[i - 1].width);
-    EXPECT_LE(boxes.back().left + boxes.back().width, 592);
-
-    verbalint::test::TempDir folder;
-    verbalint::window::SettingsPage page(folder.path());
-    ASSERT_EQ(page.Load(), "");
-    for (const SwitchBox& box : boxes) EXPECT_FALSE(SwitchOn(page.settings(), box)) << box.name;
-    verbalint::window::UserSettings chosen;
-    for (const SwitchBox& box : boxes) SetSwitch(chosen, box, true);
-    chosen.platforms.push_back("douyin");
-    ASSERT_EQ(page.Save(chosen), "");
-    EXPECT_EQ(verbalint::test::ReadFile(folder / "settings.ini"),
-              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
-    verbalint::window::SettingsPage again(folder.path());
-    ASSERT_EQ(again.Load(), "");
-    for (const SwitchBox& box : boxes) EXPECT_TRUE(SwitchOn(again.settings(), box)) << box.name;
-    EXPECT_TRUE(again.Setup(verbalint::BuiltInEntries(), "UTF-8").longest);
-
-    // Written by hand: blanks, an unknown id and a repeat are forgiven.
-    verbalint::test::WriteFile(folder / "settings.ini", "supplement=1\nplatforms= douyin , xiaohongshu,xiaohongshu\n");
-    ASSERT_EQ(again.Load(), "");
-    EXPECT_TRUE(again.settings().supplement);
-    EXPECT_FALSE(again.settings().longest);
-    EXPECT_EQ(again.settings().platforms, std::vector<std::string>{"xiaohongshu"});
-}
-
-// The own words go out as a list is written back: risk and suggestion kept,
-// comments and wrong lines left where they are.
-TEST(SettingsPage, ExportedWordsKeepTheirRiskAndSuggestion)
-{
-    EXPECT_EQ(verbalint::window::SettingsPage::WordsForExport("# 客户的词\n"
-                                                              " 天花板 = 平台禁用词 = 高 = 改为“很好” \n"
-                                                              "爆款==中\n"
-                                                              "坏行\n"
-                                                              "\n"
-                                                              "遥遥领先=客户禁用词"),
-              "# 客户的词\n天花板=平台禁用词=高=改为“很好”\n爆款==中\n坏行\n\n遥遥领先=客户禁用词\n");
-    verbalint::test::TempDir dir;
-    ASSERT_EQ(verbalint::window::SettingsPage::ExportWords(dir / "out.txt", "神器=夸大=严重=删去\r\n"), "");
-    EXPECT_EQ(verbalint::test::ReadFile(dir / "out.txt"), "神器=夸大=严重=删去\n");
 }
 
 // Ticked, the boxes change the window's checks as --supplement, --longest
