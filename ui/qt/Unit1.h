@@ -95,7 +95,7 @@ public:
     QFileDialog* OpenDialog1;
     // The 文本检测 page, after the designed ones.
     QWidget* TabSheet4;
-    TextPage* TextPage1;
+    TextPage* TextPage1 = nullptr;
 
     // The settings as saved, which checks use.
     const verbalint::window::SettingsPage& Settings() const { return settings_->Page(); }
