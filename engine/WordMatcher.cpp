@@ -107,6 +107,12 @@ double WordMatcher::BitmapFill() const
 }
 
 WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
+    : WordMatcher(words, simd::BestIsa())
+{
+}
+
+WordMatcher::WordMatcher(const std::vector<std::string_view>& words, simd::Isa isa)
+    : isa_(std::min(isa, simd::BestIsa()))
 {
     std::size_t longCount = 0;
     std::size_t shortCount = 0;
@@ -148,6 +154,14 @@ WordMatcher::WordMatcher(const std::vector<std::string_view>& words)
     }
     longTable_.Build(std::move(longEntries), kLongKey, words_);
     shortTable_.Build(std::move(shortEntries), kShortKey, words_);
+
+    std::vector<const std::string*> keyed;
+    for (const std::string& w : words_) {
+        if (w.size() >= kShortKey) keyed.push_back(&w);
+    }
+    static_assert(kShortKey >= simd::Teddy::kMinWord);
+    static_assert(simd::Teddy::kReadPast <= kPadding);
+    teddy_.Build(keyed, isa_);
 }
 
 void WordMatcher::Verify(const PrefixTable& table, std::uint64_t key, std::size_t keyLen, const char* p,
@@ -276,6 +290,27 @@ const char* WordMatcher::FindBlocks(const char* begin, const char* end, std::vec
 }
 #endif
 
+// The positions that the prefilter lets through are tested against the
+// bitmaps as in MarkBlock, for both key lengths: a test the words of a
+// position's kind do not need only lets a few more through to Verify.
+const char* WordMatcher::FindFiltered(const char* begin, const char* end, std::vector<Match>& out) const
+{
+    const Bitmaps maps{shortBits_.data(), longBits_.data(), shortBitmapBits_, longBitmapBits_};
+    const bool testShort = shortFromLead_ || shortFromAscii_;
+    const bool testLong = longFromLead_ || longFromAscii_;
+    const char* p = begin;
+    for (; end - p >= 64; p += 64) {
+        std::uint64_t maybe = teddy_.Candidates64(p);
+        if (maybe == 0) continue;
+        Candidates c;
+        for (; maybe != 0; maybe &= maybe - 1) {
+            Mark(p, static_cast<unsigned>(__builtin_ctzll(maybe)), testShort, testLong, maps, c);
+        }
+        if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
+    }
+    return p;
+}
+
 // Verifies the candidates of one block in order of position, and at one
 // position the short key before the long, so that matches come out in order
 // of offset.
@@ -295,6 +330,9 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
 {
     const std::size_t firstNew = out.size();
     const char* p = begin;
+    if (teddy_.active()) {
+        p = FindFiltered(begin, end, out);
+    }
 #if defined(__SSE2__)
     // One loop for each set of tests, chosen once here.
     using Blocks = const char* (WordMatcher::*)(const char*, const char*, std::vector<Match>&) const;
@@ -310,7 +348,7 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
     };
     const int which = (shortFromLead_ ? 1 : 0) | (longFromLead_ ? 2 : 0) | (shortFromAscii_ ? 4 : 0) |
                       (longFromAscii_ ? 8 : 0);
-    p = (this->*kBlocks[which])(begin, end, out);
+    if (!teddy_.active() && isa_ >= simd::Isa::kSse2) p = (this->*kBlocks[which])(begin, end, out);
 #endif
     // What is left, and everything where there is no SSE2: the same marks,
     // a byte at a time.

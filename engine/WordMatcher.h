@@ -8,6 +8,8 @@
 // scan fast.
 #pragma once
 
+#include "simd/Teddy.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,9 @@ public:
 
     // Empty words are ignored and never match.
     explicit WordMatcher(const std::vector<std::string_view>& words);
+    // The same with the instructions of isa at the most (for tests that
+    // compare the ways the text is gone through).
+    WordMatcher(const std::vector<std::string_view>& words, simd::Isa isa);
 
     // Appends every occurrence of every word in [begin, end) to out, in order
     // of offset. kPadding bytes after end must be readable; their values do
@@ -43,6 +48,10 @@ public:
     // two bitmaps (the share of positions that pass them by chance).
     std::size_t LongestProbe() const;
     double BitmapFill() const;
+    // Whether the vector prefilter runs ahead of the bitmaps, and with which
+    // instructions.
+    bool Prefiltered() const { return teddy_.active(); }
+    simd::Isa isa() const { return isa_; }
 
 private:
     // An open-addressing table from a prefix key to the words that share it.
@@ -81,6 +90,7 @@ private:
                      const char* end, std::vector<Match>& out) const;
     template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
     const char* FindBlocks(const char* begin, const char* end, std::vector<Match>& out) const;
+    const char* FindFiltered(const char* begin, const char* end, std::vector<Match>& out) const;
     void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
 
     std::vector<std::string> words_;
@@ -97,6 +107,8 @@ private:
     bool longFromLead_ = false;
     bool shortFromAscii_ = false;
     bool shortFromLead_ = false;
+    simd::Isa isa_ = simd::Isa::kScalar;
+    simd::Teddy teddy_;
 };
 
 }  // namespace verbalint

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <tuple>
@@ -166,6 +167,115 @@ TEST(WordMatcher, ManyWordsKeepLookupsShortAndBitmapsSparse)
         const Found got = Search(matcher, text);
         for (const auto& e : expected) EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e.second;
     }
+}
+
+}  // namespace
+}  // namespace verbalint
+
+namespace verbalint {
+namespace {
+
+// Every way through the text that this processor has: the vector prefilter
+// with each instruction set, the SSE2 loop and the byte loop.
+std::vector<simd::Isa> IsasHere()
+{
+    std::vector<simd::Isa> isas;
+    for (const simd::Isa isa : {simd::Isa::kAvx2, simd::Isa::kSsse3, simd::Isa::kSse2, simd::Isa::kScalar}) {
+        if (isa <= simd::BestIsa()) isas.push_back(isa);
+    }
+    return isas;
+}
+
+// Words that share the bytes the prefilter looks at with others, or differ
+// from them only in a lead byte it does not look at, with ASCII and short
+// ones that fit any byte at its later offsets.
+const std::vector<std::string> kFilterWords = {
+    "最新", "最高级", "第一", "第一品牌", "国家级", "\xE5\x9B\xBD\xE5\xAE\xB6", "\xE6\x9B\x80\xE6\x96\xB0",
+    "NO1", "Top1", "首", "唯一", "全网首发", "\xC2\xA9\xE6\x9C\x80", "\xF0\x9F\x98\x80\xE6\x9C\x80",
+};
+
+TEST(WordMatcherPrefilter, EveryInstructionSetFindsWhatAPlainSearchFinds)
+{
+    const std::vector<std::string_view> views(kFilterWords.begin(), kFilterWords.end());
+    // Every lead byte, continuation bytes on their own, ASCII, and the
+    // words' own characters, so that near misses abound.
+    std::vector<std::string> alphabet = {"a", "N", "O", "1", "\x80", "\xBF", "最", "新", "第", "一", "国", "家", "级"};
+    for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+        std::string c(1, static_cast<char>(lead));
+        c += lead < 0xE0 ? "\xA9" : lead < 0xF0 ? "\x9C\x80" : "\x9F\x98\x80";
+        alphabet.push_back(c);
+    }
+    for (const simd::Isa isa : IsasHere()) {
+        const WordMatcher matcher(views, isa);
+        EXPECT_EQ(matcher.Prefiltered(), isa >= simd::Isa::kSsse3) << simd::IsaName(isa);
+        std::mt19937 rng(11);
+        for (int t = 0; t < 400; ++t) {
+            const std::string text = Draw(rng, alphabet, rng() % 200);
+            ASSERT_EQ(Search(matcher, text), Plain(text, kFilterWords)) << simd::IsaName(isa) << ", text " << t;
+        }
+    }
+}
+
+TEST(WordMatcherPrefilter, WordsAtEveryOffsetOfABlockAndCutByTheEnd)
+{
+    const std::vector<std::string_view> views(kFilterWords.begin(), kFilterWords.end());
+    for (const simd::Isa isa : IsasHere()) {
+        const WordMatcher matcher(views, isa);
+        for (const std::string& filler : {std::string("x"), std::string("好")}) {
+            for (const std::string& word : kFilterWords) {
+                // Each word at every offset of two blocks of 64 bytes, in
+                // texts whose end falls before, inside and after it.
+                for (std::size_t at = 0; at < 140; ++at) {
+                    std::string text;
+                    while (text.size() < at) text += filler;
+                    text.resize(at, 'x');
+                    text += word;
+                    for (std::size_t tail : {0, 1, 5, 63, 64, 65}) {
+                        std::string t = text;
+                        while (t.size() < text.size() + tail) t += 'x';
+                        for (std::size_t cut : {t.size(), t.size() - std::min<std::size_t>(t.size(), tail + 1)}) {
+                            const std::string piece = t.substr(0, cut);
+                            ASSERT_EQ(Search(matcher, piece), Plain(piece, kFilterWords))
+                                << simd::IsaName(isa) << ", " << word << " at " << at << ", " << piece.size() << " bytes";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void SetIsaVariable(const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s("VERBALINT_ISA", value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        ::setenv("VERBALINT_ISA", value, 1);
+    } else {
+        ::unsetenv("VERBALINT_ISA");
+    }
+#endif
+}
+
+// VERBALINT_ISA takes instruction sets away, never adds one; anything else
+// leaves what the processor has.
+TEST(WordMatcherPrefilter, TheEnvironmentCapsTheInstructionSet)
+{
+    const simd::Isa here = simd::BestIsa();
+    struct Case {
+        const char* value;
+        simd::Isa expected;
+    };
+    const Case cases[] = {{"scalar", simd::Isa::kScalar}, {"sse2", std::min(here, simd::Isa::kSse2)},
+                          {"ssse3", std::min(here, simd::Isa::kSsse3)}, {"avx2", here}, {"other", here}};
+    for (const Case& c : cases) {
+        SetIsaVariable(c.value);
+        EXPECT_EQ(simd::BestIsa(), c.expected) << c.value;
+        EXPECT_EQ(WordMatcher({"最新"}).isa(), c.expected) << c.value;
+    }
+    SetIsaVariable(nullptr);
+    EXPECT_EQ(simd::BestIsa(), here);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// A vector prefilter over the first bytes of a set of words: it tells, for
+// 64 bytes of text at a time, which positions may start one of them, with a
+// few table look-ups per 16 or 32 bytes and nothing done position by
+// position.
+//
+// Each word is put in one of 16 buckets, one bit of a byte each in two sets of tables. For each
+// of a few chosen offsets into a word, two tables of 16 bytes say, for every
+// value of a byte's low and of its high half, which buckets have a word with
+// such a half at that offset; a byte's halves looked up with a shuffle and
+// the two results and-ed give the buckets its value fits. A position passes
+// when one bucket fits at every offset. Every position where a word starts
+// passes, and a few others: the words that pass are then compared as
+// before. Words of similar first bytes share buckets, so that each bucket's
+// tables stay sparse.
+//
+// Which instructions are used is chosen when the filter is built: AVX2
+// where the processor has it, else SSSE3; without either (or on a processor
+// that is not x86) the filter is not used. VERBALINT_ISA=avx2|ssse3|sse2|scalar
+// in the environment caps that choice, for tests that compare the ways.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace verbalint::simd {
+
+enum class Isa { kScalar, kSse2, kSsse3, kAvx2 };
+
+// What this processor offers, capped by VERBALINT_ISA when that is set.
+Isa BestIsa();
+const char* IsaName(Isa isa);
+
+class Teddy {
+public:
+    // Bytes past the end of a block of text that the filter reads.
+    static constexpr std::size_t kReadPast = 8;
+
+    // Builds the filter for words (of at least kMinWord bytes each) with the
+    // instructions of isa. False when it cannot help: no vector shuffles, or
+    // so many words that most positions would pass anyway.
+    bool Build(const std::vector<const std::string*>& words, Isa isa);
+
+    bool active() const { return scan_ != nullptr; }
+
+    // Bit i set when position i of the 64 bytes at p may start a word; reads
+    // up to kReadPast bytes after them.
+    std::uint64_t Candidates64(const char* p) const { return scan_(masks_, p); }
+
+    static constexpr std::size_t kMinWord = 3;
+    static constexpr int kOffsets = 4;
+
+    // The share of bits set over the tables, for tests.
+    Isa isa() const { return isa_; }
+
+    struct Masks {
+        // For each offset: which buckets fit each value of a byte's low and
+        // high half, 0 to 7 in the first 16 bytes and 8 to 15 in the
+        // second, so that a 256-bit register looks up both at once.
+        alignas(32) std::uint8_t lo[kOffsets][32];
+        alignas(32) std::uint8_t hi[kOffsets][32];
+        int offsets[kOffsets];
+        int count;  // offsets used
+    };
+
+private:
+    using Scan = std::uint64_t (*)(const Masks&, const char*);
+    Masks masks_{};
+    Scan scan_ = nullptr;
+    Isa isa_ = Isa::kScalar;
+};
+
+}  // namespace verbalint::simd
