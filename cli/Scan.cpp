@@ -195,6 +195,9 @@ public:
         options.allowedCounts = settings_.allowedCounts;
         options.lineHeads = Printer::TakesLineHeads(settings_);
         if (settings_.mode == Mode::Report) options.units = &totals_.units;
+        // Only -n, JSON and the report show line numbers.
+        options.lineNumbers =
+            settings_.lineNumbers || settings_.mode == Mode::Json || settings_.mode == Mode::Report;
         bool checked = false;
         std::string message;
         try {

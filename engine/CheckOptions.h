@@ -73,6 +73,11 @@ struct CheckOptions {
     // only from input that can be read again, without variants or allowed
     // phrases; other results carry their whole line.
     bool lineHeads = false;
+    // False for a sink that never reads ScanResult::lineNumber (plain
+    // results, counts, names): the line breaks of input whose breaks are
+    // found in the raw bytes are then not counted, and every result says
+    // line 1. With units set they are counted all the same.
+    bool lineNumbers = true;
     // When set, filled with the encoding the input was read in and the
     // number of bytes that did not decode in it.
     DecodeReport* decodeReport = nullptr;

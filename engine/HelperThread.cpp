@@ -1,36 +1,8 @@
 #include "HelperThread.h"
 
-#include <chrono>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace verbalint {
-namespace {
-
-// Waking a sleeping thread takes some ten microseconds or more, a good part
-// of the time the helper takes for its part of a piece; so each side first
-// watches for the other for this long.
-constexpr auto kWatch = std::chrono::microseconds(50);
-
-template <typename Ready>
-bool Watch(const Ready& ready)
-{
-    const auto until = std::chrono::steady_clock::now() + kWatch;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-            _mm_pause();
-#endif
-        }
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
-
-}  // namespace
 
 HelperThread::HelperThread()
     : thread_([this] { Loop(); })
@@ -54,7 +26,6 @@ void HelperThread::Start(std::function<void()> job)
         job_ = std::move(job);
         busy_.store(true, std::memory_order_relaxed);
         error_ = nullptr;
-        hasJob_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
 }
@@ -66,7 +37,8 @@ bool HelperThread::Done()
 
 void HelperThread::Wait()
 {
-    Watch([this] { return !busy_.load(std::memory_order_acquire); });
+    // Asleep until the job is done: a thread that waits costs no processor
+    // time, which the other thread of a machine with two can use.
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -76,16 +48,10 @@ void HelperThread::Loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!stop_ && !job_) {
-            lock.unlock();
-            Watch([this] { return hasJob_.load(std::memory_order_acquire); });
-            lock.lock();
-        }
         wake_.wait(lock, [this] { return stop_ || job_; });
         if (stop_) return;
         auto job = std::move(job_);
         job_ = nullptr;
-        hasJob_.store(false, std::memory_order_relaxed);
         lock.unlock();
         std::exception_ptr error;
         try {

@@ -35,11 +35,8 @@ private:
     std::condition_variable done_;
     std::function<void()> job_;
     bool stop_ = false;
-    // Written under the lock; read without it too, so that each side can
-    // watch for the other for a moment before it sleeps. hasJob_ is the same
-    // as job_ != nullptr.
+    // Written under the lock; Done() reads it without.
     std::atomic<bool> busy_{false};
-    std::atomic<bool> hasJob_{false};
     std::exception_ptr error_;
     std::thread thread_;  // last, so that it starts after the rest is ready
 };

@@ -30,6 +30,9 @@ public:
 
     bool CanReadAgain() const { return source_.CanReadAgain(); }
 
+    // Whether the check must count the input's lines.
+    bool CountsLines() const { return options_.lineNumbers || options_.units != nullptr; }
+
     // The input's offset of the first byte read, past a byte-order mark that
     // was taken off before: where the offsets of lines count from.
     void SetStartOffset(std::uint64_t offset) { startOffset_ = offset; }

@@ -330,6 +330,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
     PieceInput head{data, first, afterCr_, found ? &buffers_.lineSoFar : nullptr, line_.searchedFrom};
     head.wellFormedPrefix = line_.wellFormedUpTo;
     head.breakFree = std::min(breakFree, first);
+    head.countBreaks = reader_.CountsLines();
     if (keepHeads_ && line_.letGo != 0) {
         head.headBytes = line_.letGo;
         head.headChars = line_.headChars;
@@ -340,7 +341,8 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         head.decodedStartLen = line_.textLen;
         head.decodedStartInput = line_.decodedBytes;
     }
-    const PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
+    PieceInput rest{data + first, n - first, first != 0 && data[first - 1] == '\r', nullptr, 0};
+    rest.countBreaks = head.countBreaks;
 
     // The helper's results go to the slot that is not waiting to be reported.
     const int slot = 1 - waitingSlot_;

@@ -78,6 +78,7 @@ public:
         , out_(out)
         , rawCursor_(piece.data)
         , breakFree_(out.text + (decoded ? 0 : std::min(piece.breakFree, out.textLen)))
+        , counting_(piece.countBreaks || decoded)
     {
     }
 
@@ -101,6 +102,7 @@ public:
             Open(lineStart, lineEnd, i);
         }
         Close(matches.size());
+        if (!counting_) return;
         const std::size_t from = std::max(counted_, static_cast<std::size_t>(breakFree_ - text));
         out_.breaks = breaks_ + CountBreaks(text + from, end, from == counted_ ? AfterCr(counted_) : false);
     }
@@ -112,7 +114,8 @@ private:
     {
         const char* text = out_.text;
         const auto begin = static_cast<std::size_t>(lineStart - text);
-        const std::uint64_t span = CountBreaks(text + counted_, lineStart, AfterCr(counted_));
+        // Decoded text needs the count to find the line in the input.
+        const std::uint64_t span = counting_ ? CountBreaks(text + counted_, lineStart, AfterCr(counted_)) : 0;
         breaks_ += span;
         PieceHits::Line line;
         line.begin = begin;
@@ -315,6 +318,7 @@ private:
     PieceHits& out_;
     const char* rawCursor_;
     const char* breakFree_;  // the text before it holds no break
+    const bool counting_;    // breaks are counted
     std::size_t counted_ = 0;  // breaks before this offset of the text are in breaks_
     std::uint64_t breaks_ = 0;
     bool open_ = false;

@@ -96,6 +96,10 @@ struct PieceInput {
     std::uint64_t headBytes = 0;
     std::uint64_t headChars = 0;
     const std::vector<std::uint64_t>* headKeys = nullptr;
+    // False: the piece's breaks are not counted, where that can be left out
+    // (text searched as read), and its lines' breaksBefore and its breaks
+    // are 0.
+    bool countBreaks = true;
 };
 
 // Searches piece, decoding it first with decoder when one is given. kPadding
