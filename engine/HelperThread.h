@@ -35,8 +35,13 @@ private:
     std::condition_variable done_;
     std::function<void()> job_;
     bool stop_ = false;
-    // Written under the lock; Done() reads it without.
+    // Whether each side watches for the other for a moment before it
+    // sleeps: only where the process has two processors or more.
+    const bool watch_;
+    // Written under the lock; read without it too, for that watching, and
+    // by Done(). hasJob_ is the same as job_ != nullptr.
     std::atomic<bool> busy_{false};
+    std::atomic<bool> hasJob_{false};
     std::exception_ptr error_;
     std::thread thread_;  // last, so that it starts after the rest is ready
 };
