@@ -703,5 +703,34 @@ TEST(Readers, EachExtensionHasOneRowAndIsMatchable)
         }
     }
 }
+
+// A sink that reads no line numbers gets the same results, lines and
+// offsets, over pieces large enough to be searched on two threads, with CR,
+// LF and CR LF; what the lines are counted for still gets them.
+TEST(Checker, ResultsWithoutLineNumbersAreTheSame)
+{
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+        text += i % 7 == 0 ? "采用最新技术" : "普通的一行";
+        text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+    }
+    for (const char* page : {"UTF-8", "GBK"}) {
+        const std::string bytes = std::string(page) == "GBK" ? test::ToGbk(text) : text;
+        Checker checker(BuiltInEntries(), page);
+        const std::vector<Expected> numbered = Records(checker, bytes);
+        ASSERT_FALSE(numbered.empty());
+        CheckOptions quiet;
+        quiet.lineNumbers = false;
+        std::vector<Expected> plain = Records(checker, bytes, quiet);
+        std::vector<Expected> expected = numbered;
+        for (auto* list : {&plain, &expected}) {
+            for (Expected& e : *list) e.line = 0;
+        }
+        EXPECT_EQ(plain, expected) << page;
+        std::uint64_t units = 0;
+        quiet.units = &units;
+        EXPECT_EQ(Records(checker, bytes, quiet), numbered) << page;
+    }
+}
 }  // namespace
 }  // namespace verbalint
