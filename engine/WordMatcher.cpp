@@ -53,8 +53,11 @@ void WordMatcher::PrefixTable::Build(std::vector<std::pair<std::uint64_t, std::u
         for (; j < entries.size() && entries[j].first == entries[i].first; ++j) {
             const std::string& w = all[entries[j].second];
             const std::size_t rest = w.size() - keyLen;
-            words.push_back({rest == 0 ? 0 : prefix_key::KeyOf(w.substr(keyLen), std::min<std::size_t>(rest, 8)),
-                             entries[j].second, static_cast<std::uint32_t>(w.size())});
+            const std::uint64_t tail =
+                rest == 0 ? 0 : prefix_key::KeyOf(w.substr(keyLen), std::min<std::size_t>(rest, 8));
+            const std::uint64_t tail2 =
+                rest <= 8 ? 0 : prefix_key::KeyOf(w.substr(keyLen + 8), std::min<std::size_t>(rest - 8, 8));
+            words.push_back({tail, tail2, entries[j].second, static_cast<std::uint32_t>(w.size())});
         }
         s.count = static_cast<std::uint32_t>(j - i);
         i = j;
@@ -181,9 +184,16 @@ void WordMatcher::Verify(const PrefixTable& table, std::uint64_t key, std::size_
         bool same = false;
         if (rest <= 8) {
             same = rest == 0 || Key(after, rest) == word.tail;
-        } else {
-            same = Key(after, 8) == word.tail &&
-                   std::memcmp(p + keyLen + 8, words_[word.index].data() + keyLen + 8, rest - 8) == 0;
+        } else if (Key(after, 8) == word.tail) {
+            // The word fits before end and is over 8 bytes past the key: the
+            // second load ends at most 7 bytes past end, in the padding.
+            const std::uint64_t next = Load64(p + keyLen + 8);
+            if (rest <= 16) {
+                same = Key(next, rest - 8) == word.tail2;
+            } else {
+                same = next == word.tail2 &&
+                       std::memcmp(p + keyLen + 16, words_[word.index].data() + keyLen + 16, rest - 16) == 0;
+            }
         }
         if (same) out.push_back({static_cast<std::size_t>(p - begin), word.index});
     }

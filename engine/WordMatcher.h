@@ -65,10 +65,12 @@ private:
             std::uint32_t count = 0;
         };
         // A word of a key: its bytes past the key, up to 8 of them, as one
-        // number, so that most words are told by one compare next to the
-        // lookup, without reading the word itself.
+        // number, and the 8 after those as another, so that words of up to
+        // 16 bytes past their key are told by compares next to the lookup,
+        // without reading the word itself.
         struct Word {
             std::uint64_t tail = 0;
+            std::uint64_t tail2 = 0;
             std::uint32_t index = 0;  // into the words given
             std::uint32_t size = 0;   // its length in bytes
         };
