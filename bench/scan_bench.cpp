@@ -4,6 +4,8 @@
 //   big files:   100 MB of reviews; UTF-8 against ripgrep searching the same
 //                312 words, GBK against iconv only decoding the file, and
 //                -n, --json and --explain against the plain output;
+//   pinned:      the same files on 1, 2 and all processors (taskset),
+//                with Hyperscan doing the same check as a peer;
 //   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
@@ -45,6 +47,7 @@
 #include <iconv.h>
 #include <limits>
 #include <random>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -415,6 +418,133 @@ void PrintChecks(const std::vector<Check>& checks)
         const char* met = std::isnan(c.value) ? "not measured" : c.value <= c.target ? "yes" : "NO";
         std::printf("  %-58s %10s %12s  %s\n", c.figure.c_str(), value, target, met);
     }
+}
+
+// Whether two files hold the same bytes, read a little at a time: reading
+// them whole would raise the peak RSS that every command started later
+// reports.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary);
+    std::ifstream y(b, std::ios::binary);
+    std::vector<char> bx(1 << 16);
+    std::vector<char> by(1 << 16);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) return false;
+    }
+    return !x && !y;
+}
+
+// The processors this process may run on, in order.
+std::vector<int> OurCpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int i = 0; i < CPU_SETSIZE; ++i) {
+            if (CPU_ISSET(i, &set)) cpus.push_back(i);
+        }
+    }
+    return cpus;
+}
+
+std::string CpuList(const std::vector<int>& cpus)
+{
+    std::string list;
+    for (const int c : cpus) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(c);
+    }
+    return list;
+}
+
+// The big files pinned to one processor, to two and to all of them
+// (taskset), verbalint-scan side by side with Hyperscan's literal engines
+// doing the same check (verbalint-hs-scan, whose output must be the same
+// bytes), ripgrep, and iconv only decoding the GBK file. The one and two
+// are the last processors this process may use.
+bool PinnedSection(const std::string& scan, const std::string& work, const std::string& u8, const std::string& gbk,
+                   const std::string& words, bool haveRg, bool haveIconv, int runs, const std::string& out,
+                   std::vector<Check>& checks, const std::string& bigMb)
+{
+    bool ok = true;
+    const std::vector<int> all = OurCpus();
+#if defined(VERBALINT_HS_BINARY)
+    const std::string hs = VERBALINT_HS_BINARY;
+    const std::string entries = work + "/entries.txt";
+    RunAll({{{scan, "--list"}, {}}}, entries);
+    // Both outputs once, compared byte for byte.
+    const std::string scanOut = work + "/pinned-scan.txt";
+    const std::string hsOut = work + "/pinned-hs.txt";
+    RunAll({{{scan, "--encoding", "UTF-8", u8}, {}}}, scanOut);
+    RunAll({{{hs, entries, u8}, {}}}, hsOut);
+    const bool same = SameBytes(scanOut, hsOut);
+    std::printf("\nverbalint-hs-scan's output and verbalint-scan's: %s\n", same ? "the same bytes" : "DIFFERENT");
+    ok &= same;
+#else
+    std::printf("\nverbalint-hs-scan was not built (no libhyperscan-dev): its rows are left out\n");
+#endif
+    struct Pin {
+        std::string name;
+        std::vector<int> cpus;
+    };
+    std::vector<Pin> pins;
+    if (all.size() >= 1) pins.push_back({"1 CPU", {all.end() - 1, all.end()}});
+    if (all.size() >= 2) pins.push_back({"2 CPUs", {all.end() - 2, all.end()}});
+    if (all.size() > 2) pins.push_back({"all " + std::to_string(all.size()) + " CPUs", all});
+    struct Row {
+        std::string pin;
+        double scanHs, scanRg, gbkIconv;
+    };
+    std::vector<Row> rows;
+    for (const Pin& pin : pins) {
+        const std::vector<std::string> taskset = {"taskset", "-c", CpuList(pin.cpus)};
+        const auto pinned = [&](std::string label, std::vector<std::string> argv) {
+            std::vector<std::string> full = taskset;
+            full.insert(full.end(), argv.begin(), argv.end());
+            return Single(std::move(label), std::move(full));
+        };
+        const auto needs = [](Command c, bool present, const char* tool) {
+            if (!present) c.unavailable = std::string(tool) + " not found";
+            return c;
+        };
+        std::vector<Command> commands = {
+            pinned("verbalint-scan --encoding UTF-8 FILE", {scan, "--encoding", "UTF-8", u8}),
+#if defined(VERBALINT_HS_BINARY)
+            pinned("verbalint-hs-scan ENTRIES FILE", {hs, entries, u8}),
+#else
+            needs(Single("verbalint-hs-scan ENTRIES FILE", {}), false, "verbalint-hs-scan"),
+#endif
+            needs(pinned("rg -F -f WORDS FILE", {"rg", "-F", "-f", words, u8}), haveRg, "rg"),
+            pinned("verbalint-scan --encoding GBK FILE", {scan, "--encoding", "GBK", gbk}),
+            needs(pinned("iconv -f GBK -t UTF-8 FILE", {"iconv", "-f", "GBK", "-t", "UTF-8", gbk}), haveIconv,
+                  "iconv"),
+        };
+        Race(commands, runs, out);
+        std::printf("\nBig files pinned to %s (%s)\n", pin.name.c_str(), CpuList(pin.cpus).c_str());
+        ok &= PrintTable(commands);
+        rows.push_back({pin.name, Ratio(commands[0], commands[1]), Ratio(commands[0], commands[2]),
+                        Ratio(commands[3], commands[4])});
+        std::fflush(stdout);
+    }
+    std::printf("\nSide by side                 %-16s %-16s %-16s\n", "UTF-8 / hs-scan", "UTF-8 / ripgrep",
+                "GBK / iconv");
+    for (const Row& r : rows) {
+        std::printf("  %-26s %-16.3f %-16.3f %-16.3f\n", r.pin.c_str(), r.scanHs, r.scanRg, r.gbkIconv);
+    }
+    for (const Row& r : rows) {
+        if (r.pin == "1 CPU") {
+            checks.push_back({"UTF-8 " + bigMb + ", 1 CPU: verbalint-scan / Hyperscan", r.scanHs, 1.50, "x"});
+        } else if (r.pin == "2 CPUs") {
+            checks.push_back({"UTF-8 " + bigMb + ", 2 CPUs: verbalint-scan / Hyperscan", r.scanHs, 1.00, "x"});
+            checks.push_back({"UTF-8 " + bigMb + ", 2 CPUs: verbalint-scan / ripgrep", r.scanRg, 0.25, "x"});
+            checks.push_back({"GBK " + bigMb + ", 2 CPUs: verbalint-scan / iconv", r.gbkIconv, 0.35, "x"});
+        }
+    }
+    return ok;
 }
 
 constexpr std::size_t kSmallLines = 20;
@@ -835,6 +965,7 @@ int Main(int argc, char** argv)
         return c;
     };
 
+    const OwnLists own100k = MakeOwnLists(work, "own-words-100000", 100000, true, 100000);
     // Big files.
     std::vector<Command> big = {
         Single("verbalint-scan --encoding UTF-8 FILE", {scan, "--encoding", "UTF-8", u8}),
@@ -858,6 +989,9 @@ int Main(int argc, char** argv)
         option(Single("verbalint-scan --encoding UTF-8 --supplement --platform xiaohongshu FILE",
                       {scan, "--encoding", "UTF-8", "--supplement", "--platform", "xiaohongshu", u8}),
                "--supplement"),
+        // 100,000 own words that do not occur, with the built-in list.
+        Single("verbalint-scan --encoding UTF-8 --words OWN100000 FILE",
+               {scan, "--encoding", "UTF-8", "--words", own100k.files.front(), u8}),
         Floor(),
     };
     Race(big, runs, out);
@@ -879,6 +1013,8 @@ int Main(int argc, char** argv)
     checks.push_back({"UTF-8 " + bigMb + ": encoding told / given", Ratio(big[9], big[0]), 1.10, "x"});
     // The supplement and every platform list on top of the built-in list.
     checks.push_back({"UTF-8 " + bigMb + ": --supplement --platform / plain", Ratio(big[10], big[0]), 1.30, "x"});
+    checks.push_back({"UTF-8 " + bigMb + ": 100,000 own words, seconds", big[11].seconds(), 0.70, " s"});
+    allRan &= PinnedSection(scan, work, u8, gbk, words, haveRg, haveIconv, runs, out, checks, bigMb);
 
     // Several large files on one command line against the same files one
     // command at a time: the parallel run must not be the slower.
