@@ -163,20 +163,18 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
         std::uint16_t hi[kOffsets] = {};
         bool any[kOffsets] = {};
     };
-    const auto weight = [](int v) {
-        if (v < 0x80) return 1.0 / 128;
-        if (v < 0xC0) return 1.0 / 64;
-        return 1.0 / 64;
-    };
+    // The weight of each of the 16 values a byte with a given high half can
+    // take: the likelihood depends on the high half alone.
+    const auto weight = [](int hi) { return hi < 8 ? 1.0 / 128 : 1.0 / 64; };
     const auto chance = [&](const Sets& s) {
         double p = 1;
         for (int j = 0; j < count; ++j) {
             if (s.any[j]) continue;
             double share = 0;
-            for (int v = 0; v < 256; ++v) {
-                if (((s.lo[j] >> (v & 15)) & 1) != 0 && ((s.hi[j] >> (v >> 4)) & 1) != 0) share += weight(v);
+            for (int hi = 0; hi < 16; ++hi) {
+                if (((s.hi[j] >> hi) & 1) != 0) share += weight(hi);
             }
-            p *= std::min(share, 1.0);
+            p *= std::min(share * __builtin_popcount(s.lo[j]), 1.0);
         }
         return p;
     };
