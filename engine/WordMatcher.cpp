@@ -301,20 +301,20 @@ const char* WordMatcher::FindBlocks(const char* begin, const char* end, std::vec
 #endif
 
 // The positions that the prefilter lets through are tested against the
-// bitmaps as in MarkBlock, for both key lengths: a test the words of a
-// position's kind do not need only lets a few more through to Verify.
+// bitmaps as in MarkBlock, each for the key lengths that words of its kind
+// (ASCII or lead byte) have.
 const char* WordMatcher::FindFiltered(const char* begin, const char* end, std::vector<Match>& out) const
 {
     const Bitmaps maps{shortBits_.data(), longBits_.data(), shortBitmapBits_, longBitmapBits_};
-    const bool testShort = shortFromLead_ || shortFromAscii_;
-    const bool testLong = longFromLead_ || longFromAscii_;
     const char* p = begin;
     for (; end - p >= 64; p += 64) {
         std::uint64_t maybe = teddy_.Candidates64(p);
         if (maybe == 0) continue;
         Candidates c;
         for (; maybe != 0; maybe &= maybe - 1) {
-            Mark(p, static_cast<unsigned>(__builtin_ctzll(maybe)), testShort, testLong, maps, c);
+            const auto i = static_cast<unsigned>(__builtin_ctzll(maybe));
+            const bool ascii = static_cast<unsigned char>(p[i]) < 0x80;
+            Mark(p, i, ascii ? shortFromAscii_ : shortFromLead_, ascii ? longFromAscii_ : longFromLead_, maps, c);
         }
         if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
     }

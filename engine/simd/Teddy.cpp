@@ -22,8 +22,13 @@ constexpr int kBuckets = 16;
 // Past this many words most buckets fit most bytes, and the filter passes
 // nearly every position: the bitmap alone then does better.
 constexpr std::size_t kMostWords = 1024;
-// A filter that passes more positions than this is worth less than it costs.
-constexpr double kMostChance = 0.35;
+// A filter that passes more positions than this is worth less than it
+// costs: with AVX2, which looks up both sets of tables in one register, and
+// with SSSE3, which takes twice the instructions for them (on Chinese text
+// the 312 built-in words, at about 0.23, gain with the one and lose with
+// the other).
+constexpr double kMostChanceAvx2 = 0.35;
+constexpr double kMostChanceSsse3 = 0.12;
 
 #if defined(VERBALINT_X86)
 
@@ -221,7 +226,7 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     }
     double total = 0;
     for (const double c : chances) total += c;
-    if (total > kMostChance) return false;
+    if (total > (isa >= Isa::kAvx2 ? kMostChanceAvx2 : kMostChanceSsse3)) return false;
     scan_ = isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
     return true;
 #else
