@@ -1,17 +1,17 @@
 // A vector prefilter over the first bytes of a set of words: it tells, for
 // 64 bytes of text at a time, which positions may start one of them, with a
-// few table look-ups per 16 or 32 bytes and nothing done position by
-// position.
+// few table look-ups per 16 bytes and nothing done position by position.
 //
-// Each word is put in one of 16 buckets, one bit of a byte each in two sets of tables. For each
-// of a few chosen offsets into a word, two tables of 16 bytes say, for every
-// value of a byte's low and of its high half, which buckets have a word with
-// such a half at that offset; a byte's halves looked up with a shuffle and
-// the two results and-ed give the buckets its value fits. A position passes
-// when one bucket fits at every offset. Every position where a word starts
-// passes, and a few others: the words that pass are then compared as
-// before. Words of similar first bytes share buckets, so that each bucket's
-// tables stay sparse.
+// Each word is put in one of 16 buckets, one bit of a table byte each. For
+// each of a few chosen offsets into a word, tables say, for every value of
+// a byte's low and of its high half, which buckets have a word with such a
+// half at that offset; a byte's halves looked up with a shuffle and the two
+// results and-ed give the buckets its value fits. A position that starts a
+// character passes when one bucket fits at every offset. Every position
+// where a word starts passes, and some others: the positions that pass are
+// then tested and compared as before. Each word goes to the bucket whose
+// chance of passing a position it raises least, so that the tables stay
+// sparse.
 //
 // Which instructions are used is chosen when the filter is built: AVX2
 // where the processor has it, else SSSE3; without either (or on a processor
@@ -38,8 +38,9 @@ public:
     static constexpr std::size_t kReadPast = 8;
 
     // Builds the filter for words (of at least kMinWord bytes each) with the
-    // instructions of isa. False when it cannot help: no vector shuffles, or
-    // so many words that most positions would pass anyway.
+    // instructions of isa. False, and the filter is not used, when it cannot
+    // help: no vector shuffles, or so many words, or words so unlike, that
+    // too many positions would pass for it to pay.
     bool Build(const std::vector<const std::string*>& words, Isa isa);
 
     bool active() const { return scan_ != nullptr; }
@@ -51,7 +52,6 @@ public:
     static constexpr std::size_t kMinWord = 3;
     static constexpr int kOffsets = 4;
 
-    // The share of bits set over the tables, for tests.
     Isa isa() const { return isa_; }
 
     struct Masks {
