@@ -212,6 +212,7 @@ public:
         item.location = location_;
         item.line = result.line;
         item.columns = result.columns;
+        item.lengths = result.lengths;
         item.entryIndex = result.entryIndex;
         item.entry = result.entry;
         if (hint) item.hint = hint->reason;

@@ -308,6 +308,17 @@ TEST_F(Report, SaysWhatMadeItAndGivesTheLegalTextOnce)
     EXPECT_EQ(count(csv, newest.penalty), 4u);  // 最新 twice, 最新技术, 国家级 shares it
 }
 
+// A word found as it is written to dodge a plain search is marked as it
+// stands in the line, not for as many characters as its listed word has.
+TEST_F(Report, AVariantIsMarkedWholeAsWritten)
+{
+    Write("a.txt", "质量最 好，最好\n顶 级 工 艺\n");
+    ASSERT_EQ(RunCommand("cd '" + dir_.path() + "' && '" VERBALINT_SCAN_BINARY "' --variants --report r.html a.txt"), 1);
+    const std::string html = test::ReadFile(dir_ / "r.html");
+    EXPECT_NE(html.find("<td class=\"text\">质量<mark>最 好</mark>，<mark>最好</mark></td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"text\"><mark>顶 级 工 艺</mark></td>"), std::string::npos);
+}
+
 TEST(ReportTime, IsLocalWithItsOffset)
 {
     const char* old = std::getenv("TZ");

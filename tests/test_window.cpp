@@ -1302,6 +1302,23 @@ TEST(Style, LunaIsBuiltIn)
 
 }  // namespace
 
+// The window's exported report marks a variant as it is written, as the
+// result box does.
+TEST_F(Window, AnExportedVariantIsMarkedWhole)
+{
+    TForm1& f = *form_;
+    f.PageControl1->SetActivePage(f.TabSheet3);
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);  // 也查变体写法
+    ASSERT_TRUE(f.CheckBox1->isChecked());
+    f.PageControl1->SetActivePage(f.TabSheet1);
+    Start(Write("v.txt", "质量最 好\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_FALSE(MemoLines(f).isEmpty());
+    const std::string page = dir_ / "v.html";
+    ASSERT_EQ(f.Presenter().ExportReport(page), "");
+    EXPECT_NE(verbalint::test::ReadFile(page).find("<td class=\"text\">质量<mark>最 好</mark></td>"), std::string::npos);
+}
+
 int main(int argc, char** argv)
 {
     // These tests drive the window without a screen.
@@ -1314,3 +1331,4 @@ int main(int argc, char** argv)
 }
 
 #include "test_window.moc"
+

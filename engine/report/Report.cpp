@@ -72,11 +72,12 @@ Excerpt MakeExcerpt(const Item& item)
         x.cutBefore = x.begin > 0;
         x.cutAfter = x.end < chars;
     }
-    const std::size_t length = CharacterCount(WordOf(item.entry));
-    for (const std::uint32_t column : item.columns) {
+    const std::size_t wordLength = CharacterCount(WordOf(item.entry));
+    for (std::size_t i = 0; i < item.columns.size(); ++i) {
+        const std::uint32_t column = item.columns[i];
         if (column == 0) continue;
         const std::size_t from = column - 1;
-        const std::size_t to = from + length;
+        const std::size_t to = from + (i < item.lengths.size() ? item.lengths[i] : wordLength);
         if (!x.marks.empty() && from <= x.marks.back().second) {
             x.marks.back().second = std::max(x.marks.back().second, to);
         } else {

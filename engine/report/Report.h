@@ -31,6 +31,9 @@ struct Item {
     std::string_view location;  // where in its file: "第 12 行", "商品!B12"...
     std::string_view line;      // the line, in UTF-8
     std::span<const std::uint32_t> columns;  // of the word in the line, in characters from 1
+    // Per column, the occurrence's length in characters as written (a
+    // variant's may differ from its word's); empty when each is the word.
+    std::span<const std::uint32_t> lengths;
     std::size_t entryIndex = 0;  // the entry's place in its list, for counting
     std::string_view entry;      // "word=category"
     std::string_view hint;       // the hint's reason, which the row gives first; empty without one

@@ -201,6 +201,13 @@ std::span<const std::uint32_t> ResultRows::Columns(std::size_t row) const
     return std::span<const std::uint32_t>(columns_.data() + r.columnsAt, r.columnsCount);
 }
 
+std::span<const std::uint32_t> ResultRows::Lengths(std::size_t row) const
+{
+    const Row& r = rows_[row];
+    if (r.lengthsAt == kNoLengths) return {};
+    return std::span<const std::uint32_t>(lengths_.data() + r.lengthsAt, r.columnsCount);
+}
+
 std::string_view ResultRows::HintRule(std::size_t row) const
 {
     const std::int32_t h = rows_[row].hint;
@@ -470,6 +477,7 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
             item.location = location;
             item.line = rows_.Line(row);
             item.columns = rows_.Columns(row);
+            item.lengths = rows_.Lengths(row);
             item.entryIndex = rows_.EntryId(row);
             item.entry = rows_.Entry(row);
             item.hint = rows_.HintReason(row);

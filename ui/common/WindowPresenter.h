@@ -96,6 +96,9 @@ public:
     std::size_t EntryId(std::size_t row) const { return rows_[row].entry; }
     // The word's columns in the whole line, in characters from 1.
     std::span<const std::uint32_t> Columns(std::size_t row) const;
+    // Per column, the occurrence's length in characters as written; empty
+    // without variant matching, where each is its word.
+    std::span<const std::uint32_t> Lengths(std::size_t row) const;
     std::uint64_t LineNumber(std::size_t row) const { return rows_[row].lineNumber; }
     // A document's place, as verbalint-scan -n writes it ("商品!B4"); empty
     // for a line of plain text.
