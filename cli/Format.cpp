@@ -375,7 +375,7 @@ void AppendExplanation(std::string& out, const ScanResult& result, const std::op
     if (result.entryIndex >= known.size()) known.resize(result.entryIndex + 1);
     Known& mine = known[result.entryIndex];
     if (mine.text.empty() || mine.entry != result.entry) {
-        const Advice advice = AdviceFor(result.entry);
+        const Advice advice = AdviceOf(result);
         std::string& text = mine.text;
         text = "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
         text += advice.basis;
@@ -467,7 +467,7 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
     EntryFields& entry = entryFields_[result.entryIndex];
     std::string& fields = entry.fields;
     if (fields.empty()) {
-        const Advice advice = AdviceFor(result.entry);
+        const Advice advice = AdviceOf(result);
         fields = ",\"entry_index\":" + std::to_string(result.entryIndex) + ",\"entry\":" +
                  Dump(std::string(result.entry)) + ",\"word\":" + Dump(std::string(result.word)) +
                  ",\"category\":" + Dump(std::string(result.category)) +
@@ -553,21 +553,20 @@ std::string MakeJsonSummary(const Totals& totals)
 
 std::string MakeJsonList()
 {
-    return MakeJsonList(BuiltInEntries(), {});
+    return MakeJsonList(*Catalogue::BuiltIn());
 }
 
-std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists)
+std::string MakeListLines(const Catalogue& catalogue)
 {
     std::string out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        out += entries[i];
-        const bool own = i < entryLists.size() && !entryLists[i].empty() && entryLists[i] != kSupplementListName &&
-                         FindPlatformList(entryLists[i]) == nullptr;
+    for (const CatalogueEntry& row : catalogue) {
+        out += row.text;
+        const bool own = !row.list.empty() && row.list != kSupplementListName && FindPlatformList(row.list) == nullptr;
         if (own) {
-            const OwnEntryLine line = OwnEntryLineOf(entries[i]);
+            const OwnEntryLine& line = row.own;
             if (line.severity || !line.suggestion.empty()) {
                 // A category-less entry still needs its "=" for the parts after it.
-                if (WordOfEntry(entries[i]).size() == entries[i].size()) out += '=';
+                if (row.word.size() == row.text.size()) out += '=';
                 out += '=';
                 if (line.severity) out += SeverityLabel(*line.severity);
                 if (!line.suggestion.empty()) {
@@ -581,7 +580,7 @@ std::string MakeListLines(const std::vector<std::string>& entries, const std::ve
     return out;
 }
 
-std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists)
+std::string MakeJsonList(const Catalogue& catalogue)
 {
     std::string out;
     const auto line = [&out](const nlohmann::ordered_json& record) {
@@ -610,7 +609,8 @@ std::string MakeJsonList(const std::vector<std::string>& entries, const std::vec
         line(record);
     };
     std::vector<std::string_view> listed;
-    for (const std::string& list : entryLists) {
+    for (const CatalogueEntry& row : catalogue) {
+        const std::string_view list = row.list;
         if (list.empty() || std::find(listed.begin(), listed.end(), list) != listed.end()) continue;
         listed.push_back(list);
         if (list == kSupplementListName) {
@@ -624,17 +624,16 @@ std::string MakeJsonList(const std::vector<std::string>& entries, const std::vec
             }
         }
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view entry = entries[i];
-        const std::string_view word = WordOfEntry(entry);
-        const Advice advice = AdviceFor(entry);
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        const CatalogueEntry& row = catalogue[i];
+        const Advice& advice = row.advice;
         nlohmann::ordered_json record;
         record["type"] = "entry";
         record["entry_index"] = i;
-        record["entry"] = entry;
-        record["word"] = word;
-        record["category"] = word.size() < entry.size() ? entry.substr(word.size() + 1) : std::string_view();
-        if (i < entryLists.size() && !entryLists[i].empty()) record["list"] = entryLists[i];
+        record["entry"] = row.text;
+        record["word"] = row.word;
+        record["category"] = row.category;
+        if (!row.list.empty()) record["list"] = row.list;
         record["severity"] = SeverityName(advice.severity);
         record["basis"] = advice.basis;
         record["penalty"] = advice.penalty;

@@ -1,6 +1,7 @@
 // How verbalint-scan writes a result, a file name and the JSON records.
 #pragma once
 
+#include "Catalogue.h"
 #include "Knowledge.h"
 #include "Report.h"
 #include "ScanResult.h"
@@ -131,9 +132,9 @@ std::string MakeJsonList();
 // come from): the categories of the supplement and of each platform list
 // among them follow the built-in ones, and an entry of a list has a "list"
 // field.
-std::string MakeJsonList(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists);
+std::string MakeJsonList(const Catalogue& catalogue);
 // The entries of a check as list lines: built-in and supplement ones as
 // word=category, a user's own with =risk=suggestion where its line gave them.
-std::string MakeListLines(const std::vector<std::string>& entries, const std::vector<std::string>& entryLists);
+std::string MakeListLines(const Catalogue& catalogue);
 
 }  // namespace verbalint::cli

@@ -127,9 +127,9 @@ public:
 // category from what each worker counted per entry.
 class JsonPrinter final : public Printer {
 public:
-    explicit JsonPrinter(const std::vector<std::string>& entries)
-        : entries_(entries)
-        , perEntry_(entries.size(), 0)
+    explicit JsonPrinter(const Catalogue& catalogue)
+        : catalogue_(catalogue)
+        , perEntry_(catalogue.size(), 0)
     {
     }
 
@@ -165,16 +165,14 @@ public:
     {
         for (std::size_t i = 0; i < perEntry_.size(); ++i) {
             if (perEntry_[i] == 0) continue;
-            const std::string_view entry = entries_[i];
-            const std::size_t eq = entry.find('=');
-            const std::string category(eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1));
-            totals.perCategory[category] += perEntry_[i];
-            totals.perSeverity[static_cast<std::size_t>(AdviceFor(entry).severity)] += perEntry_[i];
+            const CatalogueEntry& row = catalogue_[i];
+            totals.perCategory[std::string(row.category)] += perEntry_[i];
+            totals.perSeverity[static_cast<std::size_t>(row.advice.severity)] += perEntry_[i];
         }
     }
 
 private:
-    const std::vector<std::string>& entries_;
+    const Catalogue& catalogue_;
     std::vector<std::uint64_t> perEntry_;  // results by entry index
     JsonResults json_;
     JsonName name_;
@@ -214,7 +212,7 @@ public:
         item.columns = result.columns;
         item.lengths = result.lengths;
         item.entryIndex = result.entryIndex;
-        item.entry = result.entry;
+        item.row = result.row;
         if (hint) item.hint = hint->reason;
         tally_.Count(item);
         rows_.Add(out.text(), path_, item);
@@ -239,10 +237,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector<std::string>& entries)
+std::unique_ptr<Printer> MakePrinter(const Settings& settings, const Catalogue& catalogue)
 {
     switch (settings.mode) {
-    case Mode::Json: return std::make_unique<JsonPrinter>(entries);
+    case Mode::Json: return std::make_unique<JsonPrinter>(catalogue);
     case Mode::Count: return std::make_unique<CountPrinter>(settings);
     case Mode::FilesWithMatches: return std::make_unique<FilesWithMatchesPrinter>(settings);
     case Mode::Report: return std::make_unique<ReportPrinter>(settings);

@@ -89,6 +89,6 @@ public:
 
 // A printer for settings' mode, for one worker; entries are the checked
 // list's, which results index.
-std::unique_ptr<Printer> MakePrinter(const Settings& settings, const std::vector<std::string>& entries);
+std::unique_ptr<Printer> MakePrinter(const Settings& settings, const Catalogue& catalogue);
 
 }  // namespace verbalint::cli

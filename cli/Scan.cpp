@@ -140,7 +140,7 @@ class CheckWorker final : public Worker {
 public:
     CheckWorker(const Checker& checker, const Settings& settings, OrderedOutput& output, Console& console)
         : checker_(checker.Clone())
-        , printer_(MakePrinter(settings, checker.entries()))
+        , printer_(MakePrinter(settings, *checker.catalogue()))
         , settings_(settings)
         , output_(output)
         , console_(console)
@@ -269,7 +269,7 @@ private:
     {
         if (result.entryIndex >= severities_.size()) severities_.resize(result.entryIndex + 1);
         std::optional<Severity>& known = severities_[result.entryIndex];
-        if (!known) known = AdviceFor(result.entry).severity;
+        if (!known) known = AdviceOf(result).severity;
         return *known;
     }
 
@@ -568,8 +568,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         ListsUsed used;
         if (!ReadLists(o, lists, console, used)) return kExitTrouble;
         const CheckSetup listed = lists.Setup();
-        out.Append(o.json ? MakeJsonList(listed.entries, listed.entryLists)
-                          : MakeListLines(listed.entries, listed.entryLists));
+        out.Append(o.json ? MakeJsonList(*listed.catalogue) : MakeListLines(*listed.catalogue));
         return out.Flush() ? kExitNothingFound : WriteFailure(console, out);
     }
     if (o.files.empty()) return UsageError(console, "no FILE given");

@@ -3,10 +3,13 @@
 // the code page of the inputs.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace verbalint {
+
+class Catalogue;
 
 // How the encoding of each input is chosen.
 enum class EncodingChoice {
@@ -43,6 +46,10 @@ struct CheckSetup {
     // word lies inside an occurrence of a longer word of another entry in
     // that line (第一 inside 全网销量第一).
     bool longest = false;
+    // The rows of the entries, one per entry in the same order, with what
+    // their lists say of them (ListSetup makes it). When it is missing, or
+    // does not match entries, the check makes it from entries.
+    std::shared_ptr<const Catalogue> catalogue = nullptr;
 };
 
 }  // namespace verbalint

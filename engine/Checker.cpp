@@ -105,6 +105,11 @@ const std::vector<std::string>& Checker::entries() const
     return compiled_->entries;
 }
 
+const std::shared_ptr<const Catalogue>& Checker::catalogue() const
+{
+    return compiled_->catalogue;
+}
+
 const std::string& Checker::codePage() const
 {
     return compiled_->page.name;

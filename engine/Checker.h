@@ -72,6 +72,8 @@ public:
     bool DetectsEncoding() const;
 
     const std::vector<std::string>& entries() const;
+    // What is known about each entry, by its index; results point into it.
+    const std::shared_ptr<const Catalogue>& catalogue() const;
     // The code page inputs are decoded in, as resolved at construction.
     const std::string& codePage() const;
 

@@ -32,6 +32,7 @@ CheckSetup CompiledCheck::SetupFor(std::string codePage) const
 {
     CheckSetup setup{entries, entryLists, allowed, variants, std::move(codePage)};
     setup.longest = longest;
+    setup.catalogue = catalogue;
     return setup;
 }
 
@@ -46,6 +47,11 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
 {
     if (!entryLists.empty() && entryLists.size() != entries.size())
         throw std::invalid_argument("CheckSetup: entryLists must be empty or one per entry");
+    catalogue = std::move(setup.catalogue);
+    if (!catalogue || catalogue->size() != entries.size()) {
+        catalogue = entryLists.empty() && entries == BuiltInEntries() ? Catalogue::BuiltIn()
+                                                                       : Catalogue::FromEntries(entries, entryLists);
+    }
     // Entries that share a word are reported each; the matcher sees each word
     // once.
     std::unordered_map<std::string_view, std::uint32_t> wordIndex;
@@ -55,10 +61,10 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
     categories.reserve(entries.size());
     wordOfEntry.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        const std::string_view entry = entries[e];
-        const std::string_view word = WordOfEntry(entry);
+        const CatalogueEntry& row = (*catalogue)[e];
+        const std::string_view word = row.word;
         words.push_back(word);
-        categories.push_back(word.size() < entry.size() ? entry.substr(word.size() + 1) : std::string_view());
+        categories.push_back(row.category);
         if (word.empty() || word.find_first_of("\r\n") != std::string_view::npos) {
             wordOfEntry.push_back(kNoWord);
             continue;

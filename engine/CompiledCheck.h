@@ -2,6 +2,7 @@
 // reads: shared by every clone of a Checker, on any thread.
 #pragma once
 
+#include "Catalogue.h"
 #include "CheckSetup.h"
 #include "CodePage.h"
 #include "VariantMatcher.h"
@@ -26,6 +27,8 @@ struct CompiledCheck {
     CheckSetup SetupFor(std::string codePage) const;
 
     std::vector<std::string> entries;
+    // One row per entry: what is known about it. Results point into it.
+    std::shared_ptr<const Catalogue> catalogue;
     // As in CheckSetup: per entry its list's name (empty, or one per entry),
     // the allowed phrases, and whether written variants match.
     std::vector<std::string> entryLists;
@@ -36,7 +39,7 @@ struct CompiledCheck {
     // Whether page is every input's, or only that of inputs that do not show
     // their own.
     EncodingChoice encoding = EncodingChoice::kGiven;
-    // Per entry: its word and category, views into entries.
+    // Per entry: its word and category, views into the catalogue.
     std::vector<std::string_view> words;
     std::vector<std::string_view> categories;
     // Per entry: the matcher's index of its word, or kNoWord when the word is

@@ -33,33 +33,24 @@ struct Advice {
     std::string_view allowedWhen;  // when the word is allowed; empty if never
 };
 
-// The advice for an entry, found by its text ("word=category"): a built-in
-// entry's, a supplement entry's, or, for a shop's own word, what
-// RegisterOwnEntry recorded. Any other entry gets the advice of its category
-// when that category is known, else a generic one of medium severity. Every
-// field but allowedWhen is filled.
+// The advice for an entry found by its text ("word=category") alone: a
+// built-in entry's, or a supplement or platform entry's. Any other entry
+// gets the advice of its category when that category is known, else a
+// generic one of medium severity. Every field but allowedWhen is filled. A
+// user's own entry has its advice in the catalogue (Catalogue.h), from its
+// list's line.
 Advice AdviceFor(std::string_view entry);
 
 // The severity a list line names: "严重", "高", "中" or "critical", "high",
 // "medium"; nothing for any other text.
 std::optional<Severity> SeverityFromName(std::string_view name);
 
-// What a user's own list says of one of its entries ("word=category"): the
-// list's name, and the severity and suggestion its line gives, if any.
-// From then on AdviceFor(entry) names the list as the basis, with no legal
-// penalty, unless the category is one of the built-in list's, whose basis
-// it keeps. Registering an entry again replaces what was said of it. Safe
-// to call from any thread; the views AdviceFor hands out stay valid.
-void RegisterOwnEntry(std::string_view entry, std::string_view list, std::optional<Severity> severity,
-                      std::string_view suggestion);
-
-// The severity and suggestion registered for an own entry, if either was
-// given, for writing its list line back ("word=category=risk=suggestion").
+// The severity and suggestion a user's list line gives an entry, if either
+// was given, for writing its line back ("word=category=risk=suggestion").
 struct OwnEntryLine {
     std::optional<Severity> severity;
     std::string_view suggestion;
 };
-OwnEntryLine OwnEntryLineOf(std::string_view entry);
 
 // What a category of the list stands for: its rule and how serious a breach is.
 struct CategoryAdvice {

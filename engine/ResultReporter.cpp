@@ -127,10 +127,12 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
             continue;
         }
         result.entryIndex = entry;
-        result.entry = check_.entries[entry];
-        result.word = check_.words[entry];
-        result.category = check_.categories[entry];
-        if (!check_.entryLists.empty()) result.list = check_.entryLists[entry];
+        const CatalogueEntry& row = (*check_.catalogue)[entry];
+        result.row = &row;
+        result.entry = row.text;
+        result.word = row.word;
+        result.category = row.category;
+        result.list = row.list;
         const auto first = static_cast<std::size_t>(from - hits.matchWords.begin());
         const auto count = static_cast<std::size_t>(to - from);
         result.columns = std::span<const std::uint32_t>(hits.matchColumns.data() + first, count);

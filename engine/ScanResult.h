@@ -10,6 +10,8 @@
 
 namespace verbalint {
 
+struct CatalogueEntry;
+
 // Where a result of a document (a Word or Excel file, a CSV table, an HTML
 // page) lies, as a person finds it there. Only the fields that apply are set.
 struct DocumentLocation {
@@ -51,6 +53,10 @@ private:
 
 struct ScanResult {
     std::size_t entryIndex = 0;    // position of the entry in the list, from 0
+    // The entry's row in the check's catalogue (Catalogue.h), with its
+    // advice; valid as long as the setup's catalogue. entry, word, category
+    // and list are its views.
+    const CatalogueEntry* row = nullptr;
     std::string_view entry;        // the whole entry, "word=category"
     std::string_view word;         // the text before its first "="
     std::string_view category;     // the text after it; empty when there is none

@@ -142,10 +142,18 @@ ListSetup::ListSetup(bool builtIn)
 ListSetup::ListSetup(std::vector<std::string> entries)
 {
     setup_.entries = std::move(entries);
+    catalogue_ = setup_.entries == BuiltInEntries() ? Catalogue::BuiltIn() : Catalogue::FromEntries(setup_.entries, {});
     for (std::size_t e = 0; e < setup_.entries.size(); ++e) {
         firstOfWord_.emplace(std::string(WordOfEntry(setup_.entries[e])), e);
         entries_.emplace(setup_.entries[e], e);
     }
+}
+
+Catalogue& ListSetup::Writable()
+{
+    // Setups made so far share the catalogue: it is copied before it grows.
+    if (catalogue_.use_count() != 1) catalogue_ = std::make_shared<Catalogue>(*catalogue_);
+    return const_cast<Catalogue&>(*catalogue_);  // made here, not const
 }
 
 void ListSetup::AddWords(std::string_view text, const std::string& name)
@@ -204,7 +212,7 @@ void ListSetup::AddWords(std::string_view text, const std::string& name)
             warnings_.push_back(
                 {name, number, OwnMessage::ListWordRepeated, {std::string(word), where(e), setup_.entries[e]}});
         }
-        RegisterOwnEntry(entry, name, risk, suggestion);
+        Writable().AddOwn(word, category, name, risk, suggestion);
         entries_.emplace(entry, setup_.entries.size());
         setup_.entries.push_back(std::move(entry));
         setup_.entryLists.push_back(name);
@@ -223,6 +231,7 @@ void ListSetup::AddListed(const std::vector<std::string>& entries, std::string_v
         entries_.emplace(entry, setup_.entries.size());
         setup_.entries.push_back(entry);
         setup_.entryLists.emplace_back(name);
+        Writable().AddListed(entry, name);
     }
 }
 
@@ -263,6 +272,7 @@ CheckSetup ListSetup::Setup(std::string codePage) const
 {
     CheckSetup setup = setup_;
     setup.codePage = std::move(codePage);
+    setup.catalogue = catalogue_;
     return setup;
 }
 

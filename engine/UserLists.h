@@ -8,6 +8,7 @@
 // end of a line, and around the "=" of an entry, are not part of the word.
 #pragma once
 
+#include "Catalogue.h"
 #include "CheckSetup.h"
 #include "DecodeReport.h"
 #include "OwnMessages.h"
@@ -64,7 +65,7 @@ public:
     // Adds the entries of a words list's text (UTF-8), named name. A line
     // is word=category, optionally followed by =risk (严重, 高 or 中) and
     // =suggestion, each part optional ("词==高=" gives a risk and no
-    // category); what it gives is registered with RegisterOwnEntry. A bad
+    // category); what it gives goes into the entry's catalogue row. A bad
     // line (no "=", an empty word, a word longer than kMaxListWordChars, an
     // unknown risk, bad UTF-8) is an error and is left out. A word that an earlier entry
     // already has gets a warning; an entry that repeats an earlier one whole
@@ -88,7 +89,8 @@ public:
     const std::vector<ListProblem>& errors() const { return errors_; }
     const std::vector<ListProblem>& warnings() const { return warnings_; }
 
-    // The setup so far, for inputs in codePage (empty: the system's).
+    // The setup so far, for inputs in codePage (empty: the system's), with
+    // the catalogue of its entries.
     CheckSetup Setup(std::string codePage = {}) const;
     // How many entries and allowed phrases it holds, without a copy of it.
     std::size_t entryCount() const { return setup_.entries.size(); }
@@ -99,7 +101,10 @@ private:
     // word an earlier entry has.
     void AddListed(const std::vector<std::string>& entries, std::string_view name);
 
+    Catalogue& Writable();
+
     CheckSetup setup_;
+    std::shared_ptr<const Catalogue> catalogue_;  // of setup_'s entries
     bool anyList_ = false;
     bool supplement_ = false;
     std::vector<std::string> platforms_;  // the ids added

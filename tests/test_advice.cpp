@@ -879,6 +879,15 @@ TEST(OwnLists, LineGivesRiskAndSuggestionAndNoMadeUpLaw)
     EXPECT_EQ(lists.errors()[0].what, OwnMessage::ListUnknownRisk);
     const CheckSetup setup = lists.Setup();
     EXPECT_EQ(setup.entries.size(), kBuiltInEntryCount + 5);
+    ASSERT_EQ(setup.catalogue->size(), setup.entries.size());
+    const auto rowOf = [&](std::string_view entry) -> const CatalogueEntry& {
+        for (const CatalogueEntry& row : *setup.catalogue) {
+            if (row.text == entry) return row;
+        }
+        ADD_FAILURE() << "no row for " << entry;
+        return (*setup.catalogue)[0];
+    };
+    const auto AdviceFor = [&](std::string_view entry) { return rowOf(entry).advice; };
 
     const Advice ceiling = AdviceFor("天花板=平台禁用词");
     EXPECT_EQ(ceiling.basis, "自有词表（shop.txt）");
@@ -900,8 +909,9 @@ TEST(OwnLists, LineGivesRiskAndSuggestionAndNoMadeUpLaw)
     // The suggestion takes the rest of the line.
     EXPECT_EQ(AdviceFor("a=b").suggestion, "c=d");
 
-    EXPECT_EQ(OwnEntryLineOf("yyds=平台禁用词").severity, Severity::High);
-    EXPECT_EQ(OwnEntryLineOf("天花板=平台禁用词").severity, std::nullopt);
+    EXPECT_EQ(rowOf("yyds=平台禁用词").own.severity, Severity::High);
+    EXPECT_EQ(rowOf("yyds=平台禁用词").list, "shop.txt");
+    EXPECT_EQ(rowOf("天花板=平台禁用词").own.severity, std::nullopt);
 }
 
 }  // namespace

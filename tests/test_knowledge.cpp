@@ -1,4 +1,4 @@
-#include "AdviceTable.h"
+#include "BuiltInList.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
 #include "WordList.h"
@@ -23,12 +23,14 @@ std::string_view CategoryOf(std::string_view entry)
 TEST(Knowledge, EveryEntryAndCategoryHasItsAdvice)
 {
     std::set<std::string_view> rowWords;
-    for (const advice::EntryRow& row : advice::EntryRows()) {
-        EXPECT_TRUE(rowWords.insert(row.word).second) << "two rows for " << row.word;
-        EXPECT_FALSE(row.suggestion.empty()) << row.word;
+    for (const builtin::Run& run : builtin::Runs()) {
+        for (const builtin::EntryRow& row : run.rows) {
+            EXPECT_TRUE(rowWords.insert(row.word).second) << "two rows for " << row.word;
+            EXPECT_FALSE(row.suggestion.empty()) << row.word;
+        }
     }
     std::set<std::string_view> categories;
-    for (const advice::CategoryRow& row : advice::CategoryRows()) categories.insert(row.category);
+    for (const builtin::CategoryRow& row : builtin::CategoryRows()) categories.insert(row.category);
 
     for (const std::string& entry : BuiltInEntries()) {
         const std::string_view word = WordOfEntry(entry);

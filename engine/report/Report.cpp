@@ -21,17 +21,6 @@ constexpr std::size_t kTop = 10;
 
 constexpr char kEllipsis[] = "\xE2\x80\xA6";  // …
 
-std::string_view WordOf(std::string_view entry)
-{
-    return entry.substr(0, entry.find('='));
-}
-
-std::string_view CategoryOf(std::string_view entry)
-{
-    const std::size_t eq = entry.find('=');
-    return eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
-}
-
 // The start of each character of text, as the engine counts columns: a
 // well-formed sequence, or one maximal ill-formed subpart.
 std::size_t NextCharacter(std::string_view text, std::size_t at)
@@ -72,7 +61,7 @@ Excerpt MakeExcerpt(const Item& item)
         x.cutBefore = x.begin > 0;
         x.cutAfter = x.end < chars;
     }
-    const std::size_t wordLength = CharacterCount(WordOf(item.entry));
+    const std::size_t wordLength = CharacterCount(item.row->word);
     for (std::size_t i = 0; i < item.columns.size(); ++i) {
         const std::uint32_t column = item.columns[i];
         if (column == 0) continue;
@@ -302,7 +291,7 @@ void Tally::Count(const Item& item)
         perEntry_.resize(item.entryIndex + 1, 0);
         entries_.resize(item.entryIndex + 1);
     }
-    if (perEntry_[item.entryIndex]++ == 0) entries_[item.entryIndex] = item.entry;
+    if (perEntry_[item.entryIndex]++ == 0) entries_[item.entryIndex] = *item.row;
     ++results_;
     if (!item.hint.empty()) ++hinted_;
 }
@@ -344,18 +333,19 @@ Rows::Rows(Format format)
 {
 }
 
-const Rows::Fields& Rows::FieldsOf(std::string_view entry)
+const Rows::Fields& Rows::FieldsOf(const CatalogueEntry& row)
 {
+    const std::string_view entry = row.text;
     const auto found = fields_.find(entry);
     if (found != fields_.end()) return found->second;
-    const Advice advice = AdviceFor(entry);
+    const Advice& advice = row.advice;
     const std::string basis = BasisText(advice);
     const std::string suggestion = SuggestionText(advice);
     Fields f;
     f.severity = SeverityName(advice.severity);
-    f.html = "<td>" + Html(entry) + "</td><td>" + Html(CategoryOf(entry)) + "</td><td class=\"sev\">" +
+    f.html = "<td>" + Html(entry) + "</td><td>" + Html(row.category) + "</td><td class=\"sev\">" +
              std::string(SeverityLabel(advice.severity)) + "</td><td>" + Html(suggestion) + "</td>";
-    f.csv = "," + CsvCell(entry) + "," + CsvCell(CategoryOf(entry)) + "," + CsvCell(SeverityLabel(advice.severity)) +
+    f.csv = "," + CsvCell(entry) + "," + CsvCell(row.category) + "," + CsvCell(SeverityLabel(advice.severity)) +
             "," + CsvCell(basis) + "," + CsvCell(suggestion);
     return fields_.emplace(std::string(entry), std::move(f)).first->second;
 }
@@ -378,7 +368,7 @@ void Rows::BeginFile(std::string& out, std::string_view path)
 
 void Rows::Add(std::string& out, std::string_view path, const Item& item)
 {
-    const Fields& fields = FieldsOf(item.entry);
+    const Fields& fields = FieldsOf(*item.row);
     const Excerpt x = MakeExcerpt(item);
     if (format_ == Format::Csv) {
         AppendCsvCell(out, path);
@@ -527,8 +517,8 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
     for (std::size_t i = 0; i < tally.perEntry_.size(); ++i) {
         const std::uint64_t n = tally.perEntry_[i];
         if (n == 0) continue;
-        const std::string& entry = tally.entries_[i];
-        const std::string_view category = CategoryOf(entry);
+        const CatalogueEntry& row = tally.entries_[i];
+        const std::string_view category = row.category;
         const auto c = std::find_if(categories.begin(), categories.end(),
                                     [&](const auto& item) { return item.first == category; });
         if (c == categories.end()) {
@@ -536,8 +526,8 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
         } else {
             c->second += n;
         }
-        bySeverity[static_cast<std::size_t>(AdviceFor(entry).severity)] += n;
-        const std::string_view word = WordOf(entry);
+        bySeverity[static_cast<std::size_t>(row.advice.severity)] += n;
+        const std::string_view word = row.word;
         const auto w = std::find_if(words.begin(), words.end(), [&](const auto& item) { return item.first == word; });
         if (w == words.end()) {
             words.emplace_back(std::string(word), n);
@@ -569,8 +559,9 @@ std::string Document::Tail(const Tally& tally, const Checked& checked) const
                "<th>\xE8\xA7\x84\xE5\x88\x99</th></tr></thead><tbody>\n";                                // 规则
         for (std::size_t i = 0; i < tally.perEntry_.size(); ++i) {
             if (tally.perEntry_[i] == 0) continue;
-            const std::string& entry = tally.entries_[i];
-            const Advice advice = AdviceFor(entry);
+            const CatalogueEntry& row = tally.entries_[i];
+            const std::string_view entry = row.text;
+            const Advice& advice = row.advice;
             out += "<tr class=\"";
             out += SeverityName(advice.severity);
             out += "\"><td>";

@@ -5,6 +5,7 @@
 // command line and both windows write the same reports through this.
 #pragma once
 
+#include "Catalogue.h"
 #include "Knowledge.h"
 
 #include <cstddef>
@@ -35,7 +36,7 @@ struct Item {
     // variant's may differ from its word's); empty when each is the word.
     std::span<const std::uint32_t> lengths;
     std::size_t entryIndex = 0;  // the entry's place in its list, for counting
-    std::string_view entry;      // "word=category"
+    const CatalogueEntry* row = nullptr;  // the entry's row, with its advice; never null
     std::string_view hint;       // the hint's reason, which the row gives first; empty without one
 };
 
@@ -52,7 +53,7 @@ public:
 private:
     friend class Document;
     std::vector<std::uint64_t> perEntry_;  // by entry index
-    std::vector<std::string> entries_;     // the entry of each index counted
+    std::vector<CatalogueEntry> entries_;  // the row of each index counted
     std::uint64_t results_ = 0;
     std::uint64_t hinted_ = 0;
     std::vector<std::pair<std::string, std::uint64_t>> files_;
@@ -84,7 +85,7 @@ private:
         std::string html;  // the cells after the line's, escaped
         std::string csv;   // the same as CSV cells, each after a comma
     };
-    const Fields& FieldsOf(std::string_view entry);
+    const Fields& FieldsOf(const CatalogueEntry& row);
 
     Format format_;
     std::map<std::string, Fields, std::less<>> fields_;  // by entry

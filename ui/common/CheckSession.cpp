@@ -211,19 +211,20 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
         std::string reason;
         try {
             const CheckSetup setup = makeSetup();
-            const std::vector<std::string>& entries = setup.entries;
             Checker checker = state->CheckerFor(setup);
-            // What is known about each entry is looked up once, and the
-            // hints worked out here, off the window's thread.
-            std::vector<Severity> severities;
-            severities.reserve(entries.size());
-            for (const std::string& entry : entries) severities.push_back(AdviceFor(entry).severity);
+            // The rows travel with the records: the catalogue stays while
+            // the window holds them. A checker compiled for other lists of
+            // the same entries has their rows, not this setup's, whose risk
+            // and suggestion may differ: the setup's own are taken. The
+            // hints are worked out here, off the window's thread.
+            const std::shared_ptr<const Catalogue> catalogue =
+                setup.catalogue && setup.catalogue->size() == setup.entries.size() ? setup.catalogue
+                                                                                    : checker.catalogue();
             HintFinder hints;
             verbalint::CheckFile(checker, path, [&](const ScanResult& result) {
                 if (batch.empty()) batchStart = std::chrono::steady_clock::now();
-                batch.push_back(ToRecord(result));
+                batch.push_back(ToRecord(result, catalogue));
                 ResultRecord& record = batch.back();
-                if (result.entryIndex < severities.size()) record.severity = severities[result.entryIndex];
                 if (std::optional<Hint> hint = hints.Find(result)) {
                     record.hintRule.assign(hint->rule);
                     record.hintReason = std::move(hint->reason);

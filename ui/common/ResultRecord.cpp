@@ -7,11 +7,12 @@ namespace verbalint::window {
 
 std::string_view ResultRecord::word() const
 {
-    return WordOfEntry(entry);
+    return row != nullptr ? row->word : WordOfEntry(entry);
 }
 
 std::string_view ResultRecord::category() const
 {
+    if (row != nullptr) return row->category;
     const std::size_t eq = entry.find('=');
     return eq == std::string::npos ? std::string_view() : std::string_view(entry).substr(eq + 1);
 }
@@ -38,10 +39,15 @@ std::size_t ResultRecord::Weight() const
     return weight;
 }
 
-ResultRecord ToRecord(const ScanResult& result)
+ResultRecord ToRecord(const ScanResult& result, std::shared_ptr<const Catalogue> catalogue)
 {
     ResultRecord record;
     record.entryIndex = result.entryIndex;
+    // The catalogue given names the row: the result's check may have been
+    // compiled from another catalogue of the same entries.
+    record.row = catalogue && result.entryIndex < catalogue->size() ? &(*catalogue)[result.entryIndex] : result.row;
+    record.catalogue = std::move(catalogue);
+    record.severity = record.row != nullptr ? record.row->advice.severity : AdviceFor(result.entry).severity;
     record.entry.assign(result.entry);
     record.lineNumber = result.lineNumber;
     record.columns.assign(result.columns.begin(), result.columns.end());

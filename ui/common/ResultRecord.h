@@ -2,11 +2,13 @@
 // out of the check's buffers so that it can travel to the window's thread.
 #pragma once
 
+#include "Catalogue.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ namespace verbalint::window {
 
 struct ResultRecord {
     std::size_t entryIndex = 0;        // position of the entry in the list, from 0
+    // The entry's row, and the catalogue that holds it alive.
+    const CatalogueEntry* row = nullptr;
+    std::shared_ptr<const Catalogue> catalogue;
     std::string entry;                 // "word=category"
     std::uint64_t lineNumber = 0;      // from 1
     std::vector<std::uint32_t> columns;  // the word's columns in the line, in characters from 1
@@ -44,6 +49,7 @@ struct ResultRecord {
     std::size_t Weight() const;
 };
 
-ResultRecord ToRecord(const ScanResult& result);
+// catalogue: the check's, which holds result's row.
+ResultRecord ToRecord(const ScanResult& result, std::shared_ptr<const Catalogue> catalogue = {});
 
 }  // namespace verbalint::window

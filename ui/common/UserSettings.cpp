@@ -506,23 +506,24 @@ std::string SettingsPage::WordsForExport(std::string_view text)
     for (const std::string& line : SplitLines(text)) {
         // Each line on its own, so that one that is wrong, or repeats
         // another, is kept where it is rather than lost.
-        std::optional<std::string> entry;
+        CheckSetup setup;
+        std::optional<CatalogueEntry> entry;
         if (!ListLineText(line).empty()) {
             ListSetup one(false);
             one.AddWords(line, kWordsFile);
-            const CheckSetup setup = one.Setup();
-            if (one.errors().empty() && setup.entries.size() == 1) entry = setup.entries.front();
+            setup = one.Setup();
+            if (one.errors().empty() && setup.entries.size() == 1) entry = (*setup.catalogue)[0];
         }
         if (!entry) {
             out += line;
             out += '\n';
             continue;
         }
-        out += *entry;
-        const OwnEntryLine parts = OwnEntryLineOf(*entry);
+        out += entry->text;
+        const OwnEntryLine& parts = entry->own;
         if (parts.severity || !parts.suggestion.empty()) {
             // A category-less entry still needs its "=" for the parts after it.
-            if (WordOfEntry(*entry).size() == entry->size()) out += '=';
+            if (entry->word.size() == entry->text.size()) out += '=';
             out += '=';
             if (parts.severity) out += SeverityLabel(*parts.severity);
             if (!parts.suggestion.empty()) {

@@ -82,6 +82,7 @@ void ResultRows::clear()
     longLines_.shrink_to_fit();
     columns_.clear();
     columns_.shrink_to_fit();
+
     lengths_.clear();
     lengths_.shrink_to_fit();
     variantAt_.clear();
@@ -104,6 +105,15 @@ void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
     if (added) {
         entries_.push_back(record.entry);
         entryLists_.push_back(record.list);
+        if (record.row != nullptr) {
+            entryRows_.push_back(*record.row);
+            if (catalogues_.empty() || catalogues_.back() != record.catalogue) catalogues_.push_back(record.catalogue);
+        } else {
+            CatalogueEntry row;
+            row.text = entries_.back();
+            row.advice = AdviceFor(row.text);
+            entryRows_.push_back(row);
+        }
     }
     row.entry = id->second;
 
@@ -181,6 +191,11 @@ std::string_view ResultRows::Line(std::size_t row) const
 std::string_view ResultRows::Entry(std::size_t row) const
 {
     return entries_[rows_[row].entry];
+}
+
+const CatalogueEntry& ResultRows::EntryRow(std::size_t row) const
+{
+    return entryRows_[rows_[row].entry];
 }
 
 std::string_view ResultRows::Place(std::size_t row) const
@@ -479,7 +494,7 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
             item.columns = rows_.Columns(row);
             item.lengths = rows_.Lengths(row);
             item.entryIndex = rows_.EntryId(row);
-            item.entry = rows_.Entry(row);
+            item.row = &rows_.EntryRow(row);
             item.hint = rows_.HintReason(row);
             tally.Count(item);
             rows.Add(out, name, item);
@@ -567,13 +582,12 @@ std::string WindowPresenter::PlaceText(std::size_t row) const
 
 std::string WindowPresenter::SelectionText(std::size_t row) const
 {
-    const Advice advice = AdviceFor(rows_.Entry(row));
+    const CatalogueEntry& entry = rows_.EntryRow(row);
+    const Advice& advice = entry.advice;
     std::string text = PlaceText(row);
-    const std::string_view entry = rows_.Entry(row);
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string_view::npos) {
+    if (entry.word.size() < entry.text.size()) {
         text += kSeparator;
-        text += entry.substr(eq + 1);
+        text += entry.category;
     }
     text += kSeparator;
     text += kRiskLabel;
@@ -586,7 +600,7 @@ std::string WindowPresenter::SelectionText(std::size_t row) const
 
 std::string WindowPresenter::DetailsText(std::size_t row) const
 {
-    const Advice advice = AdviceFor(rows_.Entry(row));
+    const Advice& advice = rows_.EntryRow(row).advice;
     std::string text = PlaceText(row) + "：";
     text += rows_.Cut(row) ? rows_.ShownText(row) : rows_.Text(row);
     text += "\n\n";

@@ -91,6 +91,8 @@ public:
 
     std::string_view Line(std::size_t row) const;
     std::string_view Entry(std::size_t row) const;
+    // The entry's catalogue row, with its advice.
+    const CatalogueEntry& EntryRow(std::size_t row) const;
     // The entry's number among the box's entries, the same for every row of
     // one entry.
     std::size_t EntryId(std::size_t row) const { return rows_[row].entry; }
@@ -157,8 +159,12 @@ private:
     static constexpr std::size_t kNoLengths = ~std::size_t{0};
     std::vector<std::uint32_t> lengths_;
     std::vector<std::uint8_t> variantAt_;
-    std::vector<std::string> entries_;
+    std::deque<std::string> entries_;      // never moved: rows may view them
     std::vector<std::string> entryLists_;  // per entry, its list
+    // Per entry, its row as the first check that found it had it, and the
+    // catalogues that hold those rows.
+    std::vector<CatalogueEntry> entryRows_;
+    std::vector<std::shared_ptr<const Catalogue>> catalogues_;
     std::map<std::string, std::uint32_t, std::less<>> entryIds_;
     std::vector<std::pair<std::string, std::string>> hints_;  // rule, reason
 };

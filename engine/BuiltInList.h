@@ -1,14 +1,16 @@
-// The rows behind AdviceFor: the legal basis of each category of the list,
-// the few bases that single entries need of their own, and a suggestion for
-// every entry. Data only; Knowledge.cpp looks things up in it.
+// The rows of the built-in list: each entry's word, category, suggestion and
+// the condition under which it is allowed, in list order, with the legal
+// basis of each category and the few bases that single entries need of
+// their own. Data only; the catalogue (Catalogue.h) is made from it.
 #pragma once
 
 #include "Knowledge.h"
 
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
-namespace verbalint::advice {
+namespace verbalint::builtin {
 
 // Where a rule comes from and what breaking it costs.
 struct Basis {
@@ -30,11 +32,17 @@ struct EntryRow {
     const Basis* ownBasis = nullptr;  // set where the category's basis does not fit
 };
 
+// A stretch of consecutive entries that share one category.
+struct Run {
+    std::string_view category;
+    std::initializer_list<EntryRow> rows;
+};
+
 // One row per category of the built-in list.
 std::span<const CategoryRow> CategoryRows();
-// One row per entry of the built-in list, in list order.
-std::span<const EntryRow> EntryRows();
+// The entries, run by run, in list order.
+std::span<const Run> Runs();
 // For an entry whose category is unknown (a shop's own list).
 const Basis& GenericBasis();
 
-}  // namespace verbalint::advice
+}  // namespace verbalint::builtin
