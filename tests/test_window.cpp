@@ -45,17 +45,17 @@ namespace {
 
 using verbalint::test::Result;
 using verbalint::window::CheckSession;
-using verbalint::window::ResultRecord;
+using verbalint::Finding;
 using verbalint::window::ResultRows;
 using verbalint::window::WindowPresenter;
 
 // The records a check of bytes (UTF-8) against entries gives.
-std::vector<ResultRecord> RecordsOf(const std::string& bytes, const std::vector<std::string>& entries)
+std::vector<Finding> RecordsOf(const std::string& bytes, const std::vector<std::string>& entries)
 {
-    std::vector<ResultRecord> records;
+    std::vector<Finding> records;
     verbalint::Checker checker(entries, "UTF-8");
     checker.CheckBytes(bytes, "test", [&](const verbalint::ScanResult& r) {
-        records.push_back(verbalint::window::ToRecord(r));
+        records.emplace_back(r, checker.catalogue());
     });
     return records;
 }
@@ -740,7 +740,7 @@ TEST(ResultRows, MarksSitOnTheWordsCharacters)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
-        std::vector<ResultRecord> records = RecordsOf(row.line, {row.entry});
+        std::vector<Finding> records = RecordsOf(row.line, {row.entry});
         ASSERT_EQ(records.size(), 1u);
         ResultRows rows;
         std::string shown;
@@ -773,10 +773,10 @@ TEST(ResultRows, MarksSitOnTheWordsCharacters)
 TEST(ResultRows, AVariantIsMarkedAsWritten)
 {
     const std::string entry = "最好=绝对化用语";
-    std::vector<ResultRecord> records;
+    std::vector<Finding> records;
     verbalint::Checker checker(verbalint::CheckSetup{{entry}, {}, {}, true, "UTF-8"});
     checker.CheckBytes("最\xF0\x9F\x94\xA5好，最好\n", "test",
-                       [&](const verbalint::ScanResult& r) { records.push_back(verbalint::window::ToRecord(r)); });
+                       [&](const verbalint::ScanResult& r) { records.emplace_back(r, checker.catalogue()); });
     ASSERT_EQ(records.size(), 1u);
     ResultRows rows;
     rows.Add(1, std::move(records[0]));
@@ -936,7 +936,7 @@ public:
 
     std::atomic<bool> posted{false};
     std::vector<std::string> lines;
-    std::vector<verbalint::window::ResultRecord> records;
+    std::vector<verbalint::Finding> records;
     std::vector<std::pair<int, std::string>> finished;
     CheckSession session;
 
@@ -944,8 +944,8 @@ private:
     CheckSession::Callbacks Callbacks()
     {
         CheckSession::Callbacks c;
-        c.results = [this](int, std::vector<verbalint::window::ResultRecord>& records) {
-            for (verbalint::window::ResultRecord& r : records) {
+        c.results = [this](int, std::vector<verbalint::Finding>& records) {
+            for (verbalint::Finding& r : records) {
                 lines.push_back(r.Text());
                 this->records.push_back(std::move(r));
             }

@@ -54,7 +54,7 @@ struct CheckSession::State {
         }
         Kind kind;
         int check;
-        std::vector<ResultRecord> records;
+        std::vector<Finding> records;
         std::size_t weight = 0;  // bytes the update holds
         std::uint64_t bytesRead = 0;
         std::uint64_t fileSize = 0;
@@ -184,7 +184,7 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
     auto work = [state = state_, check, path = std::move(path), makeSetup = std::move(makeSetup),
                  shownPath = std::move(shownPath)]() {
         using Update = State::Update;
-        std::vector<ResultRecord> batch;
+        std::vector<Finding> batch;
         std::size_t batchWeight = 0;
         auto batchStart = std::chrono::steady_clock::now();
         auto flush = [&] {
@@ -223,12 +223,7 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
             HintFinder hints;
             verbalint::CheckFile(checker, path, [&](const ScanResult& result) {
                 if (batch.empty()) batchStart = std::chrono::steady_clock::now();
-                batch.push_back(ToRecord(result, catalogue));
-                ResultRecord& record = batch.back();
-                if (std::optional<Hint> hint = hints.Find(result)) {
-                    record.hintRule.assign(hint->rule);
-                    record.hintReason = std::move(hint->reason);
-                }
+                batch.emplace_back(result, catalogue, hints.Find(result));
                 batchWeight += batch.back().Weight();
                 if (batch.size() >= kBatchRecords || batchWeight >= kBatchBytes ||
                     std::chrono::steady_clock::now() - batchStart >= kBatchAge) {
@@ -278,7 +273,7 @@ void CheckSession::Deliver()
         // Results of one check that wait one after another are handed over
         // in one call, up to a size that keeps each call short; other
         // updates one by one.
-        std::vector<ResultRecord> records;
+        std::vector<Finding> records;
         std::size_t recordBytes = 0;
         int recordsCheck = 0;
         std::optional<Update> other;

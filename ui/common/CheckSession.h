@@ -31,7 +31,7 @@
 
 #include "CheckSetup.h"
 #include "DecodeReport.h"
-#include "ResultRecord.h"
+#include "Finding.h"
 
 namespace verbalint::window {
 
@@ -51,7 +51,7 @@ public:
     struct Callbacks {
         // Results of one check, in the order found. The callback may move
         // what it keeps out of the records.
-        std::function<void(int check, std::vector<ResultRecord>& records)> results;
+        std::function<void(int check, std::vector<Finding>& records)> results;
         // The check has read bytesRead of a file of fileSize bytes (fileSize
         // is 0 when the size is not known).
         std::function<void(int check, std::uint64_t bytesRead, std::uint64_t fileSize)> progress;

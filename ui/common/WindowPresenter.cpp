@@ -91,29 +91,20 @@ void ResultRows::clear()
     hints_.shrink_to_fit();
 }
 
-void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
+void ResultRows::Add(int check, Finding&& record, std::string* shown)
 {
     Row row{};
     row.check = check;
     row.lineNumber = record.lineNumber;
-    row.severity = record.severity;
+    row.severity = record.severity();
     row.lineSize = record.line.size();
     row.lineChars = CountChars(record.line);
     row.variant = record.variant;
 
-    const auto [id, added] = entryIds_.try_emplace(record.entry, static_cast<std::uint32_t>(entries_.size()));
+    const auto [id, added] = entryIds_.try_emplace(std::string(record.entry()), static_cast<std::uint32_t>(entryRows_.size()));
     if (added) {
-        entries_.push_back(record.entry);
-        entryLists_.push_back(record.list);
-        if (record.row != nullptr) {
-            entryRows_.push_back(*record.row);
-            if (catalogues_.empty() || catalogues_.back() != record.catalogue) catalogues_.push_back(record.catalogue);
-        } else {
-            CatalogueEntry row;
-            row.text = entries_.back();
-            row.advice = AdviceFor(row.text);
-            entryRows_.push_back(row);
-        }
+        entryRows_.push_back(*record.row());
+        if (catalogues_.empty() || catalogues_.back() != record.catalogue()) catalogues_.push_back(record.catalogue());
     }
     row.entry = id->second;
 
@@ -142,9 +133,9 @@ void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
     }
 
     row.hint = -1;
-    if (!record.hintRule.empty()) {
+    if (record.hint) {
         row.hint = static_cast<std::int32_t>(hints_.size());
-        hints_.emplace_back(std::move(record.hintRule), std::move(record.hintReason));
+        hints_.emplace_back(std::string(record.hint->rule), std::move(record.hint->reason));
     }
 
     // Which part of the line is shown: all of it, or kShownChars characters
@@ -154,7 +145,7 @@ void ResultRows::Add(int check, ResultRecord&& record, std::string* shown)
     row.shownEnd = row.lineSize;
     row.shownFirstChar = 0;
     if (row.lineChars > kShownChars) {
-        const std::size_t wordChars = CountChars(WordOfEntry(record.entry));
+        const std::size_t wordChars = CountChars(record.row()->word);
         const std::size_t first = record.columns.empty() ? 1 : record.columns.front();
         std::size_t startChar = 0;
         if (first - 1 + wordChars + kContextChars > kShownChars) startChar = first - 1 - std::min(first - 1, kContextChars);
@@ -190,7 +181,7 @@ std::string_view ResultRows::Line(std::size_t row) const
 
 std::string_view ResultRows::Entry(std::size_t row) const
 {
-    return entries_[rows_[row].entry];
+    return entryRows_[rows_[row].entry].text;
 }
 
 const CatalogueEntry& ResultRows::EntryRow(std::size_t row) const
@@ -207,7 +198,7 @@ std::string_view ResultRows::Place(std::size_t row) const
 
 std::string_view ResultRows::List(std::size_t row) const
 {
-    return entryLists_[rows_[row].entry];
+    return entryRows_[rows_[row].entry].list;
 }
 
 std::span<const std::uint32_t> ResultRows::Columns(std::size_t row) const
@@ -258,7 +249,7 @@ void ResultRows::AppendShown(std::string& out, const Row& r) const
     const std::string_view line = r.longLine ? std::string_view(longLines_[r.lineAt])
                                              : std::string_view(text_[r.lineChunk]).substr(r.lineAt, r.lineSize);
     out += "\xE3\x80\x90";  // 【
-    out += entries_[r.entry];
+    out += entryRows_[r.entry].text;
     out += "\xE3\x80\x91  ";  // 】 and two blanks
     if (r.shownBegin != 0) out += kCutBefore;
     out += line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
@@ -269,8 +260,8 @@ std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
 {
     const Row& r = rows_[row];
     const std::string_view line = Line(row);
-    const std::string_view entry = entries_[r.entry];
-    const std::size_t wordChars = CountChars(WordOfEntry(entry));
+    const std::string_view entry = entryRows_[r.entry].text;
+    const std::size_t wordChars = CountChars(entryRows_[r.entry].word);
     std::size_t base = Utf16Length(ResultPrefix(entry));
     if (r.shownBegin != 0) base += Utf16Length(kCutBefore);
     const std::size_t shownChars = CountChars(line.substr(r.shownBegin, r.shownEnd - r.shownBegin));
@@ -382,7 +373,7 @@ WindowPresenter::WindowPresenter(WindowView& view, CheckSession::Post post)
     : view_(view)
 {
     CheckSession::Callbacks callbacks;
-    callbacks.results = [this](int check, std::vector<ResultRecord>& records) { OnResults(check, records); };
+    callbacks.results = [this](int check, std::vector<Finding>& records) { OnResults(check, records); };
     callbacks.progress = [this](int check, std::uint64_t bytesRead, std::uint64_t fileSize) {
         OnProgress(check, bytesRead, fileSize);
     };
@@ -513,16 +504,16 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
     return {};
 }
 
-void WindowPresenter::OnResults(int check, std::vector<ResultRecord>& records)
+void WindowPresenter::OnResults(int check, std::vector<Finding>& records)
 {
     const std::size_t first = rows_.size();
     const bool wantsText = view_.WantsText();
     std::string shown;
     ResultCounts& counts = counts_[check];
-    for (ResultRecord& record : records) {
+    for (Finding& record : records) {
         ++counts.total;
-        ++counts.bySeverity[static_cast<std::size_t>(record.severity)];
-        if (!record.hintRule.empty()) ++counts.hinted;
+        ++counts.bySeverity[static_cast<std::size_t>(record.severity())];
+        if (record.hint) ++counts.hinted;
         if (wantsText && rows_.size() != first) shown += '\n';
         rows_.Add(check, std::move(record), wantsText ? &shown : nullptr);
     }

@@ -7,7 +7,7 @@
 
 #include "CheckSession.h"
 #include "Knowledge.h"
-#include "ResultRecord.h"
+#include "Finding.h"
 
 #include <array>
 #include <cstddef>
@@ -87,7 +87,7 @@ public:
     void clear();
 
     // Adds a row; appends its shown text to shown when that is given.
-    void Add(int check, ResultRecord&& record, std::string* shown = nullptr);
+    void Add(int check, Finding&& record, std::string* shown = nullptr);
 
     std::string_view Line(std::size_t row) const;
     std::string_view Entry(std::size_t row) const;
@@ -139,7 +139,7 @@ private:
         std::size_t columnsAt;
         std::uint32_t columnsCount;
         std::size_t lengthsAt;  // in lengths_ and variantAt_, or kNoLengths
-        std::uint32_t entry;       // in entries_
+        std::uint32_t entry;       // in entryRows_
         std::int32_t hint;         // in hints_, or -1
         int check;
         Severity severity;
@@ -159,8 +159,6 @@ private:
     static constexpr std::size_t kNoLengths = ~std::size_t{0};
     std::vector<std::uint32_t> lengths_;
     std::vector<std::uint8_t> variantAt_;
-    std::deque<std::string> entries_;      // never moved: rows may view them
-    std::vector<std::string> entryLists_;  // per entry, its list
     // Per entry, its row as the first check that found it had it, and the
     // catalogues that hold those rows.
     std::vector<CatalogueEntry> entryRows_;
@@ -245,7 +243,7 @@ public:
     void StopChecks() { session_.reset(); }
 
 private:
-    void OnResults(int check, std::vector<ResultRecord>& records);
+    void OnResults(int check, std::vector<Finding>& records);
     void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
     void OnFinished(int check, std::string_view path, std::string_view reason);
 
