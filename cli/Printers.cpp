@@ -206,16 +206,8 @@ public:
         } else {
             location_ = "\xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
         }
-        report::Item item;
-        item.location = location_;
-        item.line = result.line;
-        item.columns = result.columns;
-        item.lengths = result.lengths;
-        item.entryIndex = result.entryIndex;
-        item.row = result.row;
-        if (hint) item.hint = hint->reason;
-        tally_.Count(item);
-        rows_.Add(out.text(), path_, item);
+        tally_.Count(result, hint.has_value());
+        rows_.Add(out.text(), path_, location_, result, hint ? std::string_view(hint->reason) : std::string_view());
         return GoOnIf(out.Flow());
     }
 

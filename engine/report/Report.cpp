@@ -49,7 +49,7 @@ struct Excerpt {
     std::vector<std::pair<std::size_t, std::size_t>> marks;  // [from, to), ascending, apart
 };
 
-Excerpt MakeExcerpt(const Item& item)
+Excerpt MakeExcerpt(const ScanResult& item)
 {
     Excerpt x;
     const std::size_t chars = CharacterCount(item.line);
@@ -78,7 +78,7 @@ Excerpt MakeExcerpt(const Item& item)
 
 // Calls put(text, marked) for the stretches of the excerpt, in order.
 template <typename Put>
-void ForEachStretch(const Item& item, const Excerpt& x, Put&& put)
+void ForEachStretch(const ScanResult& item, const Excerpt& x, Put&& put)
 {
     const std::string_view line = item.line;
     std::size_t at = 0;  // byte
@@ -285,7 +285,7 @@ void AppendCsvCell(std::string& out, std::string_view text)
     out += '"';
 }
 
-void Tally::Count(const Item& item)
+void Tally::Count(const ScanResult& item, bool hinted)
 {
     if (item.entryIndex >= perEntry_.size()) {
         perEntry_.resize(item.entryIndex + 1, 0);
@@ -293,7 +293,7 @@ void Tally::Count(const Item& item)
     }
     if (perEntry_[item.entryIndex]++ == 0) entries_[item.entryIndex] = *item.row;
     ++results_;
-    if (!item.hint.empty()) ++hinted_;
+    if (hinted) ++hinted_;
 }
 
 void Tally::FileDone(std::string_view path, std::uint64_t results)
@@ -321,9 +321,9 @@ namespace {
 
 // What a hinted row says right after its line, before the rule: that the
 // use may stay, and why, as verbalint-scan --explain says it first.
-std::string Lead(const Item& item)
+std::string Lead(std::string_view hint)
 {
-    return HintedLead({{}, std::string(item.hint)});
+    return HintedLead({{}, std::string(hint)});
 }
 
 }  // namespace
@@ -366,14 +366,15 @@ void Rows::BeginFile(std::string& out, std::string_view path)
     out += "</tr></thead><tbody>\n";
 }
 
-void Rows::Add(std::string& out, std::string_view path, const Item& item)
+void Rows::Add(std::string& out, std::string_view path, std::string_view place, const ScanResult& item,
+               std::string_view hint)
 {
     const Fields& fields = FieldsOf(*item.row);
     const Excerpt x = MakeExcerpt(item);
     if (format_ == Format::Csv) {
         AppendCsvCell(out, path);
         out += ',';
-        AppendCsvCell(out, item.location);
+        AppendCsvCell(out, place);
         out += ',';
         std::string line;
         if (x.cutBefore) line += kEllipsis;
@@ -381,16 +382,16 @@ void Rows::Add(std::string& out, std::string_view path, const Item& item)
         if (x.cutAfter) line += kEllipsis;
         AppendCsvCell(out, line);
         out += ',';
-        if (!item.hint.empty()) AppendCsvCell(out, Lead(item));
+        if (!hint.empty()) AppendCsvCell(out, Lead(hint));
         out += fields.csv;
         out += "\r\n";
         return;
     }
     out += "<tr class=\"";
     out += fields.severity;
-    if (!item.hint.empty()) out += " hinted";
+    if (!hint.empty()) out += " hinted";
     out += "\"><td class=\"loc\">";
-    AppendHtmlEscaped(out, item.location);
+    AppendHtmlEscaped(out, place);
     out += "</td><td class=\"text\">";
     if (x.cutBefore) out += kEllipsis;
     ForEachStretch(item, x, [&](std::string_view text, bool marked) {
@@ -400,7 +401,7 @@ void Rows::Add(std::string& out, std::string_view path, const Item& item)
     });
     if (x.cutAfter) out += kEllipsis;
     out += "</td><td>";
-    if (!item.hint.empty()) AppendHtmlEscaped(out, Lead(item));
+    if (!hint.empty()) AppendHtmlEscaped(out, Lead(hint));
     out += "</td>";
     out += fields.html;
     out += "</tr>\n";

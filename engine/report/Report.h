@@ -7,6 +7,7 @@
 
 #include "Catalogue.h"
 #include "Knowledge.h"
+#include "ScanResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,24 +27,12 @@ enum class Format { Html, Csv };
 // case; nothing for any other name.
 std::optional<Format> FormatFor(std::string_view path);
 
-// One result as a report lists it. Severity, basis and suggestion come from
-// what the program knows about the entry.
-struct Item {
-    std::string_view location;  // where in its file: "第 12 行", "商品!B12"...
-    std::string_view line;      // the line, in UTF-8
-    std::span<const std::uint32_t> columns;  // of the word in the line, in characters from 1
-    // Per column, the occurrence's length in characters as written (a
-    // variant's may differ from its word's); empty when each is the word.
-    std::span<const std::uint32_t> lengths;
-    std::size_t entryIndex = 0;  // the entry's place in its list, for counting
-    const CatalogueEntry* row = nullptr;  // the entry's row, with its advice; never null
-    std::string_view hint;       // the hint's reason, which the row gives first; empty without one
-};
-
 // What the summary counts, gathered per thread and added up at the end.
 class Tally {
 public:
-    void Count(const Item& item);
+    // One result; hinted when it has a hint. Its row (ScanResult::row) must
+    // outlive the tally.
+    void Count(const ScanResult& result, bool hinted);
     // A file's results are done; files without results are not listed.
     void FileDone(std::string_view path, std::uint64_t results);
     void Add(const Tally& other);
@@ -74,8 +63,12 @@ public:
 
     // Appends the start of a file's results (its heading and table, in HTML).
     void BeginFile(std::string& out, std::string_view path);
-    // Appends one result of the file.
-    void Add(std::string& out, std::string_view path, const Item& item);
+    // Appends one result of the file: place is where a person finds it
+    // ("第 12 行", "商品!B12"...), hint the reason its use may stay, which the
+    // row gives first (empty without a hint). The result's row
+    // (ScanResult::row) gives its entry and advice, and must be set.
+    void Add(std::string& out, std::string_view path, std::string_view place, const ScanResult& result,
+             std::string_view hint);
     // Appends the end of the file's results.
     void EndFile(std::string& out);
 

@@ -479,16 +479,20 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
             } else {
                 location = "\xE7\xAC\xAC " + std::to_string(rows_.LineNumber(row)) + " \xE8\xA1\x8C";  // 第 n 行
             }
-            report::Item item;
-            item.location = location;
-            item.line = rows_.Line(row);
-            item.columns = rows_.Columns(row);
-            item.lengths = rows_.Lengths(row);
-            item.entryIndex = rows_.EntryId(row);
-            item.row = &rows_.EntryRow(row);
-            item.hint = rows_.HintReason(row);
-            tally.Count(item);
-            rows.Add(out, name, item);
+            // The row as a result, counted by the box's number of its entry.
+            ScanResult result;
+            result.entryIndex = rows_.EntryId(row);
+            result.row = &rows_.EntryRow(row);
+            result.entry = result.row->text;
+            result.word = result.row->word;
+            result.category = result.row->category;
+            result.list = result.row->list;
+            result.lineNumber = rows_.LineNumber(row);
+            result.line = rows_.Line(row);
+            result.columns = rows_.Columns(row);
+            result.lengths = rows_.Lengths(row);
+            tally.Count(result, rows_.Hinted(row));
+            rows.Add(out, name, location, result, rows_.HintReason(row));
             flush(false);
         }
         rows.EndFile(out);
