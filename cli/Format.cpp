@@ -377,18 +377,15 @@ void AppendExplanation(std::string& out, const ScanResult& result, const std::op
     if (mine.text.empty() || mine.entry != result.entry) {
         const Advice advice = AdviceOf(result);
         std::string& text = mine.text;
-        text = "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
-        text += advice.basis;
-        text += "\xEF\xBC\x9B\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";  // ；处罚：
-        text += advice.penalty;
-        text += "\n    \xE9\xA3\x8E\xE9\x99\xA9\xEF\xBC\x9A";  // 风险：
+        text = "    ";
+        text += kBasisLabel;
+        text += BasisWithPenalty(advice);
+        text += "\n    ";
+        text += kRiskLabel;
         text += SeverityLabel(advice.severity);
-        text += "\n    \xE5\xBB\xBA\xE8\xAE\xAE\xEF\xBC\x9A";  // 建议：
-        text += advice.suggestion;
-        if (!advice.allowedWhen.empty()) {
-            text += "\xEF\xBC\x9B\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";  // ；可用：
-            text += advice.allowedWhen;
-        }
+        text += "\n    ";
+        text += kSuggestionLabel;
+        text += SuggestionWithAllowed(advice);
         text += '\n';
         mine.entry.assign(result.entry);
     }

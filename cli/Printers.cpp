@@ -201,11 +201,7 @@ public:
         }
         // Where a person finds the line: its number, or its place in a
         // document and its line there when it is not the first.
-        if (result.location != nullptr) {
-            location_ = DocumentPlace(*result.location, result.lineNumber);
-        } else {
-            location_ = "\xE7\xAC\xAC " + std::to_string(result.lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
-        }
+        location_ = ResultPlace(result.location, result.lineNumber);
         tally_.Count(result, hint.has_value());
         rows_.Add(out.text(), path_, location_, result, hint ? std::string_view(hint->reason) : std::string_view());
         return GoOnIf(out.Flow());

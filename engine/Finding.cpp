@@ -47,7 +47,7 @@ std::string Finding::Text() const
 
 std::string Finding::Place() const
 {
-    return location ? DocumentPlace(*location, lineNumber) : std::string();
+    return ResultPlace(location ? &*location : nullptr, lineNumber);
 }
 
 std::size_t Finding::Weight() const

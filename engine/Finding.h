@@ -53,8 +53,8 @@ public:
     ScanResult View() const;
     // The result line, exactly as verbalint-scan prints it.
     std::string Text() const;
-    // Where it is, as verbalint-scan -n writes a document's place and the
-    // reports name it (ResultPlace).
+    // Where it is, as the reports name it (ResultPlace): a document's place
+    // as verbalint-scan -n writes it, else "第 n 行".
     std::string Place() const;
     // Bytes it holds, for a queue's limit on what may wait.
     std::size_t Weight() const;

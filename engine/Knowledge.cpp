@@ -31,6 +31,30 @@ std::optional<Severity> SeverityFromName(std::string_view name)
     return std::nullopt;
 }
 
+namespace {
+constexpr char kBetween[] = "\xEF\xBC\x9B";  // ；
+}  // namespace
+
+std::string BasisWithPenalty(const Advice& advice)
+{
+    std::string text(advice.basis);
+    text += kBetween;
+    text += kPenaltyLabel;
+    text += advice.penalty;
+    return text;
+}
+
+std::string SuggestionWithAllowed(const Advice& advice)
+{
+    std::string text(advice.suggestion);
+    if (!advice.allowedWhen.empty()) {
+        text += kBetween;
+        text += kUsableLabel;
+        text += advice.allowedWhen;
+    }
+    return text;
+}
+
 std::string HintedLead(const Hint& hint)
 {
     // 提示：可保留——

@@ -41,6 +41,20 @@ struct Advice {
 // list's line.
 Advice AdviceFor(std::string_view entry);
 
+// The labels of what is known about an entry, the same in every output
+// (--explain, the reports, the windows).
+inline constexpr char kBasisLabel[] = "\xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";       // 依据：
+inline constexpr char kPenaltyLabel[] = "\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";     // 处罚：
+inline constexpr char kRiskLabel[] = "\xE9\xA3\x8E\xE9\x99\xA9\xEF\xBC\x9A";        // 风险：
+inline constexpr char kSuggestionLabel[] = "\xE5\xBB\xBA\xE8\xAE\xAE\xEF\xBC\x9A";  // 建议：
+inline constexpr char kUsableLabel[] = "\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";      // 可用：
+
+// The basis with the penalty after it: "basis；处罚：penalty".
+std::string BasisWithPenalty(const Advice& advice);
+// The suggestion with when the word is allowed after it, if ever:
+// "suggestion；可用：allowedWhen".
+std::string SuggestionWithAllowed(const Advice& advice);
+
 // The severity a list line names: "严重", "高", "中" or "critical", "high",
 // "medium"; nothing for any other text.
 std::optional<Severity> SeverityFromName(std::string_view name);

@@ -39,10 +39,33 @@ std::string MakeResultLine(const ScanResult& result)
     return out;
 }
 
+namespace {
+
+// "第 n 行": the one spelling of a line's number in a place.
+void AppendLineNumber(std::string& place, std::uint64_t lineNumber)
+{
+    place += "\xE7\xAC\xAC ";  // 第
+    place += std::to_string(lineNumber);
+    place += " \xE8\xA1\x8C";  // 行
+}
+
+}  // namespace
+
 std::string DocumentPlace(const DocumentLocation& location, std::uint64_t lineNumber)
 {
     std::string place = location.text;
-    if (lineNumber > 1) place += " \xE7\xAC\xAC " + std::to_string(lineNumber) + " \xE8\xA1\x8C";  // 第 n 行
+    if (lineNumber > 1) {
+        place += ' ';
+        AppendLineNumber(place, lineNumber);
+    }
+    return place;
+}
+
+std::string ResultPlace(const DocumentLocation* location, std::uint64_t lineNumber)
+{
+    if (location != nullptr) return DocumentPlace(*location, lineNumber);
+    std::string place;
+    AppendLineNumber(place, lineNumber);
     return place;
 }
 

@@ -120,4 +120,8 @@ std::string MakeResultLine(std::string_view entry, std::string_view line);
 // "第 3 段 第 2 行".
 std::string DocumentPlace(const DocumentLocation& location, std::uint64_t lineNumber);
 
+// Where a result lies as the reports name it: a document's place as above,
+// or for a line of plain text (location null) its number, "第 12 行".
+std::string ResultPlace(const DocumentLocation* location, std::uint64_t lineNumber);
+
 }  // namespace verbalint

@@ -153,24 +153,6 @@ constexpr char kSettingsLabel[] = "\xE8\xAE\xBE\xE7\xBD\xAE";                   
 constexpr char kListsLabel[] = "\xE8\xAF\x8D\xE8\xA1\xA8";                                  // 词表
 constexpr char kListSeparator[] = "\xEF\xBC\x9B";                                            // ；
 
-std::string BasisText(const Advice& advice)
-{
-    std::string text(advice.basis);
-    text += "\xEF\xBC\x9B\xE5\xA4\x84\xE7\xBD\x9A\xEF\xBC\x9A";  // ；处罚：
-    text += advice.penalty;
-    return text;
-}
-
-std::string SuggestionText(const Advice& advice)
-{
-    std::string text(advice.suggestion);
-    if (!advice.allowedWhen.empty()) {
-        text += "\xEF\xBC\x9B\xE5\x8F\xAF\xE7\x94\xA8\xEF\xBC\x9A";  // ；可用：
-        text += advice.allowedWhen;
-    }
-    return text;
-}
-
 // The page's style: no fonts, images or anything else from outside.
 constexpr char kStyle[] = R"(
 :root{color-scheme:light;--critical:#c62828;--high:#ef6c00;--medium:#c9a400;--line:#d9d9d9}
@@ -339,8 +321,8 @@ const Rows::Fields& Rows::FieldsOf(const CatalogueEntry& row)
     const auto found = fields_.find(entry);
     if (found != fields_.end()) return found->second;
     const Advice& advice = row.advice;
-    const std::string basis = BasisText(advice);
-    const std::string suggestion = SuggestionText(advice);
+    const std::string basis = BasisWithPenalty(advice);
+    const std::string suggestion = SuggestionWithAllowed(advice);
     Fields f;
     f.severity = SeverityName(advice.severity);
     f.html = "<td>" + Html(entry) + "</td><td>" + Html(row.category) + "</td><td class=\"sev\">" +

@@ -248,12 +248,13 @@ void ResultRows::AppendShown(std::string& out, const Row& r) const
 {
     const std::string_view line = r.longLine ? std::string_view(longLines_[r.lineAt])
                                              : std::string_view(text_[r.lineChunk]).substr(r.lineAt, r.lineSize);
-    out += "\xE3\x80\x90";  // 【
-    out += entryRows_[r.entry].text;
-    out += "\xE3\x80\x91  ";  // 】 and two blanks
-    if (r.shownBegin != 0) out += kCutBefore;
-    out += line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
-    if (r.shownEnd != r.lineSize) out += CutAfter(r.lineChars);
+    WriteResultLine(entryRows_[r.entry].text, line.substr(r.shownBegin, r.shownEnd - r.shownBegin),
+                    [&](ResultLinePart part, std::string_view text) {
+                        // A line shown cut says so at either end.
+                        if (part == ResultLinePart::Line && r.shownBegin != 0) out += kCutBefore;
+                        out += text;
+                        if (part == ResultLinePart::Line && r.shownEnd != r.lineSize) out += CutAfter(r.lineChars);
+                    });
 }
 
 std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
@@ -477,7 +478,7 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
             if (const std::string_view place = rows_.Place(row); !place.empty()) {
                 location.assign(place);
             } else {
-                location = "\xE7\xAC\xAC " + std::to_string(rows_.LineNumber(row)) + " \xE8\xA1\x8C";  // 第 n 行
+                location = ResultPlace(nullptr, rows_.LineNumber(row));
             }
             // The row as a result, counted by the box's number of its entry.
             ScanResult result;

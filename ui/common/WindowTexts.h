@@ -2,6 +2,7 @@
 // toolkit side converts them once (Qt: QString::fromUtf8; Win32: to UTF-16).
 #pragma once
 
+#include "Knowledge.h"
 #include "Version.h"
 
 #include <cstddef>
@@ -117,10 +118,10 @@ std::string AboutText(std::string_view version, std::size_t listSize, std::strin
 inline constexpr char kSeparator[] = " · ";
 inline constexpr char kLineNumberBefore[] = "第";
 inline constexpr char kLineNumberAfter[] = "行";
-inline constexpr char kRiskLabel[] = "风险：";
-inline constexpr char kSuggestionLabel[] = "建议：";
-inline constexpr char kBasisLabel[] = "依据：";
-inline constexpr char kPenaltyLabel[] = "处罚：";
+using verbalint::kBasisLabel;  // 依据：, and the others as every output writes them
+using verbalint::kPenaltyLabel;
+using verbalint::kRiskLabel;
+using verbalint::kSuggestionLabel;
 inline constexpr char kRuleLabel[] = "规定：";
 inline constexpr char kAllowedLabel[] = "可用的情形：";
 inline constexpr char kVariantLabel[] = "写法：";
