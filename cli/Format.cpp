@@ -1,5 +1,6 @@
 #include "Format.h"
 
+#include "Columns.h"
 #include "Supplement.h"
 
 #include "Utf8.h"
@@ -44,51 +45,6 @@ std::string Dump(const nlohmann::json& value)
     // that a record is never lost to an exception.
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-// The end of the character that starts at p, as columns count characters:
-// a well-formed sequence, or one maximal ill-formed subpart (shown as one
-// U+FFFD).
-const unsigned char* NextCharacter(const unsigned char* p, const unsigned char* end)
-{
-    std::size_t subpart = 1;
-    const std::size_t len = Utf8SequenceAt(p, end, &subpart);
-    return p + (len != 0 ? len : std::max<std::size_t>(subpart, 1));
-}
-
-std::size_t CharacterCount(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    std::size_t count = 0;
-    for (; p < end; p = NextCharacter(p, end)) ++count;
-    return count;
-}
-
-// Walks a line forward one character at a time, without a table as long as
-// the line.
-class CharacterCursor {
-public:
-    explicit CharacterCursor(std::string_view line)
-        : begin_(reinterpret_cast<const unsigned char*>(line.data()))
-        , end_(begin_ + line.size())
-        , at_(begin_)
-    {
-    }
-
-    // The byte offset of the character with index from 0, or the line's size
-    // when the line has no such character. Indexes never go backwards.
-    std::size_t ByteOf(std::size_t index)
-    {
-        for (; count_ < index && at_ < end_; ++count_) at_ = NextCharacter(at_, end_);
-        return static_cast<std::size_t>(at_ - begin_);
-    }
-
-private:
-    const unsigned char* begin_;
-    const unsigned char* end_;
-    const unsigned char* at_;
-    std::size_t count_ = 0;
-};
 
 class StringOut final : public TextOut {
 public:
@@ -302,8 +258,8 @@ namespace {
 void WriteMarkedLine(TextOut& out, const ScanResult& result, const Colours& colours)
 {
     const std::string_view line = result.line;
-    CharacterCursor cursor(line);
-    const std::size_t wordLength = CharacterCount(result.word);
+    ColumnSeeker cursor(line);
+    const std::size_t wordLength = CountUtf8Chars(result.word.data(), result.word.data() + result.word.size());
     // An occurrence found as a variant is marked as long as it is written.
     const auto lengthAt = [&](std::size_t i) { return result.lengths.empty() ? wordLength : result.lengths[i]; };
     std::size_t written = 0;  // bytes of line already out
@@ -497,7 +453,7 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         head += ",\"matched\":[";
         for (std::size_t i = 0; i < result.columns.size(); ++i) {
             if (i > 0) head += ',';
-            CharacterCursor cursor(result.line);
+            ColumnSeeker cursor(result.line);
             const std::size_t from = cursor.ByteOf(result.columns[i] - 1);
             const std::size_t to = cursor.ByteOf(result.columns[i] - 1 + result.lengths[i]);
             head += Dump(std::string(result.line.substr(from, to - from)));

@@ -105,6 +105,23 @@ std::shared_ptr<const Catalogue> Catalogue::FromEntries(const std::vector<std::s
     return made;
 }
 
+bool Catalogue::SameAs(const Catalogue& other) const
+{
+    if (&other == this) return true;
+    if (other.size() != size()) return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const CatalogueEntry& a = rows_[i];
+        const CatalogueEntry& b = other.rows_[i];
+        if (a.text != b.text || a.list != b.list || a.advice.severity != b.advice.severity ||
+            a.advice.basis != b.advice.basis || a.advice.penalty != b.advice.penalty || a.advice.rule != b.advice.rule ||
+            a.advice.suggestion != b.advice.suggestion || a.advice.allowedWhen != b.advice.allowedWhen ||
+            a.own.severity != b.own.severity || a.own.suggestion != b.own.suggestion) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string_view Catalogue::Keep(std::string text)
 {
     auto kept = std::make_shared<const std::string>(std::move(text));

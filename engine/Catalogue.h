@@ -50,6 +50,8 @@ public:
     const CatalogueEntry& operator[](std::size_t index) const { return rows_[index]; }
     auto begin() const { return rows_.begin(); }
     auto end() const { return rows_.end(); }
+    // Whether other says the same of every entry.
+    bool SameAs(const Catalogue& other) const;
 
     // Appends an entry of a list named list (empty: the built-in list), with
     // the advice FromEntries would give it.

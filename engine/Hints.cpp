@@ -2,6 +2,7 @@
 // word in its line. A result is hinted only when every occurrence fits some
 // rule; the hint names the rule that fits the first one.
 #include "HintRules.h"
+#include "Columns.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
 #include "platform/WordBreaks.h"
@@ -207,83 +208,6 @@ std::string FormatReason(std::string_view pattern, std::string_view matched, std
     }
 }
 
-// Finds the byte offsets of characters of a line by their index, for
-// indexes that never go backwards. A byte starts a character unless it is
-// 10xxxxxx: where the processor allows, those are counted sixty-four bytes
-// at a time, then sixteen, and the block that holds the character is looked
-// through by its mask of starts.
-class CharacterSeeker {
-public:
-    explicit CharacterSeeker(std::string_view line)
-        : line_(line)
-    {
-    }
-
-    // The offset of the character with index from 0, or the line's size.
-    std::size_t ByteOf(std::size_t index)
-    {
-        std::size_t remaining = index - passed_;
-        passed_ = index;
-#if defined(__SSE2__)
-        while (remaining >= 64 && line_.size() - at_ >= 64) {
-            const std::size_t starts = StartsIn(line_.data() + at_, 4);
-            if (starts > remaining) break;
-            remaining -= starts;
-            at_ += 64;
-        }
-        while (line_.size() - at_ >= 16) {
-            if (remaining >= 16) {
-                const std::size_t starts = StartsIn(line_.data() + at_, 1);
-                if (starts <= remaining) {
-                    remaining -= starts;
-                    at_ += 16;
-                    continue;
-                }
-            }
-            unsigned starts = StartMask(line_.data() + at_);
-            for (; remaining > 0 && starts != 0; --remaining) starts &= starts - 1;
-            if (starts != 0) {
-                at_ += static_cast<std::size_t>(std::countr_zero(starts));
-                return at_;
-            }
-            at_ += 16;
-        }
-#endif
-        for (; at_ < line_.size(); ++at_) {
-            if (IsContinuation(line_[at_])) continue;
-            if (remaining == 0) break;
-            --remaining;
-        }
-        return at_;
-    }
-
-private:
-#if defined(__SSE2__)
-    // As signed bytes, those that start a character are above 0xBF.
-    static __m128i Starts(const char* p)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF)));
-    }
-
-    // Bit i set when p[i] starts a character, for p[0, 16).
-    static unsigned StartMask(const char* p) { return static_cast<unsigned>(_mm_movemask_epi8(Starts(p))); }
-
-    // The bytes of p[0, 16 * blocks) that start a character.
-    static std::size_t StartsIn(const char* p, int blocks)
-    {
-        __m128i count = _mm_setzero_si128();
-        for (int i = 0; i < blocks; ++i) count = _mm_sub_epi8(count, Starts(p + 16 * i));
-        const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
-        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-
-    std::string_view line_;
-    std::size_t at_ = 0;      // at or before the next character asked for
-    std::size_t passed_ = 0;  // characters that start before at_, once ByteOf returns
-};
-
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -487,7 +411,7 @@ std::optional<Hint> HintFinder::Find(const ScanResult& result)
     }
     // The result says where its occurrences are, in characters: counting the
     // line's characters up to them is cheaper than searching it again.
-    CharacterSeeker seeker(line);
+    ColumnSeeker seeker(line);
     for (const std::uint32_t column : result.columns) {
         const std::size_t at = seeker.ByteOf(column - 1);
         // An occurrence written otherwise than the word is not one these

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Columns.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -21,22 +22,9 @@ constexpr std::size_t kTop = 10;
 
 constexpr char kEllipsis[] = "\xE2\x80\xA6";  // …
 
-// The start of each character of text, as the engine counts columns: a
-// well-formed sequence, or one maximal ill-formed subpart.
-std::size_t NextCharacter(std::string_view text, std::size_t at)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-    const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
-    std::size_t subpart = 1;
-    const std::size_t len = Utf8SequenceAt(p, end, &subpart);
-    return at + (len != 0 ? len : std::max<std::size_t>(subpart, 1));
-}
-
 std::size_t CharacterCount(std::string_view text)
 {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); at = NextCharacter(text, at)) ++count;
-    return count;
+    return CountUtf8Chars(text.data(), text.data() + text.size());
 }
 
 // The part of a line a report shows, in characters from 0, and the
@@ -81,15 +69,9 @@ template <typename Put>
 void ForEachStretch(const ScanResult& item, const Excerpt& x, Put&& put)
 {
     const std::string_view line = item.line;
+    ColumnSeeker seeker(line);
     std::size_t at = 0;  // byte
-    std::size_t index = 0;  // character
-    const auto advanceTo = [&](std::size_t target) {
-        while (index < target && at < line.size()) {
-            at = NextCharacter(line, at);
-            ++index;
-        }
-        return at;
-    };
+    const auto advanceTo = [&](std::size_t target) { return at = seeker.ByteOf(target); };
     advanceTo(x.begin);
     std::size_t position = x.begin;
     for (const auto& [from, to] : x.marks) {

@@ -215,11 +215,14 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
             // The rows travel with the records: the catalogue stays while
             // the window holds them. A checker compiled for other lists of
             // the same entries has their rows, not this setup's, whose risk
-            // and suggestion may differ: the setup's own are taken. The
-            // hints are worked out here, off the window's thread.
-            const std::shared_ptr<const Catalogue> catalogue =
-                setup.catalogue && setup.catalogue->size() == setup.entries.size() ? setup.catalogue
-                                                                                    : checker.catalogue();
+            // and suggestion may differ: the setup's own are taken, unless
+            // they say the same, so that checks after checks keep one.
+            // The hints are worked out here, off the window's thread.
+            std::shared_ptr<const Catalogue> catalogue = checker.catalogue();
+            if (setup.catalogue && setup.catalogue->size() == setup.entries.size() &&
+                !setup.catalogue->SameAs(*catalogue)) {
+                catalogue = setup.catalogue;
+            }
             HintFinder hints;
             verbalint::CheckFile(checker, path, [&](const ScanResult& result) {
                 if (batch.empty()) batchStart = std::chrono::steady_clock::now();

@@ -2,9 +2,11 @@
 
 #include "Report.h"
 #include "ReportFile.h"
+#include "Columns.h"
 #include "ScanResult.h"
 #include "SystemError.h"
 #include "UserSettings.h"
+#include "Utf8.h"
 #include "WindowTexts.h"
 #include "WordList.h"
 
@@ -22,31 +24,13 @@ bool StartsCharacter(char c)
 
 std::size_t CountChars(std::string_view text)
 {
-    std::size_t n = 0;
-    for (char c : text) n += StartsCharacter(c) ? 1 : 0;
-    return n;
-}
-
-// Characters beyond the Basic Multilingual Plane take two UTF-16 units.
-std::size_t Utf16Length(std::string_view text)
-{
-    std::size_t n = 0;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-    }
-    return n;
+    return CountUtf8Chars(text.data(), text.data() + text.size());
 }
 
 // Byte offset of the character count characters on from byte at.
 std::size_t SkipChars(std::string_view text, std::size_t at, std::size_t count)
 {
-    while (at < text.size() && count != 0) {
-        ++at;
-        while (at < text.size() && !StartsCharacter(text[at])) ++at;
-        --count;
-    }
-    return at;
+    return at + ColumnSeeker(text.substr(at)).ByteOf(count);
 }
 
 // Lines of ordinary size are kept in chunks of this size.
@@ -102,10 +86,16 @@ void ResultRows::Add(int check, Finding&& record, std::string* shown)
     row.variant = record.variant;
 
     const auto [id, added] = entryIds_.try_emplace(std::string(record.entry()), static_cast<std::uint32_t>(entryRows_.size()));
+    // The latest check's row of an entry stands for all of its rows: what
+    // the user's lists say of it now.
     if (added) {
         entryRows_.push_back(*record.row());
-        if (catalogues_.empty() || catalogues_.back() != record.catalogue()) catalogues_.push_back(record.catalogue());
+        entryRowSources_.push_back(record.row());
+    } else if (entryRowSources_[id->second] != record.row()) {
+        entryRows_[id->second] = *record.row();
+        entryRowSources_[id->second] = record.row();
     }
+    if (catalogues_.empty() || catalogues_.back() != record.catalogue()) catalogues_.push_back(record.catalogue());
     row.entry = id->second;
 
     // A document's places are short and many: they share chunks too.
@@ -263,41 +253,30 @@ std::vector<TextSpan> ResultRows::Marks(std::size_t row) const
     const std::string_view line = Line(row);
     const std::string_view entry = entryRows_[r.entry].text;
     const std::size_t wordChars = CountChars(entryRows_[r.entry].word);
-    std::size_t base = Utf16Length(ResultPrefix(entry));
-    if (r.shownBegin != 0) base += Utf16Length(kCutBefore);
-    const std::size_t shownChars = CountChars(line.substr(r.shownBegin, r.shownEnd - r.shownBegin));
+    std::size_t base = Utf16Units(ResultPrefix(entry));
+    if (r.shownBegin != 0) base += Utf16Units(kCutBefore);
+    const std::string_view shown = line.substr(r.shownBegin, r.shownEnd - r.shownBegin);
 
     std::vector<TextSpan> marks;
-    // Walks the shown part once, noting the UTF-16 offset of each character,
-    // as columns ascend.
-    std::size_t at = r.shownBegin;
-    std::size_t charIndex = 0;  // characters of the shown part passed
-    std::size_t units = 0;      // their UTF-16 units
-    auto advanceTo = [&](std::size_t target) {
-        while (charIndex < target && at < r.shownEnd) {
-            units += static_cast<unsigned char>(line[at]) >= 0xF0 ? 2 : 1;
-            at = SkipChars(line, at, 1);
-            ++charIndex;
-        }
-    };
+    // Walks the shown part once, as columns ascend, counting the UTF-16
+    // units up to each occurrence.
+    ColumnSeeker seeker(shown);
+    std::size_t at = 0;     // bytes of the shown part passed
+    std::size_t units = 0;  // their UTF-16 units
     for (std::uint32_t i = 0; i < r.columnsCount; ++i) {
         const std::size_t column = columns_[r.columnsAt + i];
         if (column == 0 || column - 1 < r.shownFirstChar) continue;
-        const std::size_t first = column - 1 - r.shownFirstChar;
-        if (first >= shownChars) break;
-        advanceTo(first);
-        const std::size_t start = units;
+        const std::size_t start = seeker.ByteOf(column - 1 - r.shownFirstChar);
+        if (start >= shown.size()) break;
+        units += Utf16Units(shown.substr(at, start - at));
+        at = start;
         // The word may run past the end of what is shown; it is marked as
         // far as it is shown.
         const bool lengths = r.lengthsAt != kNoLengths;
         const std::size_t chars = lengths ? lengths_[r.lengthsAt + i] : wordChars;
-        std::size_t endAt = at;
-        std::size_t length = 0;
-        for (std::size_t k = 0; k < chars && endAt < r.shownEnd; ++k) {
-            length += static_cast<unsigned char>(line[endAt]) >= 0xF0 ? 2 : 1;
-            endAt = SkipChars(line, endAt, 1);
-        }
-        marks.push_back({base + start, length, lengths && variantAt_[r.lengthsAt + i] != 0});
+        const std::size_t end = SkipChars(shown, start, chars);
+        marks.push_back({base + units, Utf16Units(shown.substr(start, end - start)),
+                         lengths && variantAt_[r.lengthsAt + i] != 0});
     }
     return marks;
 }

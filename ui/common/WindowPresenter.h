@@ -159,9 +159,10 @@ private:
     static constexpr std::size_t kNoLengths = ~std::size_t{0};
     std::vector<std::uint32_t> lengths_;
     std::vector<std::uint8_t> variantAt_;
-    // Per entry, its row as the first check that found it had it, and the
-    // catalogues that hold those rows.
+    // Per entry, its row as the latest check that found it had it, where
+    // that row is, and the catalogues that hold the rows.
     std::vector<CatalogueEntry> entryRows_;
+    std::vector<const CatalogueEntry*> entryRowSources_;
     std::vector<std::shared_ptr<const Catalogue>> catalogues_;
     std::map<std::string, std::uint32_t, std::less<>> entryIds_;
     std::vector<std::pair<std::string, std::string>> hints_;  // rule, reason

@@ -1,0 +1,97 @@
+// The catalogue a check carries, and the one walk from a result's columns
+// to the bytes and UTF-16 units of its line.
+#include "Catalogue.h"
+#include "Checker.h"
+#include "Columns.h"
+#include "UserLists.h"
+#include "WordList.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace verbalint {
+namespace {
+
+// The byte where each character starts, by walking one byte at a time.
+std::vector<std::size_t> Starts(const std::string& line)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    return starts;
+}
+
+TEST(ColumnSeeker, FindsEachCharacterAsAPlainWalkDoes)
+{
+    // ASCII, three-byte and four-byte characters, in runs that cross the
+    // sixteen- and sixty-four-byte blocks the seeker counts in.
+    const std::vector<std::string> pieces = {"a", "最", "\xF0\x9F\x94\xA5", "好好好好好好", std::string(70, 'x'), "，"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::string line;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
+        const std::vector<std::size_t> starts = Starts(line);
+        ColumnSeeker seeker(line);
+        std::size_t index = 0;
+        while (index <= starts.size() + 2) {
+            const std::size_t expected = index < starts.size() ? starts[index] : line.size();
+            ASSERT_EQ(seeker.ByteOf(index), expected) << "round " << round << ", character " << index;
+            index += random() % 40;
+        }
+        // Backwards, it walks again from the start.
+        if (!starts.empty()) EXPECT_EQ(seeker.ByteOf(0), 0u);
+    }
+    EXPECT_EQ(ColumnSeeker("").ByteOf(3), 0u);
+    EXPECT_EQ(Utf16Units("a最\xF0\x9F\x94\xA5"), 4u);
+}
+
+TEST(Catalogue, TheBuiltInRowsAreTheListAndItsAdvice)
+{
+    const Catalogue& builtIn = *Catalogue::BuiltIn();
+    ASSERT_EQ(builtIn.size(), kBuiltInEntryCount);
+    for (std::size_t i = 0; i < builtIn.size(); ++i) {
+        const CatalogueEntry& row = builtIn[i];
+        EXPECT_EQ(row.text, BuiltInEntries()[i]);
+        EXPECT_EQ(std::string(row.word) + "=" + std::string(row.category), row.text);
+        EXPECT_TRUE(row.list.empty());
+        EXPECT_EQ(row.advice.suggestion, AdviceFor(row.text).suggestion);
+        EXPECT_EQ(row.advice.basis, AdviceFor(row.text).basis);
+    }
+}
+
+// Each setup keeps what its own lists said of an entry, however another
+// setup's list words the same entry, and its results carry that row.
+TEST(Catalogue, EachSetupKeepsItsOwnListsAdvice)
+{
+    ListSetup first(false);
+    first.AddWords("天花板=平台禁用词=高=删去\n", "a.txt");
+    ListSetup second(false);
+    second.AddWords("天花板=平台禁用词=中\n", "b.txt");
+    const CheckSetup one = first.Setup("UTF-8");
+    const CheckSetup two = second.Setup("UTF-8");
+    ASSERT_EQ(one.catalogue->size(), 1u);
+    EXPECT_EQ((*one.catalogue)[0].advice.severity, Severity::High);
+    EXPECT_EQ((*one.catalogue)[0].advice.suggestion, "删去");
+    EXPECT_EQ((*one.catalogue)[0].list, "a.txt");
+    EXPECT_EQ((*two.catalogue)[0].advice.severity, Severity::Medium);
+    EXPECT_EQ((*two.catalogue)[0].advice.basis, "自有词表（b.txt）");
+
+    Checker checker(one);
+    std::vector<Severity> found;
+    checker.CheckBytes("天花板\n", "x", [&](const ScanResult& r) { found.push_back(AdviceOf(r).severity); });
+    EXPECT_EQ(found, std::vector<Severity>{Severity::High});
+
+    // A setup taken before more words were added keeps its rows as they were.
+    first.AddWords("遥遥领先=夸张\n", "c.txt");
+    EXPECT_EQ(one.catalogue->size(), 1u);
+    EXPECT_EQ(first.Setup().catalogue->size(), 2u);
+    EXPECT_EQ((*first.Setup().catalogue)[0].advice.suggestion, "删去");
+}
+
+}  // namespace
+}  // namespace verbalint
