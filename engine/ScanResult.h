@@ -86,6 +86,13 @@ struct ScanResult {
     const DocumentLocation* location = nullptr;
 };
 
+// A line longer than this many characters is shown cut around the word's
+// first occurrence, in the reports and the windows alike (a description
+// exported as one line can run to megabytes), keeping up to so many
+// characters before it.
+inline constexpr std::size_t kShownLineChars = 1000;
+inline constexpr std::size_t kShownContextChars = 100;
+
 // The parts of a result line, in the order they are written.
 enum class ResultLinePart { Open, Entry, Close, Line };
 

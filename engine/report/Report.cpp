@@ -16,8 +16,8 @@ namespace {
 // A line longer than this many characters is shown cut around the word, as
 // the windows show it: a description exported as one line can run to
 // megabytes, which neither a page nor a spreadsheet cell should carry.
-constexpr std::size_t kShownChars = 1000;
-constexpr std::size_t kContextChars = 100;
+constexpr std::size_t kShownChars = kShownLineChars;
+constexpr std::size_t kContextChars = kShownContextChars;
 constexpr std::size_t kTop = 10;
 
 constexpr char kEllipsis[] = "\xE2\x80\xA6";  // …

@@ -77,10 +77,10 @@ std::uint32_t MarkColour(Severity severity, bool hinted);
 class ResultRows {
 public:
     // Lines with more characters than this are shown cut.
-    static constexpr std::size_t kShownChars = 1000;
+    static constexpr std::size_t kShownChars = kShownLineChars;
     // How many characters before the word a cut line keeps, when the word
     // lies beyond the start.
-    static constexpr std::size_t kContextChars = 100;
+    static constexpr std::size_t kContextChars = kShownContextChars;
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
