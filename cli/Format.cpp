@@ -451,11 +451,10 @@ void JsonResults::AppendHead(std::string& head, const JsonName& name, const Scan
         // With variants: each occurrence as written, and whether the result
         // was found only through folding or skipping.
         head += ",\"matched\":[";
-        for (std::size_t i = 0; i < result.columns.size(); ++i) {
-            if (i > 0) head += ',';
-            ColumnSeeker cursor(result.line);
-            const std::size_t from = cursor.ByteOf(result.columns[i] - 1);
-            const std::size_t to = cursor.ByteOf(result.columns[i] - 1 + result.lengths[i]);
+        bool first = true;
+        for (const auto& [from, to] : OccurrenceBytes(result)) {
+            if (!first) head += ',';
+            first = false;
             head += Dump(std::string(result.line.substr(from, to - from)));
         }
         head += "],\"variant\":";

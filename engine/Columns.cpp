@@ -1,5 +1,8 @@
 #include "Columns.h"
 
+#include "ScanResult.h"
+#include "Utf8.h"
+
 #include <bit>
 
 #if defined(__SSE2__)
@@ -73,6 +76,22 @@ std::size_t ColumnSeeker::ByteOf(std::size_t index)
         --remaining;
     }
     return at_;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> OccurrenceBytes(const ScanResult& result)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(result.columns.size());
+    const std::size_t wordChars = CountUtf8Chars(result.word.data(), result.word.data() + result.word.size());
+    ColumnSeeker starts(result.line);
+    for (std::size_t i = 0; i < result.columns.size(); ++i) {
+        const std::size_t column = result.columns[i];
+        // Columns count from 1; a 0 names no character of the line.
+        const std::size_t from = column == 0 ? result.line.size() : starts.ByteOf(column - 1);
+        const std::size_t chars = i < result.lengths.size() ? result.lengths[i] : wordChars;
+        spans.emplace_back(from, from + ColumnSeeker(result.line.substr(from)).ByteOf(chars));
+    }
+    return spans;
 }
 
 std::size_t Utf16Units(std::string_view text)

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace verbalint {
+
+struct ScanResult;
 
 // Finds the byte offsets of characters of a line by their index from 0 (a
 // result's column less one), for indexes that never go backwards. The line
@@ -30,6 +34,11 @@ private:
     std::size_t at_ = 0;      // at or before the next character asked for
     std::size_t passed_ = 0;  // characters that start before at_, once ByteOf returns
 };
+
+// The bytes of its line that each occurrence of a result takes as it is
+// written there, [begin, end), in the order of its columns: the word's
+// length, or with variant matching the occurrence's own.
+std::vector<std::pair<std::size_t, std::size_t>> OccurrenceBytes(const ScanResult& result);
 
 // The UTF-16 units of well-formed UTF-8 text: one per character, two for
 // one beyond the Basic Multilingual Plane.

@@ -50,6 +50,18 @@ TEST(ColumnSeeker, FindsEachCharacterAsAPlainWalkDoes)
     EXPECT_EQ(Utf16Units("a最\xF0\x9F\x94\xA5"), 4u);
 }
 
+// Each occurrence's bytes as written: the word's length, or a variant's own,
+// whatever the characters before it take.
+TEST(ColumnSeeker, GivesEachOccurrenceItsBytesAsWritten)
+{
+    std::vector<std::string> matched;
+    Checker checker(CheckSetup{{"最好=绝对化用语"}, {}, {}, true, "UTF-8"});
+    checker.CheckBytes("\xF0\x9F\x94\xA5最 好，a最好，最\xF0\x9F\x94\xA5好\n", "x", [&](const ScanResult& r) {
+        for (const auto& [from, to] : OccurrenceBytes(r)) matched.emplace_back(r.line.substr(from, to - from));
+    });
+    EXPECT_EQ(matched, (std::vector<std::string>{"最 好", "最好", "最\xF0\x9F\x94\xA5好"}));
+}
+
 TEST(Catalogue, TheBuiltInRowsAreTheListAndItsAdvice)
 {
     const Catalogue& builtIn = *Catalogue::BuiltIn();
