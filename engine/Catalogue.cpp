@@ -144,7 +144,8 @@ void Catalogue::Append(std::string_view text, std::size_t wordSize, std::string_
     }
     row.advice = advice;
     row.own = own;
-    rows_.push_back(row);
+    row.hintRules = hints::RulesFor(row.word, row.category);
+    rows_.push_back(std::move(row));
 }
 
 void Catalogue::AddListed(std::string_view entry, std::string_view list)

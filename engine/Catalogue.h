@@ -4,6 +4,7 @@
 // made.
 #pragma once
 
+#include "HintRules.h"
 #include "Knowledge.h"
 
 #include <cstddef>
@@ -27,6 +28,8 @@ struct CatalogueEntry {
     // What a user's list line gave besides word and category, so that the
     // line can be written back as it was meant ("word=category=risk=suggestion").
     OwnEntryLine own;
+    // The hint rules that can apply to it, in the order they are tried.
+    std::vector<const hints::Rule*> hintRules;
 };
 
 // Rows are added, never changed or taken away. The views of a row point

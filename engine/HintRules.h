@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace verbalint::hints {
 
@@ -33,6 +34,10 @@ struct Rule {
 
 // In the order they are tried; the first that fits an occurrence names it.
 std::span<const Rule> Rules();
+
+// The rules that can apply to an entry of word and category, in that
+// order; most entries have none.
+std::vector<const Rule*> RulesFor(std::string_view word, std::string_view category);
 
 // Materials for Test::Composition.
 std::span<const std::string_view> Materials();

@@ -2,6 +2,7 @@
 // word in its line. A result is hinted only when every occurrence fits some
 // rule; the hint names the rule that fits the first one.
 #include "HintRules.h"
+#include "Catalogue.h"
 #include "Columns.h"
 #include "Knowledge.h"
 #include "ScanResult.h"
@@ -357,21 +358,72 @@ std::optional<std::string_view> HintFinder::State::CrossesBoundary(std::string_v
     return line.substr(from + wordsFrom, wordsTo - wordsFrom);
 }
 
+}  // namespace verbalint
+
+namespace verbalint::hints {
+
+std::vector<const Rule*> RulesFor(std::string_view word, std::string_view category)
+{
+    // The rules by the words they name, and those that name none: an entry
+    // is then matched with a look-up rather than with every rule's words,
+    // which counts for a list of a million words.
+    struct Index {
+        std::unordered_map<std::string_view, std::vector<std::size_t>> byWord;
+        std::vector<std::size_t> anyWord;
+    };
+    static const Index index = [] {
+        Index made;
+        const std::span<const Rule> rules = Rules();
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            if (rules[r].words.empty()) {
+                made.anyWord.push_back(r);
+            } else {
+                for (const std::string_view w : rules[r].words) {
+                    std::vector<std::size_t>& list = made.byWord[w];
+                    if (list.empty() || list.back() != r) list.push_back(r);
+                }
+            }
+        }
+        return made;
+    }();
+    const std::span<const Rule> rules = Rules();
+    const auto named = index.byWord.find(word);
+    std::vector<const Rule*> found;
+    const auto consider = [&](std::size_t r) {
+        const Rule& rule = rules[r];
+        if (!rule.categories.empty() && !Holds(rule.categories, category)) return;
+        if (rule.test == Test::Boundary && !IsWideWord(word)) return;
+        found.push_back(&rule);
+    };
+    // Both lists ascend: merged, the rules keep their order.
+    std::size_t a = 0;
+    std::size_t n = 0;
+    const std::vector<std::size_t> none;
+    const std::vector<std::size_t>& byWord = named != index.byWord.end() ? named->second : none;
+    while (a < index.anyWord.size() || n < byWord.size()) {
+        if (n == byWord.size() || (a < index.anyWord.size() && index.anyWord[a] < byWord[n])) {
+            consider(index.anyWord[a++]);
+        } else {
+            consider(byWord[n++]);
+        }
+    }
+    return found;
+}
+
+}  // namespace verbalint::hints
+
+namespace verbalint {
+
 const std::vector<const Rule*>& HintFinder::State::RulesFor(const ScanResult& result)
 {
+    // The catalogue has them for every entry of a check.
+    if (result.row != nullptr) return result.row->hintRules;
     if (result.entryIndex >= rulesFor.size()) rulesFor.resize(result.entryIndex + 1);
     EntryRules& known = rulesFor[result.entryIndex];
     if (known.known && known.entry == result.entry) return known.rules;
-    std::vector<const Rule*> rules;
-    for (const Rule& rule : hints::Rules()) {
-        if (!rule.words.empty() && !Holds(rule.words, result.word)) continue;
-        if (!rule.categories.empty() && !Holds(rule.categories, result.category)) continue;
-        if (rule.test == Test::Boundary && !IsWideWord(result.word)) continue;
-        rules.push_back(&rule);
-    }
     known.entry.assign(result.entry);
     known.known = true;
-    known.rules = std::move(rules);
+    known.rules = hints::RulesFor(result.word, result.category);
     return known.rules;
 }
 
