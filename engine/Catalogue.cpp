@@ -122,12 +122,32 @@ bool Catalogue::SameAs(const Catalogue& other) const
     return true;
 }
 
+Catalogue::Catalogue(const Catalogue& other)
+    : rows_(other.rows_)
+    , texts_(other.texts_)
+    , shared_(other.shared_)
+{
+}
+
 std::string_view Catalogue::Keep(std::string text)
 {
-    auto kept = std::make_shared<const std::string>(std::move(text));
-    const std::string_view view = *kept;
-    texts_.push_back(std::move(kept));
-    return view;
+    constexpr std::size_t kChunk = std::size_t{64} << 10;
+    if (text.size() > kChunk / 4) {
+        // A long text has a chunk of its own, which is never appended to.
+        auto kept = std::make_shared<std::string>(std::move(text));
+        const std::string_view view = *kept;
+        texts_.insert(lastIsMine_ ? texts_.end() - 1 : texts_.end(), std::move(kept));
+        return view;
+    }
+    if (!lastIsMine_ || texts_.back()->capacity() - texts_.back()->size() < text.size()) {
+        texts_.push_back(std::make_shared<std::string>());
+        texts_.back()->reserve(kChunk);
+        lastIsMine_ = true;
+    }
+    std::string& chunk = *texts_.back();
+    const std::size_t at = chunk.size();
+    chunk += text;
+    return std::string_view(chunk).substr(at, text.size());
 }
 
 void Catalogue::Append(std::string_view text, std::size_t wordSize, std::string_view list, const Advice& advice,

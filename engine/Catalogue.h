@@ -38,6 +38,9 @@ struct CatalogueEntry {
 class Catalogue {
 public:
     Catalogue() = default;
+    // A copy shares the text its rows view, and appends to its own.
+    Catalogue(const Catalogue& other);
+    Catalogue& operator=(const Catalogue&) = delete;
 
     // The built-in list, made once.
     static std::shared_ptr<const Catalogue> BuiltIn();
@@ -71,9 +74,12 @@ private:
                 const OwnEntryLine& own);
 
     std::vector<CatalogueEntry> rows_;
-    // Text the rows' views point into, each string on its own so that a
-    // copy of the catalogue shares it unmoved.
-    std::vector<std::shared_ptr<const std::string>> texts_;
+    // Text the rows' views point into, in chunks that never grow past the
+    // room reserved for them, so that what they hold never moves: a copy
+    // of the catalogue shares them, and only the last one, which only its
+    // own catalogue appends to, is written.
+    std::vector<std::shared_ptr<std::string>> texts_;
+    bool lastIsMine_ = false;
     // Texts kept once for many rows: list names, an own list's basis and
     // its categories' rules.
     std::unordered_map<std::string, std::string_view> shared_;
