@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "Checker.h"
 #include "Columns.h"
+#include "Finding.h"
 #include "UserLists.h"
 #include "WordList.h"
 
@@ -103,6 +104,39 @@ TEST(Catalogue, EachSetupKeepsItsOwnListsAdvice)
     EXPECT_EQ(one.catalogue->size(), 1u);
     EXPECT_EQ(first.Setup().catalogue->size(), 2u);
     EXPECT_EQ((*first.Setup().catalogue)[0].advice.suggestion, "删去");
+}
+
+// A finding outlives its check and gives back the result it was made from,
+// with the row of the catalogue it was given.
+TEST(Finding, OutlivesItsCheckAndViewsAsTheResultDid)
+{
+    std::vector<Finding> findings;
+    std::vector<std::string> lines;
+    ListSetup lists(false);
+    lists.AddWords("最好=自定义=高\n", "w.txt");
+    const CheckSetup setup = lists.Setup("UTF-8");
+    {
+        CheckSetup plain = setup;
+        plain.catalogue = nullptr;  // the check makes its own, without the list's risk
+        plain.variants = true;
+        Checker checker(plain);
+        checker.CheckBytes("质量最 好\n", "x", [&](const ScanResult& r) {
+            lines.push_back(MakeResultLine(r));
+            findings.emplace_back(r, setup.catalogue, Hint{"ordinal", "序数"});
+        });
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    const Finding& f = findings[0];
+    EXPECT_EQ(f.Text(), lines[0]);
+    EXPECT_EQ(f.Place(), "第 1 行");
+    EXPECT_EQ(f.severity(), Severity::High);
+    EXPECT_EQ(f.row()->list, "w.txt");
+    const ScanResult view = f.View();
+    EXPECT_EQ(MakeResultLine(view), lines[0]);
+    const auto spans = OccurrenceBytes(view);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(view.line.substr(spans[0].first, spans[0].second - spans[0].first), "最 好");
+    EXPECT_TRUE(view.variant);
 }
 
 }  // namespace
