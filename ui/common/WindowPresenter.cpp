@@ -85,7 +85,10 @@ void ResultRows::Add(int check, Finding&& record, std::string* shown)
     row.lineChars = CountChars(record.line);
     row.variant = record.variant;
 
-    const auto [id, added] = entryIds_.try_emplace(std::string(record.entry()), static_cast<std::uint32_t>(entryRows_.size()));
+    // Looked up by view: most rows are of entries already there.
+    auto id = entryIds_.find(record.entry());
+    const bool added = id == entryIds_.end();
+    if (added) id = entryIds_.emplace(std::string(record.entry()), static_cast<std::uint32_t>(entryRows_.size())).first;
     // The latest check's row of an entry stands for all of its rows: what
     // the user's lists say of it now.
     if (added) {
