@@ -3,6 +3,7 @@
 #include "CheckSession.h"
 #include "TestSupport.h"
 #include "TextCheck.h"
+#include "UserLists.h"
 #include "TextPage.h"
 #include "Unit1.h"
 #include "UserSettings.h"
@@ -562,6 +563,27 @@ TEST_F(Page, APasteIsMarkedAsItComesInSight)
     ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnIn(0).size() == 1; }, 5000));
     Edit()->verticalScrollBar()->setValue(Edit()->verticalScrollBar()->maximum());
     EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnIn(1999).size() == 1; }, 5000));
+}
+
+// A shop's own word is explained by what its list line says of it, not by
+// a law: the page reads the advice from the check's own catalogue.
+TEST(TextCheck, OwnWordsGiveTheirListsRiskAndSuggestion)
+{
+    verbalint::ListSetup lists;
+    lists.AddWords("爆款王=自有=高=改为热销款\n", "店铺词表.txt");
+    TextCheck model;
+    model.SetSetup(lists.Setup("UTF-8"));
+    model.SetText("本店爆款王上新");
+    CheckAll(model);
+    ASSERT_EQ(Words(model, 0), "爆款王");
+    const TextMark& mark = model.Marks(0).front();
+    EXPECT_EQ(mark.severity, verbalint::Severity::High);
+    const std::string details = model.MarkDetails(mark);
+    EXPECT_NE(details.find("改为热销款"), std::string::npos) << details;
+    EXPECT_NE(details.find("店铺词表"), std::string::npos) << details;
+    const auto rewrites = model.RewritesFor(mark);
+    ASSERT_FALSE(rewrites.empty());
+    EXPECT_EQ(rewrites.front().text, "热销款");
 }
 
 }  // namespace

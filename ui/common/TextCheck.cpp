@@ -238,7 +238,11 @@ std::vector<Rewrite> Rewrites(std::string_view word, std::string_view suggestion
                 out.push_back(MakeRewrite(std::move(rest)));
             }
         } else if (!IsInstruction(clause)) {
-            const std::string_view words = SplitOutside(clause, kComma).front();
+            std::string_view words = SplitOutside(clause, kComma).front();
+            // A shop's own list may write its rewrite as "改为…" or "改成…".
+            for (const std::string_view lead : {std::string_view("改为"), std::string_view("改成")}) {
+                if (StartsWith(words, lead) && words.size() > lead.size()) words.remove_prefix(lead.size());
+            }
             for (std::string_view alt : SplitOutside(words, kListBreak)) AddAlternative(alt, out);
         }
         // Templates to fill in, and what 可写 or 改写为 names.
@@ -283,9 +287,10 @@ void TextCheck::SetSetup(CheckSetup setup)
     setup.codePage = "UTF-8";
     setup.encoding = EncodingChoice::kGiven;
     auto checker = std::make_unique<Checker>(setup);
+    catalogue_ = checker->catalogue();
     severities_.clear();
-    severities_.reserve(setup.entries.size());
-    for (const std::string& entry : setup.entries) severities_.push_back(AdviceFor(entry).severity);
+    severities_.reserve(catalogue_->size());
+    for (const CatalogueEntry& row : *catalogue_) severities_.push_back(row.advice.severity);
     setup_ = std::move(setup);
     checker_ = std::move(checker);
     MarkAllPending();
@@ -499,27 +504,38 @@ const TextMark* TextCheck::MarkAt(std::size_t paragraph, std::size_t at) const
     return best;
 }
 
+const CatalogueEntry* TextCheck::Row(const TextMark& mark) const
+{
+    return catalogue_ && mark.entryIndex < catalogue_->size() ? &(*catalogue_)[mark.entryIndex] : nullptr;
+}
+
 std::string_view TextCheck::Entry(const TextMark& mark) const
 {
-    return mark.entryIndex < setup_.entries.size() ? std::string_view(setup_.entries[mark.entryIndex])
-                                                   : std::string_view{};
+    const CatalogueEntry* row = Row(mark);
+    return row != nullptr ? row->text : std::string_view{};
 }
 
 std::string_view TextCheck::Word(const TextMark& mark) const
 {
-    return WordOfEntry(Entry(mark));
+    const CatalogueEntry* row = Row(mark);
+    return row != nullptr ? row->word : std::string_view{};
 }
 
 std::string_view TextCheck::Category(const TextMark& mark) const
 {
-    const std::string_view entry = Entry(mark);
-    const std::size_t eq = entry.find('=');
-    return eq == std::string_view::npos ? std::string_view{} : entry.substr(eq + 1);
+    const CatalogueEntry* row = Row(mark);
+    return row != nullptr ? row->category : std::string_view{};
+}
+
+Advice TextCheck::AdviceOf(const TextMark& mark) const
+{
+    const CatalogueEntry* row = Row(mark);
+    return row != nullptr ? row->advice : AdviceFor(std::string_view{});
 }
 
 std::string TextCheck::MarkSummary(const TextMark& mark) const
 {
-    const Advice advice = AdviceFor(Entry(mark));
+    const Advice advice = AdviceOf(mark);
     std::string text = "【" + std::string(Word(mark)) + "】";
     if (!Category(mark).empty()) text += std::string(Category(mark)) + kSeparator;
     if (mark.hinted) text += std::string(kHintedCount) + kSeparator;
@@ -536,7 +552,7 @@ std::string TextCheck::MarkSummary(const TextMark& mark) const
 
 std::string TextCheck::MarkDetails(const TextMark& mark) const
 {
-    const Advice advice = AdviceFor(Entry(mark));
+    const Advice advice = AdviceOf(mark);
     std::string text = "【" + std::string(Entry(mark)) + "】\n";
     auto add = [&](const char* label, std::string_view value) {
         if (value.empty()) return;
@@ -564,7 +580,7 @@ std::string TextCheck::MarkDetails(const TextMark& mark) const
 
 std::vector<Rewrite> TextCheck::RewritesFor(const TextMark& mark) const
 {
-    return Rewrites(Word(mark), AdviceFor(Entry(mark)).suggestion);
+    return Rewrites(Word(mark), AdviceOf(mark).suggestion);
 }
 
 std::string TextCheck::CountsText() const

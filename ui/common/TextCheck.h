@@ -10,6 +10,7 @@
 // paragraph and in UTF-16 units, which both toolkits count in.
 #pragma once
 
+#include "Catalogue.h"
 #include "CheckSetup.h"
 #include "Knowledge.h"
 #include "WindowPresenter.h"
@@ -143,6 +144,9 @@ public:
 
     // The entry of a mark ("word=category"), its word and category.
     std::string_view Entry(const TextMark& mark) const;
+    // The catalogue row of a mark's entry, or null; and its advice.
+    const CatalogueEntry* Row(const TextMark& mark) const;
+    Advice AdviceOf(const TextMark& mark) const;
     std::string_view Word(const TextMark& mark) const;
     std::string_view Category(const TextMark& mark) const;
     // One line for the strip under the editor: 【entry】 category · 风险 ·
@@ -213,6 +217,7 @@ private:
     std::size_t nextPending_ = 0;  // no pending paragraph before it
     std::uint64_t checkedCount_ = 0;
     CheckSetup setup_;
+    std::shared_ptr<const Catalogue> catalogue_;  // the checker's rows, by entry index
     std::vector<Severity> severities_;  // per entry
     std::unique_ptr<Checker> checker_;
     struct Hints;
