@@ -723,7 +723,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         TForm1 form(GetModuleHandleW(nullptr));
         form.SetCodePage("UTF-8");
         ASSERT_TRUE(PumpUntil(form, [&] { return !form.Settings().Loading(); }));
-        EXPECT_EQ(SendMessageW(form.PageControl1, TCM_GETITEMCOUNT, 0, 0), 3);
+        EXPECT_EQ(SendMessageW(form.PageControl1, TCM_GETITEMCOUNT, 0, 0), 4);
         SetWindowTextW(form.Memo3, Widen("天花板=平台禁用词\r\n坏行\r\n").c_str());
         SetWindowTextW(form.Memo4, Widen("第一次").c_str());
         SendMessageW(form.CheckBox1, BM_CLICK, 0, 0);  // saves as it changes

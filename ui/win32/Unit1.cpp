@@ -405,9 +405,48 @@ void TForm1::CreateControls()
     OpenDialog1.lpstrFile = openFileName_.data();
     OpenDialog1.nMaxFile = static_cast<DWORD>(openFileName_.size());
 
+    CreateTextPage();
     FollowTabOrder();
     ClipPageControl();
     DragAcceptFiles(Form1, TRUE);
+}
+
+void TForm1::CreateTextPage()
+{
+    // A page after the designed ones, checked with the settings' lists;
+    // 总是允许 adds to the allowed list as typing into it and saving would.
+    std::wstring caption = W(texts::kTextPageCaption);
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = caption.data();
+    SendMessageW(PageControl1, TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&tab));
+    const verbalint::window::ControlRow* pages = verbalint::window::LayoutRow("PageControl1");
+    TabSheet4 = MakeChild(kPageClass, L"", WS_CLIPSIBLINGS, controls_.at(pages->parent),
+                          pages->bounds.left + pageArea_.left, pages->bounds.top + pageArea_.top,
+                          pageArea_.right - pageArea_.left, pageArea_.bottom - pageArea_.top, 0, WS_EX_CONTROLPARENT);
+    SetWindowLongPtrW(TabSheet4, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    pages_.push_back(TabSheet4);
+    controls_["TabSheet4"] = TabSheet4;
+    TextPage1 = std::make_unique<TextPage>(
+        TabSheet4, verbalint::window::SettingsFolder(),
+        [this](const wchar_t* c, const std::wstring& t, DWORD s, HWND p, int l, int y, int w, int h, int id, DWORD x) {
+            return MakeChild(c, t, s, p, l, y, w, h, id, x);
+        },
+        [this] { return settings_->Page().Setup(verbalint::BuiltInEntries(), codePage_); },
+        [this](const std::string& phrase) {
+            if (!IsWindowEnabled(Memo4)) return false;
+            std::string allowed = Narrow(WindowText(Memo4));
+            allowed.erase(std::remove(allowed.begin(), allowed.end(), '\r'), allowed.end());
+            if (!allowed.empty() && allowed.back() != '\n') allowed += '\n';
+            SetWindowTextW(Memo4, ToEditLines(allowed + phrase).c_str());
+            Button7Click();
+            return true;
+        });
+}
+
+void TForm1::SettingsChanged()
+{
+    if (TextPage1) TextPage1->SettingsChanged();
 }
 
 int TForm1::ControlIdOf(const std::string& name)

@@ -13,6 +13,7 @@
 #include <shellapi.h>
 
 #include "SettingsPresenter.h"
+#include "TextPage.h"
 #include "UserSettings.h"
 #include "WindowLayout.h"
 #include "WindowPresenter.h"
@@ -136,6 +137,9 @@ public:
     HWND Button10 = nullptr;   // import allowed phrases
     HWND Button11 = nullptr;   // export allowed phrases
     HWND Label4 = nullptr;     // where the settings are saved, or the bad lines
+    // The 文本检测 page, which makes and handles its own controls.
+    HWND TabSheet4 = nullptr;
+    std::unique_ptr<TextPage> TextPage1;
     OPENFILENAMEW OpenDialog1{};
 
     // The settings as saved, which checks use.
@@ -179,6 +183,7 @@ private:
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
+    void CreateTextPage();
     // The designed layout at the window's DPI: a length of the designed
     // layout in pixels, the fonts, each control's place, the status bar's
     // pieces.
@@ -210,6 +215,7 @@ private:
     void MarkBadLines(verbalint::window::ListBox box, const std::vector<std::uint64_t>& lines) override;
     void EnablePage(bool enabled) override;
     std::string AskListPath(bool save) override;
+    void SettingsChanged() override;
     HWND MakeChild(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent, int left, int top,
                    int width, int height, int id = 0, DWORD exStyle = 0);
     void Command(int id);

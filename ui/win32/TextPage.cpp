@@ -1,0 +1,881 @@
+#include "TextPage.h"
+
+#include "SettingsFiles.h"
+#include "WinText.h"
+#include "WindowPresenter.h"
+#include "WindowTexts.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <richedit.h>
+#include <richole.h>
+#include <tom.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+using verbalint::win32::Narrow;
+using verbalint::win32::Widen;
+using verbalint::window::MarkColours;
+using verbalint::window::Rewrite;
+using verbalint::window::TextMark;
+namespace texts = verbalint::window;
+
+namespace {
+
+// ITextDocument, by its interface id: the page asks the editor for it to
+// keep the marks out of the undo history.
+const IID kTextDocumentId = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
+
+constexpr UINT_PTR kSliceTimer = 1;
+constexpr UINT_PTR kAutosaveTimer = 2;
+
+// The editor's own items, after a mark's, as an edit box offers them.
+constexpr char kUndoCaption[] = "撤销(&U)";
+constexpr char kCutCaption[] = "剪切(&T)";
+constexpr char kCopyCaption[] = "复制(&C)";
+constexpr char kPasteCaption[] = "粘贴(&P)";
+constexpr char kSelectAllCaption[] = "全选(&A)";
+
+std::wstring W(std::string_view utf8) { return Widen(utf8); }
+
+COLORREF Colour(std::uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// Breaks of any kind become the editor's paragraph mark, CR.
+std::wstring ToParagraphs(std::wstring text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        out += text[i] == L'\n' ? L'\r' : text[i];
+    }
+    return out;
+}
+
+// Applies a mark's look, or none, to characters from..to of the editor:
+// through the selection, which the caller keeps (the text object model's
+// fonts leave it alone, but cost wine ten times as much).
+void Format(HWND edit, LONG from, LONG to, const TextMark* mark)
+{
+    if (to <= from) return;
+    CHARFORMAT2W f{};
+    f.cbSize = sizeof f;
+    f.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
+    f.dwEffects = CFE_AUTOBACKCOLOR | CFE_AUTOCOLOR;
+    f.bUnderlineType = CFU_UNDERLINENONE;
+    if (mark != nullptr) {
+        f.dwEffects = mark->hinted ? 0 : CFE_AUTOCOLOR;
+        f.crBackColor = Colour(texts::MarkColour(mark->severity, mark->hinted));
+        f.crTextColor = Colour(MarkColours::kHintedText);
+        if (mark->variant) {
+            f.dwEffects |= CFE_UNDERLINE;
+            f.bUnderlineType = CFU_UNDERLINEDASH;
+        }
+    }
+    SendMessageW(edit, EM_SETSEL, from, to);
+    SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+}
+
+// The selection and the view, put back as they were when this goes.
+class SelectionKept {
+public:
+    explicit SelectionKept(HWND edit)
+        : edit_(edit)
+    {
+        SendMessageW(edit_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
+        SendMessageW(edit_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
+        SendMessageW(edit_, EM_HIDESELECTION, TRUE, 0);
+    }
+    ~SelectionKept()
+    {
+        SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
+        SendMessageW(edit_, EM_HIDESELECTION, FALSE, 0);
+        SendMessageW(edit_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
+    }
+    SelectionKept(const SelectionKept&) = delete;
+    SelectionKept& operator=(const SelectionKept&) = delete;
+
+private:
+    HWND edit_;
+    CHARRANGE selection_{};
+    POINT scroll_{};
+};
+
+// Formats applied while this lives are no step of undo (where the editor
+// records them at all).
+class UndoSuspended {
+public:
+    explicit UndoSuspended(ITextDocument* doc)
+        : doc_(doc)
+    {
+        if (doc_ != nullptr) doc_->Undo(tomSuspend, nullptr);
+    }
+    ~UndoSuspended()
+    {
+        if (doc_ != nullptr) doc_->Undo(tomResume, nullptr);
+    }
+    UndoSuspended(const UndoSuspended&) = delete;
+    UndoSuspended& operator=(const UndoSuspended&) = delete;
+
+private:
+    ITextDocument* doc_;
+};
+
+}  // namespace
+
+TextPage::TextPage(HWND sheet, std::string folder, MakeChild make, SetupSource setup, AllowPhrase allow)
+    : sheet_(sheet)
+    , folder_(std::move(folder))
+    , setup_(std::move(setup))
+    , allow_(std::move(allow))
+{
+    confirm = [this](const std::wstring& title, const std::wstring& text) {
+        return MessageBoxW(sheet_, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    };
+    static const HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
+    (void)richEdit;
+    Memo5 = make(MSFTEDIT_CLASS, L"",
+                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                 sheet_, 0, 0, 608, 364, kMemo5, WS_EX_CLIENTEDGE);
+    // Rich text, for the marks, with an undo history of many steps; only
+    // an empty editor takes a new mode.
+    SendMessageW(Memo5, EM_SETTEXTMODE, TM_RICHTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(Memo5, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    SendMessageW(Memo5, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_SCROLL);
+    IRichEditOle* ole = nullptr;
+    SendMessageW(Memo5, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole));
+    if (ole != nullptr) {
+        ole->QueryInterface(kTextDocumentId, reinterpret_cast<void**>(&doc_));
+        ole->Release();
+    }
+    const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY;
+    Label7 = make(L"STATIC", L"", label, sheet_, 4, 368, 600, 20, kLabel7, 0);
+    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    Button12 = make(L"BUTTON", W(texts::kTextOpenCaption), button, sheet_, 4, 392, 75, 25, kButton12, 0);
+    Button13 = make(L"BUTTON", W(texts::kTextSaveCaption), button, sheet_, 85, 392, 75, 25, kButton13, 0);
+    Label8 = make(L"STATIC", L"", WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, sheet_, 170, 396, 434, 16, kLabel8, 0);
+
+    // The whole of the mark's description as the strip's tip.
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, sheet_, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    if (tips_ != nullptr) {
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        ti.hwnd = sheet_;
+        ti.uId = reinterpret_cast<UINT_PTR>(Label7);
+        ti.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+
+    starts_ = {0};
+    formatted_ = {0};
+    // The kept text first, so that it comes in as it was left.
+    if (!folder_.empty()) {
+        const std::string error = model_.Load(AutosavePath(), IgnoredPath());
+        if (!error.empty()) {
+            // Not saved over: what could not be read stays as it is.
+            ShowProblem(texts::kTextOpenFailed + error);
+            folder_.clear();
+        }
+    }
+    if (model_.ParagraphCount() > 1 || !model_.Paragraph(0).empty()) {
+        SetEditorText(ToParagraphs(Widen(model_.Text())), false);
+    }
+    SetWindowSubclass(sheet_, SheetProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(Memo5, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    ShowCounts();
+}
+
+TextPage::~TextPage()
+{
+    if (sheet_ != nullptr) {
+        Autosave();
+        Detach();
+    }
+}
+
+void TextPage::Detach()
+{
+    if (sheet_ == nullptr) return;
+    KillTimer(sheet_, kSliceTimer);
+    KillTimer(sheet_, kAutosaveTimer);
+    RemoveWindowSubclass(sheet_, SheetProc, 1);
+    if (Memo5 != nullptr) RemoveWindowSubclass(Memo5, EditProc, 1);
+    if (doc_ != nullptr) doc_->Release();
+    doc_ = nullptr;
+    sheet_ = nullptr;
+}
+
+std::string TextPage::AutosavePath() const
+{
+    return folder_.empty() ? std::string() : texts::SettingsPath(folder_, texts::kTextAutosaveFile);
+}
+
+std::string TextPage::IgnoredPath() const
+{
+    return folder_.empty() ? std::string() : texts::SettingsPath(folder_, texts::kTextIgnoredFile);
+}
+
+void TextPage::SettingsChanged()
+{
+    try {
+        model_.SetSetup(setup_());
+    } catch (const std::exception& e) {
+        ShowProblem(e.what());
+        return;
+    }
+    // What is in sight first, checked before the window is painted again.
+    CheckSlice();
+}
+
+std::wstring TextPage::EditorText() const
+{
+    // Paragraphs end in CR there; the length asked for counts CR LF, which
+    // is room enough.
+    const auto length = static_cast<std::size_t>(SendMessageW(Memo5, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    GETTEXTEX get{};
+    get.cb = static_cast<DWORD>((length + 1) * sizeof(wchar_t));
+    get.flags = GT_DEFAULT;
+    get.codepage = 1200;  // UTF-16
+    const auto got = SendMessageW(Memo5, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                  reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+    return text;
+}
+
+void TextPage::SetEditorText(const std::wstring& text, bool undoable)
+{
+    if (undoable) {
+        // One edit, so that undo brings the text before back.
+        SendMessageW(Memo5, EM_SETSEL, 0, -1);
+        SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+        return;
+    }
+    // The text as it was kept: no step of undo, and the model has it already.
+    updating_ = true;
+    SETTEXTEX set{ST_DEFAULT, 1200};
+    SendMessageW(Memo5, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(text.c_str()));
+    updating_ = false;
+    shown_ = EditorText();
+    RebuildStarts(0);
+    formatted_.assign(starts_.size(), 0);
+    if (starts_.size() != model_.ParagraphCount()) {
+        // The editor took the text otherwise than it was kept: it is what
+        // the model follows.
+        std::vector<std::string> paragraphs;
+        for (std::size_t i = 0; i < starts_.size(); ++i) {
+            const LONG end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : static_cast<LONG>(shown_.size());
+            paragraphs.push_back(Narrow(std::wstring_view(shown_).substr(starts_[i], end - starts_[i])));
+        }
+        model_.Replace(0, model_.ParagraphCount(), std::move(paragraphs));
+    }
+    SendMessageW(Memo5, EM_SETSEL, shown_.size(), shown_.size());
+}
+
+void TextPage::RebuildStarts(std::size_t from)
+{
+    from = std::min(from, starts_.size() - 1);
+    starts_.resize(from + 1);
+    for (std::size_t at = static_cast<std::size_t>(starts_[from]);;) {
+        at = shown_.find(L'\r', at);
+        if (at == std::wstring::npos) break;
+        starts_.push_back(static_cast<LONG>(++at));
+    }
+}
+
+std::size_t TextPage::ParagraphAt(LONG cp) const
+{
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), cp);
+    return it == starts_.begin() ? 0 : static_cast<std::size_t>(it - starts_.begin() - 1);
+}
+
+void TextPage::Changed()
+{
+    if (updating_) return;
+    std::wstring now = EditorText();
+    const std::wstring& old = shown_;
+    // The edit lies between what the texts have in common at their start
+    // and at their end.
+    const std::size_t shorter = std::min(old.size(), now.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && old[prefix] == now[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    if (prefix == old.size() && prefix == now.size()) return;  // formats alone
+    const std::size_t oldEnd = old.size() - suffix;
+    const std::size_t newEnd = now.size() - suffix;
+    const std::size_t first = ParagraphAt(static_cast<LONG>(prefix));
+    const std::size_t lastOld = ParagraphAt(static_cast<LONG>(oldEnd));
+    const auto from = static_cast<std::size_t>(starts_[first]);
+    std::size_t to = now.find(L'\r', newEnd);
+    if (to == std::wstring::npos) to = now.size();
+    std::vector<std::string> paragraphs;
+    for (std::size_t at = from;;) {
+        const std::size_t end = std::min(now.find(L'\r', at), to);
+        paragraphs.push_back(Narrow(std::wstring_view(now).substr(at, end - at)));
+        if (end >= to) break;
+        at = end + 1;
+    }
+    const std::size_t removed = lastOld - first + 1;
+    const std::size_t added = paragraphs.size();
+    // Text typed takes the look of the characters beside it, in the same
+    // paragraph; text put in otherwise (undo, a drop) may bring its own.
+    bool formats = newEnd - prefix > 1;
+    for (std::size_t i = first; i <= lastOld && i < formatted_.size(); ++i) formats = formats || formatted_[i] != 0;
+    formatted_.erase(formatted_.begin() + static_cast<std::ptrdiff_t>(first),
+                     formatted_.begin() + static_cast<std::ptrdiff_t>(std::min(lastOld + 1, formatted_.size())));
+    formatted_.insert(formatted_.begin() + static_cast<std::ptrdiff_t>(first), added, formats ? 1 : 0);
+    model_.Replace(first, removed, std::move(paragraphs));
+    shown_ = std::move(now);
+    RebuildStarts(first);
+    if (starts_.size() != model_.ParagraphCount() || formatted_.size() != starts_.size()) {
+        // Out of step: the whole text again.
+        shown_.clear();
+        starts_ = {0};
+        formatted_ = {1};
+        model_.Replace(0, model_.ParagraphCount(), {std::string()});
+        Changed();
+        return;
+    }
+    // A keystroke's paragraphs are checked and drawn at once, so that the
+    // marks never blink; a paste's a slice at a time.
+    if (added <= 16) {
+        if (model_.HasSetup()) model_.CheckPending(std::chrono::milliseconds(kSliceMs), added, first);
+        for (std::size_t i = first; i < first + added; ++i) Draw(i, true);
+    }
+    if (!folder_.empty()) SetTimer(sheet_, kAutosaveTimer, kAutosaveMs, nullptr);
+    ScheduleSlice();
+    ShowCounts();
+    ShowCaretMark();
+}
+
+void TextPage::ScheduleSlice()
+{
+    if (model_.PendingCount() == 0 || !model_.HasSetup() || sliceArmed_) return;
+    // The system's shortest timer: it comes after input and painting, so
+    // that the window answers between two slices.
+    sliceArmed_ = true;
+    SetTimer(sheet_, kSliceTimer, 0, nullptr);
+}
+
+void TextPage::CheckSlice()
+{
+    if (!model_.HasSetup()) return;
+    POINTL corner{0, 0};
+    const auto top = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
+    model_.CheckPending(std::chrono::milliseconds(kSliceMs), ~std::size_t{0}, ParagraphAt(top));
+    DrawVisible();
+    ShowCounts();
+    ShowCaretMark();
+    ScheduleSlice();
+}
+
+void TextPage::Draw(std::size_t i, bool force)
+{
+    if (i >= model_.ParagraphCount() || i >= starts_.size() || model_.IsPending(i)) return;
+    if (!force && !model_.NeedsDrawing(i)) return;
+    const std::vector<TextMark>& marks = model_.Marks(i);
+    if (marks.empty() && formatted_[i] == 0) {
+        model_.SetDrawn(i);
+        return;
+    }
+    const LONG start = starts_[i];
+    const LONG end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : static_cast<LONG>(shown_.size());
+    updating_ = true;
+    {
+        const SelectionKept kept(Memo5);
+        const UndoSuspended suspended(doc_);
+        if (formatted_[i] != 0) Format(Memo5, start, end, nullptr);
+        for (const TextMark& m : marks) {
+            const LONG from = start + static_cast<LONG>(m.start);
+            Format(Memo5, from, std::min<LONG>(from + static_cast<LONG>(m.length), end), &m);
+        }
+    }
+    updating_ = false;
+    formatted_[i] = marks.empty() ? 0 : 1;
+    model_.SetDrawn(i);
+}
+
+void TextPage::DrawVisible()
+{
+    RECT client{};
+    GetClientRect(Memo5, &client);
+    POINTL topLeft{0, 0};
+    POINTL bottomRight{client.right, client.bottom};
+    const auto first = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&topLeft)));
+    const auto last =
+        static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&bottomRight)));
+    const std::size_t to = ParagraphAt(std::max(first, last));
+    for (std::size_t i = ParagraphAt(first); i <= to; ++i) Draw(i);
+}
+
+bool TextPage::Drawn(std::size_t paragraph) const
+{
+    return paragraph < model_.ParagraphCount() && !model_.IsPending(paragraph) && !model_.NeedsDrawing(paragraph);
+}
+
+const TextMark* TextPage::MarkAt(LONG cp, std::size_t* paragraph) const
+{
+    if (cp < 0) return nullptr;
+    *paragraph = ParagraphAt(cp);
+    if (*paragraph >= model_.ParagraphCount()) return nullptr;
+    return model_.MarkAt(*paragraph, static_cast<std::size_t>(cp - starts_[*paragraph]));
+}
+
+LONG TextPage::CaretPosition() const
+{
+    CHARRANGE range{};
+    SendMessageW(Memo5, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return range.cpMax;
+}
+
+void TextPage::ShowMark(const TextMark* mark)
+{
+    const std::wstring text = mark == nullptr ? std::wstring() : W(model_.MarkSummary(*mark));
+    stripTip_ = mark == nullptr ? std::wstring() : W(model_.MarkDetails(*mark));
+    if (text != StripText()) SetWindowTextW(Label7, text.c_str());
+    if (tips_ != nullptr) {
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = sheet_;
+        ti.uId = reinterpret_cast<UINT_PTR>(Label7);
+        ti.lpszText = const_cast<wchar_t*>(stripTip_.c_str());
+        SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+}
+
+void TextPage::ShowCaretMark()
+{
+    std::size_t paragraph = 0;
+    if (hovered_ >= 0) {
+        if (const TextMark* mark = MarkAt(hovered_, &paragraph)) {
+            ShowMark(mark);
+            return;
+        }
+        hovered_ = -1;
+    }
+    ShowMark(MarkAt(CaretPosition(), &paragraph));
+}
+
+void TextPage::Hover(POINT client)
+{
+    POINTL at{client.x, client.y};
+    const auto cp = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at)));
+    std::size_t paragraph = 0;
+    const TextMark* mark = MarkAt(cp, &paragraph);
+    LONG hovered = -1;
+    if (mark != nullptr) {
+        // The character nearest the mouse may lie before it on the line, or
+        // the mouse below the last line: it must be over the mark itself.
+        const LONG start = starts_[paragraph] + static_cast<LONG>(mark->start);
+        const LONG end = start + static_cast<LONG>(mark->length);
+        POINTL first{};
+        POINTL last{};
+        SendMessageW(Memo5, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), start);
+        SendMessageW(Memo5, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), end);
+        const LONG right = last.y == first.y ? last.x : LONG_MAX;
+        HDC dc = GetDC(Memo5);
+        const LONG lineHeight = MulDiv(20, GetDeviceCaps(dc, LOGPIXELSY), 96);
+        ReleaseDC(Memo5, dc);
+        if (client.x >= first.x && client.x <= right && client.y >= first.y && client.y < first.y + lineHeight) {
+            hovered = start;
+        }
+    }
+    if (!tracking_) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Memo5, 0};
+        tracking_ = TrackMouseEvent(&track) != FALSE;
+    }
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    ShowCaretMark();
+}
+
+void TextPage::ShowCounts()
+{
+    SetWindowTextW(Label8, W(model_.CountsText()).c_str());
+}
+
+std::wstring TextPage::StripText() const
+{
+    const int n = GetWindowTextLengthW(Label7);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(Label7, text.data(), n + 1), 0)));
+    return text;
+}
+
+std::wstring TextPage::CountsText() const
+{
+    const int n = GetWindowTextLengthW(Label8);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(Label8, text.data(), n + 1), 0)));
+    return text;
+}
+
+void TextPage::ShowProblem(const std::string& text)
+{
+    stripTip_ = W(text);
+    SetWindowTextW(Label7, stripTip_.c_str());
+}
+
+std::vector<TextPage::MenuItem> TextPage::MenuAt(LONG cp) const
+{
+    std::size_t paragraph = 0;
+    const TextMark* mark = MarkAt(cp, &paragraph);
+    std::vector<MenuItem> items;
+    if (mark == nullptr) return items;
+    for (const Rewrite& r : model_.RewritesFor(*mark)) {
+        const std::wstring caption =
+            r.text.empty() ? W(texts::kTextRemove) : W(texts::kTextReplaceBefore) + W(r.text);
+        items.push_back({MenuItem::Rewrite, caption, r});
+    }
+    items.push_back({MenuItem::Ignore, W(texts::kTextIgnoreHere), {}});
+    items.push_back({MenuItem::Allow, W(texts::kTextAlwaysAllow), {}});
+    return items;
+}
+
+void TextPage::Choose(LONG cp, const MenuItem& item)
+{
+    switch (item.kind) {
+    case MenuItem::Ignore: IgnoreAt(cp); return;
+    case MenuItem::Allow: AllowAt(cp); return;
+    case MenuItem::Rewrite: break;
+    }
+    std::size_t paragraph = 0;
+    const TextMark* mark = MarkAt(cp, &paragraph);
+    if (mark == nullptr) return;
+    const LONG start = starts_[paragraph] + static_cast<LONG>(mark->start);
+    const LONG end = start + static_cast<LONG>(mark->length);
+    // One edit, one step of undo: typing before it is a step of its own,
+    // and the text put in does not take the mark's look.
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    updating_ = true;
+    {
+        const UndoSuspended suspended(doc_);
+        Format(Memo5, start, end, nullptr);
+    }
+    updating_ = false;
+    SendMessageW(Memo5, EM_SETSEL, start, end);
+    const std::wstring text = W(item.rewrite.text);
+    SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    // What the rewrite leaves to be written is selected, to be typed over.
+    if (item.rewrite.selectLength != 0) {
+        const LONG from = start + static_cast<LONG>(item.rewrite.selectStart);
+        SendMessageW(Memo5, EM_SETSEL, from, from + static_cast<LONG>(item.rewrite.selectLength));
+    } else {
+        const LONG after = start + static_cast<LONG>(text.size());
+        SendMessageW(Memo5, EM_SETSEL, after, after);
+    }
+    SetFocus(Memo5);
+}
+
+void TextPage::IgnoreAt(LONG cp)
+{
+    std::size_t paragraph = 0;
+    const TextMark* mark = MarkAt(cp, &paragraph);
+    if (mark == nullptr) return;
+    const TextMark copy = *mark;
+    model_.Ignore(paragraph, copy);
+    // What was drawn of the mark goes.
+    formatted_[paragraph] = 1;
+    Draw(paragraph, true);
+    ShowCounts();
+    ShowCaretMark();
+    if (!folder_.empty()) SetTimer(sheet_, kAutosaveTimer, kAutosaveMs, nullptr);
+}
+
+void TextPage::AllowAt(LONG cp)
+{
+    std::size_t paragraph = 0;
+    const TextMark* mark = MarkAt(cp, &paragraph);
+    if (mark == nullptr) return;
+    const std::string phrase = model_.PhraseAround(paragraph, *mark);
+    if (phrase.empty()) return;
+    if (!confirm(W(texts::kTextAlwaysAllowTitle), W(texts::kTextAlwaysAllowPrompt) + L"\n\n" + W(phrase))) return;
+    if (!allow_(phrase)) {
+        MessageBoxW(sheet_, W(texts::kTextSettingsBusy).c_str(), W(texts::kTextAlwaysAllowTitle).c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+bool TextPage::ShowMarkMenu(LONG cp, POINT at)
+{
+    const std::vector<MenuItem> items = MenuAt(cp);
+    if (items.empty()) return false;
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == MenuItem::Ignore && i != 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, i + 1, items[i].caption.c_str());
+    }
+    const auto chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, sheet_, nullptr));
+    DestroyMenu(menu);
+    if (chosen >= 1 && chosen <= items.size()) Choose(cp, items[chosen - 1]);
+    return true;
+}
+
+void TextPage::ContextMenu(LPARAM where)
+{
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    LONG cp = 0;
+    if (where == -1) {
+        // From the keyboard (Shift+F10, the menu key): at the caret.
+        cp = CaretPosition();
+        POINTL caret{};
+        SendMessageW(Memo5, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caret), cp);
+        at = {caret.x, caret.y + 16};
+        ClientToScreen(Memo5, &at);
+    } else {
+        POINT client = at;
+        ScreenToClient(Memo5, &client);
+        POINTL p{client.x, client.y};
+        cp = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p)));
+    }
+    if (ShowMarkMenu(cp, at)) return;
+    // Off the marks, the editor's own items.
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return;
+    CHARRANGE selection{};
+    SendMessageW(Memo5, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const UINT selected = selection.cpMin != selection.cpMax ? MF_ENABLED : MF_GRAYED;
+    AppendMenuW(menu, MF_STRING | (SendMessageW(Memo5, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED), 1,
+                W(kUndoCaption).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | selected, 2, W(kCutCaption).c_str());
+    AppendMenuW(menu, MF_STRING | selected, 3, W(kCopyCaption).c_str());
+    AppendMenuW(menu, MF_STRING, 4, W(kPasteCaption).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, 5, W(kSelectAllCaption).c_str());
+    const auto chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, sheet_, nullptr));
+    DestroyMenu(menu);
+    switch (chosen) {
+    case 1: SendMessageW(Memo5, EM_UNDO, 0, 0); break;
+    case 2: SendMessageW(Memo5, WM_CUT, 0, 0); break;
+    case 3: SendMessageW(Memo5, WM_COPY, 0, 0); break;
+    case 4: PastePlain(); break;
+    case 5: SendMessageW(Memo5, EM_SETSEL, 0, -1); break;
+    default: break;
+    }
+}
+
+void TextPage::PastePlain()
+{
+    // The text alone, in one edit: neither the look it had where it was
+    // copied nor a mark's where it goes.
+    if (!OpenClipboard(sheet_)) return;
+    std::wstring text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    if (text.empty()) return;
+    text = ToParagraphs(std::move(text));
+    CHARRANGE selection{};
+    SendMessageW(Memo5, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    CHARFORMAT2W plain{};
+    plain.cbSize = sizeof plain;
+    plain.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
+    plain.dwEffects = CFE_AUTOBACKCOLOR | CFE_AUTOCOLOR;
+    plain.bUnderlineType = CFU_UNDERLINENONE;
+    updating_ = true;
+    {
+        const UndoSuspended suspended(doc_);
+        SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
+    }
+    updating_ = false;
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
+}
+
+std::string TextPage::AskFileName(bool save)
+{
+    std::wstring name(32768, L'\0');
+    const std::wstring filter = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' + L'\0';
+    const std::wstring title = W(save ? texts::kTextSaveCaption : texts::kTextOpenCaption);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(sheet_, GA_ROOT);
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrDefExt = L"txt";
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
+                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    if (!(save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog))) return {};
+    return Narrow(dialog.lpstrFile);
+}
+
+void TextPage::OpenFile(const std::string& path)
+{
+    std::string text;
+    const std::string error = texts::TextCheck::ReadTextFile(path, text);
+    if (!error.empty()) {
+        MessageBoxW(sheet_, W(texts::kTextOpenFailed + error).c_str(), W(texts::kTextPageCaption).c_str(),
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // The places ignored in the text before do not carry over.
+    model_.SetIgnored({});
+    SetEditorText(ToParagraphs(W(text)), true);
+    SendMessageW(Memo5, EM_SETSEL, 0, 0);
+}
+
+void TextPage::SaveFile(const std::string& path)
+{
+    const std::string error = texts::ReplaceFileAtomically(path, model_.FileText());
+    if (!error.empty()) {
+        MessageBoxW(sheet_, W(texts::kTextSaveFailed + error).c_str(), W(texts::kTextPageCaption).c_str(),
+                    MB_OK | MB_ICONWARNING);
+    }
+}
+
+void TextPage::Autosave()
+{
+    if (sheet_ != nullptr) KillTimer(sheet_, kAutosaveTimer);
+    if (folder_.empty() || !model_.Modified()) return;
+    const std::string error = model_.Save(AutosavePath(), IgnoredPath());
+    if (error.empty()) {
+        model_.MarkSaved();
+    } else {
+        ShowProblem(texts::kTextSaveFailed + error);
+    }
+}
+
+LRESULT CALLBACK TextPage::SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto* page = reinterpret_cast<TextPage*>(data);
+    try {
+        switch (msg) {
+        case WM_COMMAND: {
+            const auto from = reinterpret_cast<HWND>(lParam);
+            if (from == page->Memo5 && from != nullptr) {
+                if (HIWORD(wParam) == EN_CHANGE) page->Changed();
+                if (HIWORD(wParam) == EN_VSCROLL) page->DrawVisible();
+                return 0;
+            }
+            if (HIWORD(wParam) == BN_CLICKED && (from == page->Button12 || from == page->Button13)) {
+                const bool save = from == page->Button13;
+                const std::string path = page->AskFileName(save);
+                if (!path.empty()) save ? page->SaveFile(path) : page->OpenFile(path);
+                return 0;
+            }
+            break;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->hwndFrom == page->Memo5 && header->code == EN_SELCHANGE) {
+                if (page->updating_) return 0;
+                page->ShowCaretMark();
+                page->DrawVisible();
+                return 0;
+            }
+            break;
+        }
+        case WM_TIMER:
+            if (wParam == kSliceTimer) {
+                KillTimer(hwnd, kSliceTimer);
+                page->sliceArmed_ = false;
+                page->CheckSlice();
+                return 0;
+            }
+            if (wParam == kAutosaveTimer) {
+                page->Autosave();
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_DESTROY:
+            // The text is kept as the window closes.
+            page->Autosave();
+            page->Detach();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        page->ShowProblem(e.what());
+        return 0;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TextPage::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto* page = reinterpret_cast<TextPage*>(data);
+    try {
+        switch (msg) {
+        case WM_CONTEXTMENU:
+            page->ContextMenu(lParam);
+            return 0;
+        case WM_KEYDOWN: {
+            const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+            const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            // Ctrl+. offers the rewrites of the mark at the caret.
+            if (control && wParam == VK_OEM_PERIOD) {
+                const LONG cp = page->CaretPosition();
+                POINTL caret{};
+                SendMessageW(hwnd, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caret), cp);
+                POINT at{caret.x, caret.y + 16};
+                ClientToScreen(hwnd, &at);
+                page->ShowMarkMenu(cp, at);
+                return 0;
+            }
+            if ((control && wParam == 'V') || (shift && wParam == VK_INSERT)) {
+                page->PastePlain();
+                return 0;
+            }
+            break;
+        }
+        case WM_PASTE:
+            page->PastePlain();
+            return 0;
+        case WM_MOUSEMOVE:
+            page->Hover({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
+        case WM_MOUSELEAVE:
+            page->tracking_ = false;
+            if (page->hovered_ >= 0) {
+                page->hovered_ = -1;
+                page->ShowCaretMark();
+            }
+            break;
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+        case WM_SIZE: {
+            // What comes in sight is drawn as it comes.
+            const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+            page->DrawVisible();
+            return result;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        page->ShowProblem(e.what());
+        return 0;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}

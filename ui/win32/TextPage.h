@@ -1,0 +1,161 @@
+// The 文本检测 page of the Win32 window: a RichEdit control (Msftedit) that
+// checks copy as it is typed or pasted, over the toolkit-free TextCheck,
+// as the Qt page does. Marks are character formats applied with undo
+// suspended, so that they are no step of undo; only the paragraphs an edit
+// touched are checked again, and a large paste is checked a slice at a
+// time on a timer, the paragraphs in sight drawn as they come. The mark at
+// the caret or under the mouse is described in a strip under the editor;
+// its context menu offers the entry's rewrites, 忽略此处 and 总是允许….
+//
+// The page subclasses the tab sheet it is given, so that its controls'
+// notifications and its timers are handled here and the window only makes
+// the sheet and the page.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "CheckSetup.h"
+#include "TextCheck.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ITextDocument;
+
+class TextPage {
+public:
+    // Makes a control of the window's designed layout, placed and scaled
+    // as the window's own are: class, text, style, parent, left, top,
+    // width, height (at 96 DPI, relative to the parent), id, extended style.
+    using MakeChild = std::function<HWND(const wchar_t*, const std::wstring&, DWORD, HWND, int, int, int, int, int,
+                                         DWORD)>;
+    // The setup of a check with the settings as they are now.
+    using SetupSource = std::function<verbalint::CheckSetup()>;
+    // Adds a phrase (UTF-8) to the settings' allowed phrases and saves
+    // them; false when that cannot be done now.
+    using AllowPhrase = std::function<bool(const std::string& phrase)>;
+    // Asks the user to confirm text under title; the page's MessageBox,
+    // replaced by tests.
+    using Confirm = std::function<bool(const std::wstring& title, const std::wstring& text)>;
+
+    enum ControlId : int {
+        kMemo5 = 301,  // the editor
+        kButton12,     // 打开…
+        kButton13,     // 保存…
+        kLabel7,       // the strip under the editor
+        kLabel8,       // the counts
+    };
+
+    // sheet: the tab sheet the page fills. folder: where the text is kept
+    // (the settings folder; empty: nowhere).
+    TextPage(HWND sheet, std::string folder, MakeChild make, SetupSource setup, AllowPhrase allow);
+    // Saves what was typed since the last save, if the sheet is still there.
+    ~TextPage();
+    TextPage(const TextPage&) = delete;
+    TextPage& operator=(const TextPage&) = delete;
+
+    // The settings changed (or were read): check everything again with them.
+    void SettingsChanged();
+
+    HWND Memo5 = nullptr;
+    HWND Label7 = nullptr;
+    HWND Label8 = nullptr;
+    HWND Button12 = nullptr;
+    HWND Button13 = nullptr;
+    const verbalint::window::TextCheck& Model() const { return model_; }
+    // The controls in the order Tab visits them.
+    std::vector<HWND> TabOrder() const { return {Memo5, Button12, Button13}; }
+
+    // One item of a mark's menu.
+    struct MenuItem {
+        enum Kind { Rewrite, Ignore, Allow } kind = Rewrite;
+        std::wstring caption;
+        verbalint::window::Rewrite rewrite;
+    };
+    // The items offered for the mark at character position cp of the
+    // editor, or none when no mark is there.
+    std::vector<MenuItem> MenuAt(LONG cp) const;
+    // Does what item says for the mark at cp: a rewrite replaces the
+    // occurrence as one step of undo and selects what is left to write.
+    void Choose(LONG cp, const MenuItem& item);
+    // Shows the menu of the mark at cp, at the screen point at; false when
+    // no mark is there.
+    bool ShowMarkMenu(LONG cp, POINT at);
+
+    // Reads the text from path (UTF-8) as one edit, or writes it there.
+    void OpenFile(const std::string& path);
+    void SaveFile(const std::string& path);
+    // Writes the text to the settings folder now, if changed.
+    void Autosave();
+    std::string AutosavePath() const;
+    std::string IgnoredPath() const;
+
+    // The strip's and the counts' texts, and the tip of the strip.
+    std::wstring StripText() const;
+    std::wstring CountsText() const;
+    std::wstring StripTip() const { return stripTip_; }
+    // The editor's text as it holds it (paragraphs end in CR).
+    std::wstring EditorText() const;
+    // Which paragraphs were drawn since the last edit, for tests.
+    bool Drawn(std::size_t paragraph) const;
+
+    Confirm confirm;
+
+    // How long the view waits after an edit before it saves the text.
+    static constexpr UINT kAutosaveMs = 2000;
+    // Longest slice of checking between two turns of the message loop.
+    static constexpr int kSliceMs = 8;
+
+private:
+    static LRESULT CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR data);
+    static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR data);
+    void Detach();
+    // The editor changed: the paragraphs it touched go to the model.
+    void Changed();
+    void CheckSlice();
+    void ScheduleSlice();
+    void Draw(std::size_t paragraph, bool force = false);
+    void DrawVisible();
+    // The paragraph holding character position cp, and where it starts.
+    std::size_t ParagraphAt(LONG cp) const;
+    LONG ParagraphStart(std::size_t paragraph) const { return starts_[paragraph]; }
+    const verbalint::window::TextMark* MarkAt(LONG cp, std::size_t* paragraph) const;
+    LONG CaretPosition() const;
+    void ShowMark(const verbalint::window::TextMark* mark);
+    void ShowCaretMark();
+    void Hover(POINT client);
+    void ShowCounts();
+    void ShowProblem(const std::string& text);
+    void SetEditorText(const std::wstring& text, bool undoable);
+    void PastePlain();
+    void ContextMenu(LPARAM where);
+    std::string AskFileName(bool save);
+    void IgnoreAt(LONG cp);
+    void AllowAt(LONG cp);
+    void RebuildStarts(std::size_t from);
+
+    HWND sheet_;
+    HWND tips_ = nullptr;
+    ITextDocument* doc_ = nullptr;
+    verbalint::window::TextCheck model_;
+    std::string folder_;
+    SetupSource setup_;
+    AllowPhrase allow_;
+    // The editor's text as last seen, and where each paragraph starts in it.
+    std::wstring shown_;
+    std::vector<LONG> starts_;
+    // Paragraphs whose characters may carry formats (marks drawn, or text
+    // that came in with formats of its own).
+    std::vector<char> formatted_;
+    std::wstring stripTip_;
+    LONG hovered_ = -1;  // the position of the mark under the mouse, or -1
+    bool updating_ = false;  // the page itself changes the editor
+    bool sliceArmed_ = false;
+    bool tracking_ = false;  // the mouse's leaving is tracked
+};
