@@ -31,6 +31,12 @@ const IID kTextDocumentId = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA
 
 constexpr UINT_PTR kSliceTimer = 1;
 constexpr UINT_PTR kAutosaveTimer = 2;
+// The whole text is compared with what the page knows of it once typing
+// stops: an edit away from the caret is then taken in too.
+constexpr UINT_PTR kVerifyTimer = 3;
+constexpr UINT kVerifyMs = 500;
+// Characters around the caret read back after a keystroke.
+constexpr LONG kNearCaret = 64;
 
 // The editor's own items, after a mark's, as an edit box offers them.
 constexpr char kUndoCaption[] = "撤销(&U)";
@@ -96,7 +102,13 @@ public:
     {
         SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
         SendMessageW(edit_, EM_HIDESELECTION, FALSE, 0);
-        SendMessageW(edit_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
+        // Wine's RichEdit takes its own scroll position back at half its
+        // height; one that did move is put back only where it moved.
+        POINT now{};
+        SendMessageW(edit_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
+        if (now.x != scroll_.x || now.y != scroll_.y) {
+            SendMessageW(edit_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
+        }
     }
     SelectionKept(const SelectionKept&) = delete;
     SelectionKept& operator=(const SelectionKept&) = delete;
@@ -208,6 +220,7 @@ void TextPage::Detach()
     if (sheet_ == nullptr) return;
     KillTimer(sheet_, kSliceTimer);
     KillTimer(sheet_, kAutosaveTimer);
+    KillTimer(sheet_, kVerifyTimer);
     RemoveWindowSubclass(sheet_, SheetProc, 1);
     if (Memo5 != nullptr) RemoveWindowSubclass(Memo5, EditProc, 1);
     if (doc_ != nullptr) doc_->Release();
@@ -267,6 +280,7 @@ void TextPage::SetEditorText(const std::wstring& text, bool undoable)
     SendMessageW(Memo5, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(text.c_str()));
     updating_ = false;
     shown_ = EditorText();
+    lengthKnown_ = false;
     RebuildStarts(0);
     formatted_.assign(starts_.size(), 0);
     if (starts_.size() != model_.ParagraphCount()) {
@@ -299,10 +313,54 @@ std::size_t TextPage::ParagraphAt(LONG cp) const
     return it == starts_.begin() ? 0 : static_cast<std::size_t>(it - starts_.begin() - 1);
 }
 
-void TextPage::Changed()
+std::wstring TextPage::TextNearCaret(bool* whole)
+{
+    // Reading the whole text back costs wine's RichEdit 15 ms for 10,000
+    // lines; an edit at the caret needs only the paragraphs around it.
+    GETTEXTLENGTHEX ask{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto length = static_cast<LONG>(SendMessageW(Memo5, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&ask), 0));
+    const LONG delta = length - length_;
+    length_ = length;
+    *whole = true;
+    if (lengthKnown_ && delta >= -kNearCaret && delta <= kNearCaret) {
+        const LONG caret = CaretPosition();
+        const LONG size = static_cast<LONG>(shown_.size());
+        const std::size_t first = ParagraphAt(std::max<LONG>(0, caret - kNearCaret - std::abs(delta)));
+        const std::size_t last = ParagraphAt(std::min<LONG>(size, caret + kNearCaret + std::abs(delta)));
+        const LONG from = starts_[first];
+        const LONG to = last + 1 < starts_.size() ? starts_[last + 1] - 1 : size;
+        if (to + delta >= from) {
+            // One character more on each side, which must be the breaks
+            // that end the paragraphs before and after.
+            const LONG readFrom = std::max<LONG>(0, from - 1);
+            const LONG readTo = std::min<LONG>(size + delta, to + delta + 1);
+            std::wstring around(static_cast<std::size_t>(readTo - readFrom) + 1, L'\0');
+            TEXTRANGEW range{{readFrom, readTo}, around.data()};
+            const auto got = SendMessageW(Memo5, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+            around.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+            const bool starts = readFrom == from || (!around.empty() && around.front() == L'\r');
+            const bool ends = readTo == to + delta || (!around.empty() && around.back() == L'\r');
+            if (static_cast<LONG>(around.size()) == readTo - readFrom && starts && ends) {
+                std::wstring now;
+                now.reserve(shown_.size() + static_cast<std::size_t>(std::max<LONG>(delta, 0)));
+                now.append(shown_, 0, static_cast<std::size_t>(readFrom));
+                now += around;
+                now.append(shown_, static_cast<std::size_t>(std::min<LONG>(size, readTo - delta)), std::wstring::npos);
+                *whole = false;
+                return now;
+            }
+        }
+    }
+    lengthKnown_ = true;
+    return EditorText();
+}
+
+void TextPage::Changed(bool verify)
 {
     if (updating_) return;
-    std::wstring now = EditorText();
+    bool whole = true;
+    std::wstring now = verify ? EditorText() : TextNearCaret(&whole);
+    if (!whole) SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
     const std::wstring& old = shown_;
     // The edit lies between what the texts have in common at their start
     // and at their end.
@@ -328,9 +386,18 @@ void TextPage::Changed()
     }
     const std::size_t removed = lastOld - first + 1;
     const std::size_t added = paragraphs.size();
+    // One paragraph edited in place, drawn before: only what changed of
+    // its marks is drawn again, as each format costs wine's RichEdit
+    // milliseconds.
+    const bool inPlace = removed == 1 && added == 1 && !model_.IsPending(first) && !model_.NeedsDrawing(first);
+    std::vector<TextMark> before;
+    if (inPlace) before = model_.Marks(first);
+    const LONG editAt = static_cast<LONG>(prefix) - starts_[first];
+    const LONG editOld = static_cast<LONG>(oldEnd - prefix);
+    const LONG editNew = static_cast<LONG>(newEnd - prefix);
     // Text typed takes the look of the characters beside it, in the same
     // paragraph; text put in otherwise (undo, a drop) may bring its own.
-    bool formats = newEnd - prefix > 1;
+    bool formats = newEnd - prefix > 1 && !plainInsert_;
     for (std::size_t i = first; i <= lastOld && i < formatted_.size(); ++i) formats = formats || formatted_[i] != 0;
     formatted_.erase(formatted_.begin() + static_cast<std::ptrdiff_t>(first),
                      formatted_.begin() + static_cast<std::ptrdiff_t>(std::min(lastOld + 1, formatted_.size())));
@@ -344,14 +411,18 @@ void TextPage::Changed()
         starts_ = {0};
         formatted_ = {1};
         model_.Replace(0, model_.ParagraphCount(), {std::string()});
-        Changed();
+        Changed(true);
         return;
     }
     // A keystroke's paragraphs are checked and drawn at once, so that the
     // marks never blink; a paste's a slice at a time.
     if (added <= 16) {
         if (model_.HasSetup()) model_.CheckPending(std::chrono::milliseconds(kSliceMs), added, first);
-        for (std::size_t i = first; i < first + added; ++i) Draw(i, true);
+        if (inPlace && !model_.IsPending(first)) {
+            DrawEdit(first, before, editAt, editOld, editNew);
+        } else {
+            for (std::size_t i = first; i < first + added; ++i) Draw(i, true);
+        }
     }
     if (!folder_.empty()) SetTimer(sheet_, kAutosaveTimer, kAutosaveMs, nullptr);
     ScheduleSlice();
@@ -361,7 +432,7 @@ void TextPage::Changed()
 
 void TextPage::ScheduleSlice()
 {
-    if (model_.PendingCount() == 0 || !model_.HasSetup() || sliceArmed_) return;
+    if ((model_.PendingCount() == 0 && !drawingLeft_) || !model_.HasSetup() || sliceArmed_) return;
     // The system's shortest timer: it comes after input and painting, so
     // that the window answers between two slices.
     sliceArmed_ = true;
@@ -373,8 +444,11 @@ void TextPage::CheckSlice()
     if (!model_.HasSetup()) return;
     POINTL corner{0, 0};
     const auto top = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
-    model_.CheckPending(std::chrono::milliseconds(kSliceMs), ~std::size_t{0}, ParagraphAt(top));
-    DrawVisible();
+    const auto sliceStart = std::chrono::steady_clock::now();
+    model_.CheckPending(std::chrono::milliseconds(kSliceMs / 2), ~std::size_t{0}, ParagraphAt(top));
+    const auto spent = std::chrono::steady_clock::now() - sliceStart;
+    drawingLeft_ = !DrawVisible(std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(kSliceMs) - spent,
+                                                                           std::chrono::milliseconds(1)));
     ShowCounts();
     ShowCaretMark();
     ScheduleSlice();
@@ -406,17 +480,90 @@ void TextPage::Draw(std::size_t i, bool force)
     model_.SetDrawn(i);
 }
 
-void TextPage::DrawVisible()
+void TextPage::DrawEdit(std::size_t i, const std::vector<TextMark>& before, LONG at, LONG removed, LONG added)
 {
+    const std::vector<TextMark>& marks = model_.Marks(i);
+    const LONG start = starts_[i];
+    const LONG delta = added - removed;
+    // The marks before the edit where the text has moved them; one the edit
+    // cut into loses its look where it now stands.
+    std::vector<std::pair<LONG, LONG>> clear;
+    std::vector<TextMark> moved;
+    for (TextMark m : before) {
+        const auto from = static_cast<LONG>(m.start);
+        const auto to = from + static_cast<LONG>(m.length);
+        if (to <= at) {
+            moved.push_back(m);
+        } else if (from >= at + removed) {
+            m.start = static_cast<std::size_t>(from + delta);
+            moved.push_back(m);
+        } else {
+            clear.push_back({std::min(from, at), std::max(at + added, to + delta)});
+        }
+    }
+    // Text typed right after a mark takes its look.
+    if (added > 0) {
+        for (const TextMark& m : before) {
+            if (static_cast<LONG>(m.start + m.length) == at) clear.push_back({at, at + added});
+        }
+    }
+    const auto same = [](const TextMark& a, const TextMark& b) {
+        return a.start == b.start && a.length == b.length && a.severity == b.severity && a.hinted == b.hinted &&
+               a.variant == b.variant;
+    };
+    for (const TextMark& m : moved) {
+        if (std::none_of(marks.begin(), marks.end(), [&](const TextMark& n) { return same(m, n); })) {
+            clear.push_back({static_cast<LONG>(m.start), static_cast<LONG>(m.start + m.length)});
+        }
+    }
+    std::vector<const TextMark*> apply;
+    for (const TextMark& n : marks) {
+        const auto from = static_cast<LONG>(n.start);
+        const auto to = from + static_cast<LONG>(n.length);
+        const bool cleared = std::any_of(clear.begin(), clear.end(), [&](const auto& c) { return c.first < to && from < c.second; });
+        if (cleared || std::none_of(moved.begin(), moved.end(), [&](const TextMark& m) { return same(m, n); })) {
+            apply.push_back(&n);
+        }
+    }
+    if (!clear.empty() || !apply.empty()) {
+        updating_ = true;
+        {
+            const SelectionKept kept(Memo5);
+            const UndoSuspended suspended(doc_);
+            for (const auto& c : clear) Format(Memo5, start + c.first, start + c.second, nullptr);
+            for (const TextMark* m : apply) {
+                const LONG from = start + static_cast<LONG>(m->start);
+                Format(Memo5, from, from + static_cast<LONG>(m->length), m);
+            }
+        }
+        updating_ = false;
+    }
+    formatted_[i] = marks.empty() && formatted_[i] == 0 ? 0 : 1;
+    model_.SetDrawn(i);
+}
+
+bool TextPage::DrawVisible(std::chrono::steady_clock::duration budget)
+{
+    // The first line in sight, and no more lines than the editor can show:
+    // each mark drawn costs wine's RichEdit milliseconds.
+    const auto line = SendMessageW(Memo5, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const auto first = static_cast<LONG>(SendMessageW(Memo5, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
     RECT client{};
     GetClientRect(Memo5, &client);
-    POINTL topLeft{0, 0};
     POINTL bottomRight{client.right, client.bottom};
-    const auto first = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&topLeft)));
     const auto last =
         static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&bottomRight)));
-    const std::size_t to = ParagraphAt(std::max(first, last));
-    for (std::size_t i = ParagraphAt(first); i <= to; ++i) Draw(i);
+    const std::size_t from = ParagraphAt(std::max<LONG>(first, 0));
+    const std::size_t to = std::min(ParagraphAt(std::max(first, last)), from + kMostInSight);
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    for (std::size_t i = from; i <= to; ++i) {
+        if (i < model_.ParagraphCount() && !model_.IsPending(i) && model_.NeedsDrawing(i) &&
+            std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        Draw(i);
+    }
+    return true;
 }
 
 bool TextPage::Drawn(std::size_t paragraph) const
@@ -699,9 +846,13 @@ void TextPage::PastePlain()
     }
     updating_ = false;
     SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    plainInsert_ = true;
     SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    plainInsert_ = false;
     SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
     SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
+    // The lines in sight after the paste first.
+    ScheduleSlice();
 }
 
 std::string TextPage::AskFileName(bool save)
@@ -799,6 +950,11 @@ LRESULT CALLBACK TextPage::SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             }
             if (wParam == kAutosaveTimer) {
                 page->Autosave();
+                return 0;
+            }
+            if (wParam == kVerifyTimer) {
+                KillTimer(hwnd, kVerifyTimer);
+                page->Changed(true);
                 return 0;
             }
             break;

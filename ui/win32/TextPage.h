@@ -20,6 +20,7 @@
 #include "CheckSetup.h"
 #include "TextCheck.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,11 +118,20 @@ private:
                                      DWORD_PTR data);
     void Detach();
     // The editor changed: the paragraphs it touched go to the model.
-    void Changed();
+    void Changed(bool verify = false);
+    // The editor's text after an edit, read near the caret when the edit
+    // is small (*whole false then).
+    std::wstring TextNearCaret(bool* whole);
     void CheckSlice();
     void ScheduleSlice();
     void Draw(std::size_t paragraph, bool force = false);
-    void DrawVisible();
+    // Draws the paragraphs in sight that need it, until budget is spent;
+    // false when some are left.
+    bool DrawVisible(std::chrono::steady_clock::duration budget = std::chrono::hours(1));
+    // Draws again what a keystroke changed of paragraph i's marks, before
+    // holding before; the edit replaced removed units at at by added.
+    void DrawEdit(std::size_t i, const std::vector<verbalint::window::TextMark>& before, LONG at, LONG removed,
+                  LONG added);
     // The paragraph holding character position cp, and where it starts.
     std::size_t ParagraphAt(LONG cp) const;
     LONG ParagraphStart(std::size_t paragraph) const { return starts_[paragraph]; }
@@ -158,4 +168,11 @@ private:
     bool updating_ = false;  // the page itself changes the editor
     bool sliceArmed_ = false;
     bool tracking_ = false;  // the mouse's leaving is tracked
+    bool plainInsert_ = false;  // the text going in has no formats of its own
+    bool drawingLeft_ = false;  // paragraphs in sight wait to be drawn
+    // The editor's length as it counts it, once known.
+    LONG length_ = 0;
+    bool lengthKnown_ = false;
+    // No screen holds more lines than this.
+    static constexpr std::size_t kMostInSight = 80;
 };
