@@ -108,7 +108,7 @@ protected:
                 DispatchMessageW(&msg);
             }
             if (!form_->Settings().Loading() && !form_->Settings().FindingProblems() && Page().Model().HasSetup() &&
-                Page().Model().PendingCount() == 0 && also()) {
+                !Page().Pasting() && Page().Model().PendingCount() == 0 && also()) {
                 return true;
             }
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -276,11 +276,12 @@ TEST_F(TextPageTest, OnlyTheParagraphsAnEditTouchesAreCheckedAgain)
     EXPECT_EQ(DrawnIn().size(), 2u);
 }
 
-TEST_F(TextPageTest, APasteOfThousandsOfLinesIsCheckedInSlices)
+// Puts lines of 全网最低价 on the clipboard.
+void CopyLines(HWND owner, int count)
 {
     std::wstring lines;
-    for (int i = 0; i < 10000; ++i) lines += Widen("第" + std::to_string(i) + "行，全网最低价\r\n");
-    ASSERT_TRUE(OpenClipboard(form_->Form1));
+    for (int i = 0; i < count; ++i) lines += Widen("第" + std::to_string(i) + "行，全网最低价\r\n");
+    ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (lines.size() + 1) * sizeof(wchar_t));
     auto* p = static_cast<wchar_t*>(GlobalLock(memory));
@@ -288,11 +289,17 @@ TEST_F(TextPageTest, APasteOfThousandsOfLinesIsCheckedInSlices)
     GlobalUnlock(memory);
     SetClipboardData(CF_UNICODETEXT, memory);
     CloseClipboard();
+}
 
+TEST_F(TextPageTest, APasteOfThousandsOfLinesIsCheckedInSlices)
+{
+    CopyLines(form_->Form1, 10000);
     SendMessageW(Edit(), WM_PASTE, 0, 0);
-    // The paste returns before its lines are all checked, the first in
-    // sight already drawn.
+    // The paste returns before its lines are all in and checked; keys
+    // that would change the text meanwhile change nothing.
+    EXPECT_TRUE(Page().Pasting());
     EXPECT_GT(Page().Model().PendingCount(), 0u);
+    SendMessageW(Edit(), WM_CHAR, L'x', 1);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Page().Model().ParagraphCount(), 10001u);
     EXPECT_EQ(Page().Model().Counts().total, 10000u);
@@ -304,6 +311,25 @@ TEST_F(TextPageTest, APasteOfThousandsOfLinesIsCheckedInSlices)
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Page().Drawn(5000));
     EXPECT_FALSE(Page().Drawn(2000));
+    EXPECT_EQ(Page().EditorText().find(L'x'), std::wstring::npos);
+}
+
+TEST_F(TextPageTest, ALongPasteIsOneStepOfUndo)
+{
+    Type("首选");
+    CopyLines(form_->Form1, 1200);
+    SendMessageW(Edit(), WM_PASTE, 0, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Page().Model().ParagraphCount(), 1201u);
+    EXPECT_EQ(Page().Model().Paragraph(0), "首选第0行，全网最低价");
+    SendMessageW(Edit(), EM_UNDO, 0, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Page().Model().ParagraphCount(), 1u);
+    EXPECT_EQ(Page().Model().Paragraph(0), "首选");
+    SendMessageW(Edit(), EM_REDO, 0, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Page().Model().ParagraphCount(), 1201u);
+    EXPECT_EQ(Page().Model().Counts().total, 1201u);
 }
 
 TEST_F(TextPageTest, ARewriteReplacesTheWordAsOneStepOfUndo)

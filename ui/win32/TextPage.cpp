@@ -359,8 +359,17 @@ void TextPage::Changed(bool verify)
 {
     if (updating_) return;
     bool whole = true;
-    std::wstring now = verify ? EditorText() : TextNearCaret(&whole);
-    if (!whole) SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
+    std::wstring now;
+    if (expecting_ && !verify) {
+        now = std::move(expected_);
+        expecting_ = false;
+        GETTEXTLENGTHEX ask{GTL_NUMCHARS | GTL_PRECISE, 1200};
+        length_ = static_cast<LONG>(SendMessageW(Memo5, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&ask), 0));
+        SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
+    } else {
+        now = verify ? EditorText() : TextNearCaret(&whole);
+        if (!whole) SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
+    }
     const std::wstring& old = shown_;
     // The edit lies between what the texts have in common at their start
     // and at their end.
@@ -369,7 +378,14 @@ void TextPage::Changed(bool verify)
     while (prefix < shorter && old[prefix] == now[prefix]) ++prefix;
     std::size_t suffix = 0;
     while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    const bool own = ownEdit_;
+    ownEdit_ = false;
     if (prefix == old.size() && prefix == now.size()) return;  // formats alone
+    if (!own) {
+        // An edit of the user's: undo no longer takes a paste back whole.
+        pasteSteps_ = 0;
+        redoSteps_ = 0;
+    }
     const std::size_t oldEnd = old.size() - suffix;
     const std::size_t newEnd = now.size() - suffix;
     const std::size_t first = ParagraphAt(static_cast<LONG>(prefix));
@@ -398,6 +414,7 @@ void TextPage::Changed(bool verify)
     // Text typed takes the look of the characters beside it, in the same
     // paragraph; text put in otherwise (undo, a drop) may bring its own.
     bool formats = newEnd - prefix > 1 && !plainInsert_;
+    plainInsert_ = false;
     for (std::size_t i = first; i <= lastOld && i < formatted_.size(); ++i) formats = formats || formatted_[i] != 0;
     formatted_.erase(formatted_.begin() + static_cast<std::ptrdiff_t>(first),
                      formatted_.begin() + static_cast<std::ptrdiff_t>(std::min(lastOld + 1, formatted_.size())));
@@ -432,7 +449,8 @@ void TextPage::Changed(bool verify)
 
 void TextPage::ScheduleSlice()
 {
-    if ((model_.PendingCount() == 0 && !drawingLeft_) || !model_.HasSetup() || sliceArmed_) return;
+    if (sliceArmed_) return;
+    if (!Pasting() && ((model_.PendingCount() == 0 && !drawingLeft_) || !model_.HasSetup())) return;
     // The system's shortest timer: it comes after input and painting, so
     // that the window answers between two slices.
     sliceArmed_ = true;
@@ -441,10 +459,18 @@ void TextPage::ScheduleSlice()
 
 void TextPage::CheckSlice()
 {
-    if (!model_.HasSetup()) return;
+    if (!model_.HasSetup() && !Pasting()) return;
     POINTL corner{0, 0};
     const auto top = static_cast<LONG>(SendMessageW(Memo5, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
     const auto sliceStart = std::chrono::steady_clock::now();
+    if (Pasting()) {
+        // The pieces first; what they bring is drawn once all are in, where
+        // the view then stands.
+        InsertPastePiece();
+        if (!Pasting()) SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
+        ScheduleSlice();
+        return;
+    }
     model_.CheckPending(std::chrono::milliseconds(kSliceMs / 2), ~std::size_t{0}, ParagraphAt(top));
     const auto spent = std::chrono::steady_clock::now() - sliceStart;
     drawingLeft_ = !DrawVisible(std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(kSliceMs) - spent,
@@ -544,6 +570,9 @@ void TextPage::DrawEdit(std::size_t i, const std::vector<TextMark>& before, LONG
 
 bool TextPage::DrawVisible(std::chrono::steady_clock::duration budget)
 {
+    // Not while the page itself changes the editor: a format between two
+    // steps of undo would take the place of the steps after it.
+    if (Pasting() || updating_) return true;
     // The first line in sight, and no more lines than the editor can show:
     // each mark drawn costs wine's RichEdit milliseconds.
     const auto line = SendMessageW(Memo5, EM_GETFIRSTVISIBLELINE, 0, 0);
@@ -819,8 +848,9 @@ void TextPage::ContextMenu(LPARAM where)
 
 void TextPage::PastePlain()
 {
-    // The text alone, in one edit: neither the look it had where it was
-    // copied nor a mark's where it goes.
+    if (Pasting()) return;
+    // The text alone: neither the look it had where it was copied nor a
+    // mark's where it goes.
     if (!OpenClipboard(sheet_)) return;
     std::wstring text;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -831,9 +861,6 @@ void TextPage::PastePlain()
     }
     CloseClipboard();
     if (text.empty()) return;
-    text = ToParagraphs(std::move(text));
-    CHARRANGE selection{};
-    SendMessageW(Memo5, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     CHARFORMAT2W plain{};
     plain.cbSize = sizeof plain;
     plain.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
@@ -845,14 +872,67 @@ void TextPage::PastePlain()
         SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
     }
     updating_ = false;
-    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
-    plainInsert_ = true;
-    SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    plainInsert_ = false;
-    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
-    SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
+    // Wine's RichEdit takes 20 ms for each thousand lines put in: a long
+    // text goes in a piece at a time, between which the window answers,
+    // and undo takes all of them back at once.
+    pasteRest_ = ToParagraphs(std::move(text));
+    pasteFrom_ = 0;
+    pasteSteps_ = 0;
+    redoSteps_ = 0;
+    InsertPastePiece();
+    if (!Pasting()) SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
     // The lines in sight after the paste first.
     ScheduleSlice();
+}
+
+void TextPage::InsertPastePiece()
+{
+    std::size_t end = pasteFrom_;
+    for (std::size_t n = 0; n < kPastePieceLines && end < pasteRest_.size(); ++n) {
+        end = pasteRest_.find(L'\r', end);
+        end = end == std::wstring::npos ? pasteRest_.size() : end + 1;
+    }
+    const std::wstring piece = pasteRest_.substr(pasteFrom_, end - pasteFrom_);
+    CHARRANGE selection{};
+    if (pasteFrom_ == 0) {
+        SendMessageW(Memo5, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    } else {
+        selection = {pasteAt_, pasteAt_};
+        SendMessageW(Memo5, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    }
+    // What the editor will hold, so that it need not be read back.
+    expected_ = shown_;
+    expected_.replace(static_cast<std::size_t>(selection.cpMin),
+                      static_cast<std::size_t>(selection.cpMax - selection.cpMin), piece);
+    expecting_ = true;
+    plainInsert_ = true;
+    ownEdit_ = true;
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    SendMessageW(Memo5, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece.c_str()));
+    SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
+    // The editor may tell of the change later: the flags stay until it does.
+    ++pasteSteps_;
+    pasteFrom_ = end;
+    pasteAt_ = selection.cpMin + static_cast<LONG>(piece.size());
+    if (pasteFrom_ >= pasteRest_.size()) {
+        pasteRest_.clear();
+        pasteFrom_ = 0;
+    }
+}
+
+void TextPage::UndoGroup(bool redo)
+{
+    // A paste put in a piece at a time is one step of undo, as it is one
+    // edit of the user's.
+    const int steps = redo ? redoSteps_ : pasteSteps_;
+    updating_ = true;
+    for (int i = 0; i < std::max(steps, 1); ++i) {
+        DefSubclassProc(Memo5, redo ? EM_REDO : EM_UNDO, 0, 0);
+    }
+    updating_ = false;
+    Changed(true);
+    pasteSteps_ = redo ? steps : 0;
+    redoSteps_ = redo ? 0 : steps;
 }
 
 std::string TextPage::AskFileName(bool save)
@@ -1003,8 +1083,27 @@ LRESULT CALLBACK TextPage::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
                 page->PastePlain();
                 return 0;
             }
+            // While a paste goes in, the text stays as it is.
+            if (page->Pasting() && (control || wParam == VK_DELETE || wParam == VK_BACK || wParam == VK_RETURN)) {
+                return 0;
+            }
+            if (control && (wParam == 'Z' || wParam == 'Y')) {
+                page->UndoGroup(wParam == 'Y');
+                return 0;
+            }
             break;
         }
+        case WM_CHAR:
+        case WM_CUT:
+        case WM_CLEAR:
+        case EM_REPLACESEL:
+            if (page->Pasting() && !page->ownEdit_) return 0;
+            break;
+        case WM_UNDO:
+        case EM_UNDO:
+        case EM_REDO:
+            if (!page->Pasting()) page->UndoGroup(msg == EM_REDO);
+            return msg == EM_REDO || msg == EM_UNDO ? TRUE : 0;
         case WM_PASTE:
             page->PastePlain();
             return 0;

@@ -105,6 +105,8 @@ public:
     bool Drawn(std::size_t paragraph) const;
 
     Confirm confirm;
+    // A long paste is still going in, a piece at a time.
+    bool Pasting() const { return !pasteRest_.empty(); }
 
     // How long the view waits after an edit before it saves the text.
     static constexpr UINT kAutosaveMs = 2000;
@@ -144,6 +146,10 @@ private:
     void ShowProblem(const std::string& text);
     void SetEditorText(const std::wstring& text, bool undoable);
     void PastePlain();
+    void InsertPastePiece();
+    // Undo, or redo, of one step of the user's: a paste put in a piece at
+    // a time is undone whole.
+    void UndoGroup(bool redo);
     void ContextMenu(LPARAM where);
     std::string AskFileName(bool save);
     void IgnoreAt(LONG cp);
@@ -173,6 +179,18 @@ private:
     // The editor's length as it counts it, once known.
     LONG length_ = 0;
     bool lengthKnown_ = false;
+    // A long paste: what is left of it, where it goes on, and the steps of
+    // undo it took; after its undo, the steps its redo takes.
+    std::wstring pasteRest_;
+    std::size_t pasteFrom_ = 0;
+    LONG pasteAt_ = 0;
+    int pasteSteps_ = 0;
+    int redoSteps_ = 0;
+    bool ownEdit_ = false;
+    // The text the editor holds after the page's own edit, known ahead.
+    std::wstring expected_;
+    bool expecting_ = false;
+    static constexpr std::size_t kPastePieceLines = 500;
     // No screen holds more lines than this.
     static constexpr std::size_t kMostInSight = 80;
 };
