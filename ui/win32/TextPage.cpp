@@ -31,6 +31,7 @@ const IID kTextDocumentId = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA
 
 constexpr UINT_PTR kSliceTimer = 1;
 constexpr UINT_PTR kAutosaveTimer = 2;
+constexpr UINT kSliceMessage = WM_APP + 40;
 // The whole text is compared with what the page knows of it once typing
 // stops: an edit away from the caret is then taken in too.
 constexpr UINT_PTR kVerifyTimer = 3;
@@ -365,7 +366,7 @@ void TextPage::Changed(bool verify)
         expecting_ = false;
         GETTEXTLENGTHEX ask{GTL_NUMCHARS | GTL_PRECISE, 1200};
         length_ = static_cast<LONG>(SendMessageW(Memo5, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&ask), 0));
-        SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
+        lengthKnown_ = true;
     } else {
         now = verify ? EditorText() : TextNearCaret(&whole);
         if (!whole) SetTimer(sheet_, kVerifyTimer, kVerifyMs, nullptr);
@@ -451,10 +452,14 @@ void TextPage::ScheduleSlice()
 {
     if (sliceArmed_) return;
     if (!Pasting() && ((model_.PendingCount() == 0 && !drawingLeft_) || !model_.HasSetup())) return;
-    // The system's shortest timer: it comes after input and painting, so
-    // that the window answers between two slices.
     sliceArmed_ = true;
-    SetTimer(sheet_, kSliceTimer, 0, nullptr);
+    // Straight on when nothing else waits; else on the system's shortest
+    // timer, which comes after input and painting.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0) {
+        PostMessageW(sheet_, kSliceMessage, 0, 0);
+    } else {
+        SetTimer(sheet_, kSliceTimer, 0, nullptr);
+    }
 }
 
 void TextPage::CheckSlice()
@@ -527,12 +532,14 @@ void TextPage::DrawEdit(std::size_t i, const std::vector<TextMark>& before, LONG
             clear.push_back({std::min(from, at), std::max(at + added, to + delta)});
         }
     }
-    // Text typed right after a mark takes its look.
-    if (added > 0) {
+    // Text typed right after a mark takes its look, unless the caret was
+    // given a plain one there.
+    if (added > 0 && start + at != plainAt_) {
         for (const TextMark& m : before) {
             if (static_cast<LONG>(m.start + m.length) == at) clear.push_back({at, at + added});
         }
     }
+    plainAt_ = -1;
     const auto same = [](const TextMark& a, const TextMark& b) {
         return a.start == b.start && a.length == b.length && a.severity == b.severity && a.hinted == b.hinted &&
                a.variant == b.variant;
@@ -628,6 +635,31 @@ void TextPage::ShowMark(const TextMark* mark)
         ti.lpszText = const_cast<wchar_t*>(stripTip_.c_str());
         SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
     }
+}
+
+void TextPage::PlainCaret(const CHARRANGE& selection)
+{
+    // A caret right after a mark would give what is typed there the mark's
+    // look, to be taken off again after the keystroke: it is given a plain
+    // one now, while no key waits.
+    if (selection.cpMin != selection.cpMax || selection.cpMin <= 0 || Pasting()) return;
+    const std::size_t i = ParagraphAt(selection.cpMin);
+    if (i >= model_.ParagraphCount() || model_.IsPending(i)) return;
+    const auto at = static_cast<std::size_t>(selection.cpMin - starts_[i]);
+    const std::vector<TextMark>& marks = model_.Marks(i);
+    if (std::none_of(marks.begin(), marks.end(), [&](const TextMark& m) { return m.start + m.length == at; })) return;
+    CHARFORMAT2W plain{};
+    plain.cbSize = sizeof plain;
+    plain.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
+    plain.dwEffects = CFE_AUTOBACKCOLOR | CFE_AUTOCOLOR;
+    plain.bUnderlineType = CFU_UNDERLINENONE;
+    updating_ = true;
+    {
+        const UndoSuspended suspended(doc_);
+        SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
+    }
+    updating_ = false;
+    plainAt_ = selection.cpMin;
 }
 
 void TextPage::ShowCaretMark()
@@ -879,6 +911,7 @@ void TextPage::PastePlain()
     pasteFrom_ = 0;
     pasteSteps_ = 0;
     redoSteps_ = 0;
+    pieceLines_ = kFirstPieceLines;
     InsertPastePiece();
     if (!Pasting()) SendMessageW(Memo5, EM_SCROLLCARET, 0, 0);
     // The lines in sight after the paste first.
@@ -888,7 +921,8 @@ void TextPage::PastePlain()
 void TextPage::InsertPastePiece()
 {
     std::size_t end = pasteFrom_;
-    for (std::size_t n = 0; n < kPastePieceLines && end < pasteRest_.size(); ++n) {
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t n = 0; n < pieceLines_ && end < pasteRest_.size(); ++n) {
         end = pasteRest_.find(L'\r', end);
         end = end == std::wstring::npos ? pasteRest_.size() : end + 1;
     }
@@ -912,6 +946,10 @@ void TextPage::InsertPastePiece()
     SendMessageW(Memo5, EM_STOPGROUPTYPING, 0, 0);
     // The editor may tell of the change later: the flags stay until it does.
     ++pasteSteps_;
+    // The next piece as large as fits the time a piece may take.
+    const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double lines = static_cast<double>(pieceLines_) * kPieceMs / std::max(spent, 1.0);
+    pieceLines_ = static_cast<std::size_t>(std::clamp(lines, 100.0, 5000.0));
     pasteFrom_ = end;
     pasteAt_ = selection.cpMin + static_cast<LONG>(piece.size());
     if (pasteFrom_ >= pasteRest_.size()) {
@@ -1015,12 +1053,20 @@ LRESULT CALLBACK TextPage::SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->hwndFrom == page->Memo5 && header->code == EN_SELCHANGE) {
                 if (page->updating_) return 0;
+                page->PlainCaret(reinterpret_cast<const SELCHANGE*>(lParam)->chrg);
                 page->ShowCaretMark();
                 page->DrawVisible();
                 return 0;
             }
             break;
         }
+        case kSliceMessage:
+            if (page->sliceArmed_) {
+                KillTimer(hwnd, kSliceTimer);
+                page->sliceArmed_ = false;
+                page->CheckSlice();
+            }
+            return 0;
         case WM_TIMER:
             if (wParam == kSliceTimer) {
                 KillTimer(hwnd, kSliceTimer);

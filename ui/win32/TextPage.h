@@ -16,6 +16,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <richedit.h>
 
 #include "CheckSetup.h"
 #include "TextCheck.h"
@@ -141,6 +142,7 @@ private:
     LONG CaretPosition() const;
     void ShowMark(const verbalint::window::TextMark* mark);
     void ShowCaretMark();
+    void PlainCaret(const CHARRANGE& selection);
     void Hover(POINT client);
     void ShowCounts();
     void ShowProblem(const std::string& text);
@@ -174,7 +176,8 @@ private:
     bool updating_ = false;  // the page itself changes the editor
     bool sliceArmed_ = false;
     bool tracking_ = false;  // the mouse's leaving is tracked
-    bool plainInsert_ = false;  // the text going in has no formats of its own
+    bool plainInsert_ = false;
+    LONG plainAt_ = -1;  // where the caret was given a plain look  // the text going in has no formats of its own
     bool drawingLeft_ = false;  // paragraphs in sight wait to be drawn
     // The editor's length as it counts it, once known.
     LONG length_ = 0;
@@ -190,7 +193,11 @@ private:
     // The text the editor holds after the page's own edit, known ahead.
     std::wstring expected_;
     bool expecting_ = false;
-    static constexpr std::size_t kPastePieceLines = 500;
+    // Lines of the next piece; the first is small, as the time a piece
+    // takes is not known yet.
+    std::size_t pieceLines_ = kFirstPieceLines;
+    static constexpr std::size_t kFirstPieceLines = 500;
+    static constexpr double kPieceMs = 25;
     // No screen holds more lines than this.
     static constexpr std::size_t kMostInSight = 80;
 };
