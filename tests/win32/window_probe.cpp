@@ -84,7 +84,7 @@ constexpr Named kControls[] = {
     {L"Memo4", TForm1::kMemo4},               {L"Button7", TForm1::kButton7},
     {L"Label4", TForm1::kLabel4},             {L"Label5", TForm1::kLabel5},
     {L"CheckBox2", TForm1::kCheckBox2},       {L"CheckBox3", TForm1::kCheckBox3},
-    {L"CheckBox4", TForm1::kCheckBox4},
+    {L"CheckBox4", TForm1::kCheckBox4},       {L"Memo5", TextPage::kMemo5},
 };
 
 // Every control under the window, one a line, in the order the system lists
