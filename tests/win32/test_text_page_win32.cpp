@@ -243,6 +243,21 @@ TEST_F(TextPageTest, TypingAWordMarksItsCharactersInItsSeveritysColour)
     EXPECT_EQ(Page().StripText(), L"");
 }
 
+TEST_F(TextPageTest, TheMouseOnAMarkDescribesIt)
+{
+    Type("本店好物首选");
+    SendMessageW(Edit(), EM_SETSEL, 0, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Page().StripText(), L"");
+    POINTL at{};
+    SendMessageW(Edit(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 4);
+    SendMessageW(Edit(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 3, at.y + 4));
+    EXPECT_EQ(Narrow(Page().StripText()).rfind("【首选】", 0), 0u) << Narrow(Page().StripText());
+    // Past the end of the line the mark ends: nothing is under the mouse.
+    SendMessageW(Edit(), WM_MOUSEMOVE, 0, MAKELPARAM(500, at.y + 4));
+    EXPECT_EQ(Page().StripText(), L"");
+}
+
 TEST_F(TextPageTest, AnAllowedPhraseIsNotMarked)
 {
     SaveAllowed("第一次");
