@@ -347,6 +347,16 @@ TEST_F(TextPageTest, ALongPasteIsOneStepOfUndo)
     EXPECT_EQ(Page().Model().Counts().total, 1201u);
 }
 
+TEST_F(TextPageTest, ClosingDuringALongPasteKeepsAllOfIt)
+{
+    CopyLines(form_->Form1, 3000);
+    SendMessageW(Edit(), WM_PASTE, 0, 0);
+    ASSERT_TRUE(Page().Pasting());
+    Open();
+    EXPECT_EQ(Page().Model().ParagraphCount(), 3001u);
+    EXPECT_EQ(Page().Model().Paragraph(2999), "第2999行，全网最低价");
+}
+
 TEST_F(TextPageTest, ARewriteReplacesTheWordAsOneStepOfUndo)
 {
     Type("本店首选好物");

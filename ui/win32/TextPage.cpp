@@ -753,6 +753,8 @@ std::vector<TextPage::MenuItem> TextPage::MenuAt(LONG cp) const
 
 void TextPage::Choose(LONG cp, const MenuItem& item)
 {
+    // Nothing changes the text while a paste goes in.
+    if (Pasting()) return;
     switch (item.kind) {
     case MenuItem::Ignore: IgnoreAt(cp); return;
     case MenuItem::Allow: AllowAt(cp); return;
@@ -995,6 +997,7 @@ std::string TextPage::AskFileName(bool save)
 
 void TextPage::OpenFile(const std::string& path)
 {
+    if (Pasting()) return;
     std::string text;
     const std::string error = texts::TextCheck::ReadTextFile(path, text);
     if (!error.empty()) {
@@ -1090,7 +1093,12 @@ LRESULT CALLBACK TextPage::SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         case WM_DESTROY:
-            // The text is kept as the window closes.
+            // The text is kept as the window closes, a paste under way
+            // with all of it.
+            while (page->Pasting()) {
+                page->pieceLines_ = ~std::size_t{0};
+                page->InsertPastePiece();
+            }
             page->Autosave();
             page->Detach();
             break;
