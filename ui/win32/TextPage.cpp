@@ -710,7 +710,10 @@ void TextPage::Hover(POINT client)
 
 void TextPage::ShowCounts()
 {
-    SetWindowTextW(Label8, W(model_.CountsText()).c_str());
+    // Set only when it changes: a label given its text again is painted
+    // again, which costs wine a keystroke's time.
+    const std::wstring text = W(model_.CountsText());
+    if (text != CountsText()) SetWindowTextW(Label8, text.c_str());
 }
 
 std::wstring TextPage::StripText() const
