@@ -2,10 +2,16 @@
 // checks copy as it is typed or pasted, over the toolkit-free TextCheck,
 // as the Qt page does. Marks are character formats applied with undo
 // suspended, so that they are no step of undo; only the paragraphs an edit
-// touched are checked again, and a large paste is checked a slice at a
-// time on a timer, the paragraphs in sight drawn as they come. The mark at
-// the caret or under the mouse is described in a strip under the editor;
-// its context menu offers the entry's rewrites, 忽略此处 and 总是允许….
+// touched are checked again, and a large paste goes in and is checked a
+// slice at a time, the paragraphs in sight drawn once it is in. The mark
+// at the caret or under the mouse is described in a strip under the
+// editor; its context menu offers the entry's rewrites, 忽略此处 and
+// 总是允许….
+//
+// Wine's RichEdit spends time in proportion to the whole text on every
+// format and every read of text, so the page reads back only what is
+// around the caret after a keystroke (the whole text once typing stops)
+// and formats only the marks that changed.
 //
 // The page subclasses the tab sheet it is given, so that its controls'
 // notifications and its timers are handled here and the window only makes
@@ -102,7 +108,7 @@ public:
     std::wstring StripTip() const { return stripTip_; }
     // The editor's text as it holds it (paragraphs end in CR).
     std::wstring EditorText() const;
-    // Which paragraphs were drawn since the last edit, for tests.
+    // Whether a paragraph's marks are drawn as the model has them.
     bool Drawn(std::size_t paragraph) const;
 
     Confirm confirm;
@@ -120,7 +126,8 @@ private:
     static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR data);
     void Detach();
-    // The editor changed: the paragraphs it touched go to the model.
+    // The editor changed: the paragraphs it touched go to the model. With
+    // verify, the whole text is read back and compared.
     void Changed(bool verify = false);
     // The editor's text after an edit, read near the caret when the edit
     // is small (*whole false then).
@@ -135,9 +142,8 @@ private:
     // holding before; the edit replaced removed units at at by added.
     void DrawEdit(std::size_t i, const std::vector<verbalint::window::TextMark>& before, LONG at, LONG removed,
                   LONG added);
-    // The paragraph holding character position cp, and where it starts.
+    // The paragraph holding character position cp.
     std::size_t ParagraphAt(LONG cp) const;
-    LONG ParagraphStart(std::size_t paragraph) const { return starts_[paragraph]; }
     const verbalint::window::TextMark* MarkAt(LONG cp, std::size_t* paragraph) const;
     LONG CaretPosition() const;
     void ShowMark(const verbalint::window::TextMark* mark);
