@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "Knowledge.h"
 #include "Report.h"
+#include "Writer.h"
 #include "ScanResult.h"
 
 #include <array>
@@ -33,16 +34,9 @@ struct Colours {
     std::string_view end() const { return on ? "\x1b[m\x1b[K" : ""; }
 };
 
-// Where a result's text goes, piece by piece; a piece is valid only during
-// the call. A result of a very long line is written in pieces straight to
-// the output instead of being put together in memory first.
-class TextOut {
-public:
-    virtual void Put(std::string_view text) = 0;
-
-protected:
-    ~TextOut() = default;
-};
+// Where a result's text goes, piece by piece (a very long line's result is
+// written in pieces straight to the output).
+using TextOut = report::TextOut;
 
 // The text line for one result, with its line break: the prefix made by
 // AppendPrefix, the line number and ":" when asked for, then the result line.
@@ -104,23 +98,8 @@ private:
     std::string head_;                      // reused by Write
 };
 
-struct Totals {
-    std::uint64_t filesChecked = 0;
-    std::uint64_t filesWithResults = 0;
-    std::uint64_t results = 0;
-    std::uint64_t hinted = 0;        // results written that carry a hint
-    std::uint64_t hiddenHinted = 0;  // hinted results left out (--hide-hinted)
-    std::uint64_t errors = 0;
-    std::map<std::string, std::uint64_t> perCategory;
-    std::array<std::uint64_t, 3> perSeverity{};  // by Severity
-    std::optional<Severity> failOn;              // --fail-on, for the summary
-    std::uint64_t failing = 0;  // results that decide the exit status under --fail-on
-    std::uint64_t units = 0;  // text units checked: lines, paragraphs, cells...
-    report::Tally report;     // what a report's summary shows
-    // With allowed phrases: each phrase, in list order, and the occurrences
-    // of words it allowed.
-    std::optional<std::vector<std::pair<std::string, std::uint64_t>>> allowed;
-};
+// What a run counted.
+using Totals = report::RunTotals;
 
 // The closing JSON Lines record, with its line break.
 std::string MakeJsonSummary(const Totals& totals);

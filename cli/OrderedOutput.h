@@ -151,7 +151,7 @@ private:
 
 // One input's output on its way to the ordered output: gathered here and
 // handed over a chunk at a time.
-class FileOutput {
+class FileOutput final : public report::InputOutput {
 public:
     FileOutput(OrderedOutput& output, OrderedOutput::Slot& slot)
         : output_(output)
@@ -159,15 +159,15 @@ public:
     {
     }
 
-    std::string& text() { return local_; }
+    std::string& text() override { return local_; }
 
     // Hands the text over once a chunk of it has gathered. Returns false once
     // the run is cancelled.
-    bool Flow() { return local_.size() < kChunk || output_.Publish(slot_, local_, false); }
+    bool Flow() override { return local_.size() < kChunk || output_.Publish(slot_, local_, false); }
 
     // Writes what write puts, in pieces, in its place in the output, without
     // a copy of it in memory. Returns false once the run is cancelled.
-    bool WriteInTurn(const std::function<void(TextOut&)>& write) { return output_.WriteInTurn(slot_, local_, write); }
+    bool WriteInTurn(const std::function<void(TextOut&)>& write) override { return output_.WriteInTurn(slot_, local_, write); }
 
     // The input's last output, and its message for standard error.
     void Finish(std::string message) { output_.Finish(slot_, local_, std::move(message)); }

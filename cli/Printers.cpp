@@ -1,11 +1,16 @@
 #include "Printers.h"
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace verbalint::cli {
 namespace {
+
+using report::InputOutput;
+using report::RunTotals;
+using report::Writer;
 
 // A result of a line at least this long is not copied: the writer writes it
 // in pieces from the engine's own line once its file's turn comes.
@@ -29,19 +34,19 @@ std::string Prefix(const Settings& settings, const PrintedFile& file)
 }
 
 // Each result as its text line, with --explain's lines under it.
-class LinesPrinter final : public Printer {
+class TextWriter final : public Writer {
 public:
-    explicit LinesPrinter(const Settings& settings)
+    explicit TextWriter(const Settings& settings)
         : settings_(settings)
     {
     }
 
-    void Begin(FileOutput&, const PrintedFile& file) override
+    void BeginInput(InputOutput&, const PrintedFile& file) override
     {
         prefix_ = settings_.prefixed ? Prefix(settings_, file) : "";
     }
 
-    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
+    SinkAction Finding(InputOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
     {
         if (result.head != nullptr || result.line.size() >= kDirectLine) {
             return GoOnIf(out.WriteInTurn([&](TextOut& text) {
@@ -64,19 +69,19 @@ private:
 };
 
 // -c: the number of results of each file.
-class CountPrinter final : public Printer {
+class CountWriter final : public Writer {
 public:
-    explicit CountPrinter(const Settings& settings)
+    explicit CountWriter(const Settings& settings)
         : settings_(settings)
     {
     }
 
-    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    SinkAction Finding(InputOutput&, const ScanResult&, const std::optional<Hint>&) override
     {
         return SinkAction::Continue;
     }
 
-    void Finish(FileOutput& out, const PrintedFile& file, bool checked, std::uint64_t results) override
+    void EndInput(InputOutput& out, const PrintedFile& file, bool checked, std::uint64_t results) override
     {
         if (!checked && results == 0) return;
         if (settings_.prefixed) out.text() += Prefix(settings_, file);
@@ -89,19 +94,19 @@ private:
 };
 
 // -l: the names of the files with results.
-class FilesWithMatchesPrinter final : public Printer {
+class FilesWithMatchesWriter final : public Writer {
 public:
-    explicit FilesWithMatchesPrinter(const Settings& settings)
+    explicit FilesWithMatchesWriter(const Settings& settings)
         : settings_(settings)
     {
     }
 
-    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    SinkAction Finding(InputOutput&, const ScanResult&, const std::optional<Hint>&) override
     {
         return SinkAction::Stop;  // one result is enough
     }
 
-    void Finish(FileOutput& out, const PrintedFile& file, bool, std::uint64_t results) override
+    void EndInput(InputOutput& out, const PrintedFile& file, bool, std::uint64_t results) override
     {
         if (results == 0) return;
         out.text() += settings_.colours.fileName();
@@ -115,9 +120,9 @@ private:
 };
 
 // -q: nothing at all.
-class QuietPrinter final : public Printer {
+class QuietWriter final : public Writer {
 public:
-    SinkAction Matched(FileOutput&, const ScanResult&, const std::optional<Hint>&) override
+    SinkAction Finding(InputOutput&, const ScanResult&, const std::optional<Hint>&) override
     {
         return SinkAction::Continue;
     }
@@ -125,20 +130,20 @@ public:
 
 // --json: one record per result; the run's summary counts results per
 // category from what each worker counted per entry.
-class JsonPrinter final : public Printer {
+class JsonWriter final : public Writer {
 public:
-    explicit JsonPrinter(const Catalogue& catalogue)
+    explicit JsonWriter(const Catalogue& catalogue)
         : catalogue_(catalogue)
         , perEntry_(catalogue.size(), 0)
     {
     }
 
-    void Begin(FileOutput&, const PrintedFile& file) override
+    void BeginInput(InputOutput&, const PrintedFile& file) override
     {
         name_ = file.standardInput ? MakeJsonName("-") : MakeJsonName(file.path, file.decoded);
     }
 
-    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
+    SinkAction Finding(InputOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
     {
         ++perEntry_[result.entryIndex];
         if (result.line.size() >= kDirectLine) {
@@ -150,7 +155,7 @@ public:
 
     // A file with bytes that did not decode gets a record of its own after
     // its results, saying in what encoding it was read.
-    void Finish(FileOutput& out, const PrintedFile& file, bool, std::uint64_t) override
+    void EndInput(InputOutput& out, const PrintedFile& file, bool, std::uint64_t) override
     {
         if (file.decode.undecodableBytes == 0) return;
         std::string& text = out.text();
@@ -161,7 +166,9 @@ public:
         text += ",\"undecodable_bytes\":" + std::to_string(file.decode.undecodableBytes) + "}\n";
     }
 
-    void AddTo(Totals& totals) const override
+    void EndRun(std::string& out, const RunTotals& totals) override { out += MakeJsonSummary(totals); }
+
+    void AddTo(RunTotals& totals) const override
     {
         for (std::size_t i = 0; i < perEntry_.size(); ++i) {
             if (perEntry_[i] == 0) continue;
@@ -178,64 +185,39 @@ private:
     JsonName name_;
 };
 
-// --report: a table row per result, a file's table once it has one; the
-// summary counts as the rows go.
-class ReportPrinter final : public Printer {
-public:
-    explicit ReportPrinter(const Settings& settings)
-        : rows_(settings.reportFormat)
-    {
-    }
-
-    void Begin(FileOutput&, const PrintedFile& file) override
-    {
-        path_ = file.path;
-        began_ = false;
-    }
-
-    SinkAction Matched(FileOutput& out, const ScanResult& result, const std::optional<Hint>& hint) override
-    {
-        if (!began_) {
-            rows_.BeginFile(out.text(), path_);
-            began_ = true;
-        }
-        // Where a person finds the line: its number, or its place in a
-        // document and its line there when it is not the first.
-        location_ = ResultPlace(result.location, result.lineNumber);
-        tally_.Count(result, hint.has_value());
-        rows_.Add(out.text(), path_, location_, result, hint ? std::string_view(hint->reason) : std::string_view());
-        return GoOnIf(out.Flow());
-    }
-
-    void Finish(FileOutput& out, const PrintedFile&, bool, std::uint64_t results) override
-    {
-        if (began_) rows_.EndFile(out.text());
-        tally_.FileDone(path_, results);
-    }
-
-    void AddTo(Totals& totals) const override { totals.report.Add(tally_); }
-
-private:
-    report::Rows rows_;
-    report::Tally tally_;
-    std::string path_;
-    std::string location_;
-    bool began_ = false;
-};
-
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const Settings& settings, const Catalogue& catalogue)
+std::unique_ptr<Writer> MakeWriter(const Settings& settings, const Catalogue& catalogue)
 {
-    switch (settings.mode) {
-    case Mode::Json: return std::make_unique<JsonPrinter>(catalogue);
-    case Mode::Count: return std::make_unique<CountPrinter>(settings);
-    case Mode::FilesWithMatches: return std::make_unique<FilesWithMatchesPrinter>(settings);
-    case Mode::Report: return std::make_unique<ReportPrinter>(settings);
-    case Mode::Quiet: return std::make_unique<QuietPrinter>();
-    case Mode::Results: break;
+    // Each output, one row: its mode (the option that asks for it) and how
+    // its writer is made. A report's writer is its format's, told by the
+    // report file's extension.
+    struct Row {
+        Mode mode;
+        std::unique_ptr<Writer> (*make)(const Settings&, const Catalogue&);
+    };
+    static constexpr Row kWriters[] = {
+        {Mode::Results, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
+             return std::make_unique<TextWriter>(s);
+         }},
+        {Mode::Json, [](const Settings&, const Catalogue& c) -> std::unique_ptr<Writer> {
+             return std::make_unique<JsonWriter>(c);
+         }},
+        {Mode::Count, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
+             return std::make_unique<CountWriter>(s);
+         }},
+        {Mode::FilesWithMatches, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
+             return std::make_unique<FilesWithMatchesWriter>(s);
+         }},
+        {Mode::Report, [](const Settings& s, const Catalogue&) { return s.report->make(s.metadata); }},
+        {Mode::Quiet, [](const Settings&, const Catalogue&) -> std::unique_ptr<Writer> {
+             return std::make_unique<QuietWriter>();
+         }},
+    };
+    for (const Row& row : kWriters) {
+        if (row.mode == settings.mode) return row.make(settings, catalogue);
     }
-    return std::make_unique<LinesPrinter>(settings);
+    return std::make_unique<TextWriter>(settings);
 }
 
 }  // namespace verbalint::cli

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -134,13 +135,13 @@ int UsageError(Console& console, const std::string& message)
     return kExitTrouble;
 }
 
-// Checks files with a Checker and a printer of its own, and counts what it
+// Checks files with a Checker and a writer of its own, and counts what it
 // finds.
 class CheckWorker final : public Worker {
 public:
     CheckWorker(const Checker& checker, const Settings& settings, OrderedOutput& output, Console& console)
         : checker_(checker.Clone())
-        , printer_(MakePrinter(settings, *checker.catalogue()))
+        , writer_(MakeWriter(settings, *checker.catalogue()))
         , settings_(settings)
         , output_(output)
         , console_(console)
@@ -160,12 +161,12 @@ public:
         // Text output is UTF-8 throughout: the name too, decoded from the
         // locale's code set (messages keep the locale's code set).
         file.decoded = console_.NameToUtf8(file.path);
-        printer_->Begin(out, file);
+        writer_->BeginInput(out, file);
 
         std::uint64_t results = 0;
         // Hints are worked out only for the results that are reported, and
         // only where the output shows them or they decide what is shown.
-        const bool wantHints = Printer::NeedsHints(settings_);
+        const bool wantHints = NeedsHints(settings_);
         const auto sink = [&](const ScanResult& result) {
             if (out.cancelled()) return SinkAction::Stop;
             std::optional<Hint> hint;
@@ -182,7 +183,7 @@ public:
             if (settings_.failOn && fails) ++totals_.failing;
             // Quiet: one result that decides the status is all a file needs.
             if (settings_.mode == Mode::Quiet && fails) return SinkAction::Stop;
-            const SinkAction action = printer_->Matched(out, result, hint);
+            const SinkAction action = writer_->Finding(out, result, hint);
             // -l needs one result, but under --fail-on one that does not
             // count leaves a later one to decide the status.
             if (settings_.mode == Mode::FilesWithMatches && !fails) return SinkAction::Continue;
@@ -193,7 +194,7 @@ public:
         options.decodeReport = &decoded;
         options.cancel = &output_.cancelFlag();
         options.allowedCounts = settings_.allowedCounts;
-        options.lineHeads = Printer::TakesLineHeads(settings_);
+        options.lineHeads = TakesLineHeads(settings_);
         if (settings_.mode == Mode::Report) options.units = &totals_.units;
         // Only -n, JSON and the report show line numbers.
         options.lineNumbers =
@@ -222,7 +223,7 @@ public:
             file.decode = decoded;
             warning = UndecodableWarning(console_, file.path, decoded);
         }
-        printer_->Finish(out, file, checked, results);
+        writer_->EndInput(out, file, checked, results);
         if (checked) ++totals_.filesChecked;
         if (results > 0) ++totals_.filesWithResults;
         totals_.results += results;
@@ -241,7 +242,7 @@ public:
         totals.errors += totals_.errors;
         totals.failing += totals_.failing;
         totals.units += totals_.units;
-        printer_->AddTo(totals);
+        writer_->AddTo(totals);
     }
 
 private:
@@ -276,7 +277,7 @@ private:
     Checker checker_;
     HintFinder hints_;
     std::vector<std::optional<Severity>> severities_;  // by entry index
-    std::unique_ptr<Printer> printer_;
+    std::unique_ptr<report::Writer> writer_;
     const Settings& settings_;
     OrderedOutput& output_;
     Console& console_;
@@ -284,10 +285,17 @@ private:
 };
 
 // Checks the inputs of walk on workers threads and writes their output in
-// their order, exactly as one thread checking them one by one would.
+// their order, exactly as one thread checking them one by one would, between
+// the run's beginning and its end; allowed adds the allowed phrases' counts
+// to the totals before the end is written.
 Totals CheckAll(const Checker& checker, InputWalk& walk, const Settings& settings, unsigned workers,
-                Console& console, Output& out)
+                Console& console, Output& out, const std::function<void(Totals&)>& allowed)
 {
+    // The run's beginning and end are written by a writer of their own.
+    const std::unique_ptr<report::Writer> run = MakeWriter(settings, *checker.catalogue());
+    std::string edge;
+    run->BeginRun(edge);
+    out.Take(edge);
     OrderedOutput output(out, console);
     Schedule schedule(walk, output, [&checker](const Input& input) { return checker.UsesHelperThread(input.size); });
     std::vector<std::unique_ptr<CheckWorker>> owned;
@@ -299,6 +307,12 @@ Totals CheckAll(const Checker& checker, InputWalk& walk, const Settings& setting
     schedule.Run(threads);
     Totals totals;
     for (const auto& worker : owned) worker->AddTo(totals);
+    totals.failOn = settings.failOn;
+    if (allowed) allowed(totals);
+    if (!out.failed()) {
+        run->EndRun(edge, totals);
+        out.Take(edge);
+    }
     return totals;
 }
 
@@ -578,10 +592,12 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     if (o.explain && (o.json || o.count || o.filesWithMatches)) {
         return UsageError(console, "--explain cannot be combined with --json, --count or --files-with-matches");
     }
-    std::optional<report::Format> reportFormat;
+    const report::ReportFormat* reportFormat = nullptr;
     if (o.report) {
-        reportFormat = report::FormatFor(*o.report);
-        if (!reportFormat) return UsageError(console, "--report FILE must end in .html, .htm or .csv");
+        reportFormat = report::ReportFormatFor(*o.report);
+        if (reportFormat == nullptr) {
+            return UsageError(console, "--report FILE must end in " + report::ReportExtensionsText());
+        }
         if (o.json || o.count || o.filesWithMatches || o.explain) {
             return UsageError(console,
                               "--report cannot be combined with --json, --count, --files-with-matches or --explain");
@@ -630,7 +646,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.hideHinted = o.hideHinted;
     settings.failOn = o.failOn;
     settings.allowedCounts = &allowedCounts;
-    if (reportFormat) settings.reportFormat = *reportFormat;
+    settings.report = reportFormat;
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
@@ -668,12 +684,8 @@ int RunScan(const std::vector<std::string>& args, Console& console)
         InputWalk walk(o.files, o.includes, [&console](const std::error_code& ec) { return console.ErrorText(ec); });
         const unsigned workers = oneFile ? 1 : ProcessorsAvailable();
         if (reportFormat) {
-            const report::Document document(*reportFormat, MakeMetadata(o, codePage, codePageNamed, !encodingGiven, setup, used, console));
-            reportOut.Append(document.Head());
-            const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut);
-            if (!reportOut.failed()) {
-                reportOut.Append(document.Tail(totals.report, {totals.filesChecked, totals.units, totals.errors}));
-            }
+            settings.metadata = MakeMetadata(o, codePage, codePageNamed, !encodingGiven, setup, used, console);
+            const Totals totals = CheckAll(checker, walk, settings, workers, console, reportOut, {});
             if (!reportOut.Flush()) return reportFailure(reportOut.error());
             if (const std::error_code ec = reportFile.Close()) return reportFailure(console.ErrorText(ec));
             if (totals.hiddenHinted > 0) {
@@ -682,14 +694,13 @@ int RunScan(const std::vector<std::string>& args, Console& console)
             }
             return ExitStatus(totals, o);
         }
-        Totals totals = CheckAll(checker, walk, settings, workers, console, out);
-        totals.failOn = o.failOn;
-        if (used.anyAllowed || !o.allowLists.empty()) {
+        const auto allowed = [&](Totals& totals) {
+            if (!used.anyAllowed && o.allowLists.empty()) return;
             const std::vector<std::string>& phrases = lists.Setup().allowed;
             totals.allowed.emplace();
             for (std::size_t p = 0; p < phrases.size(); ++p) totals.allowed->emplace_back(phrases[p], allowedCounts[p].load());
-        }
-        if (settings.mode == Mode::Json && !out.failed()) out.Append(MakeJsonSummary(totals));
+        };
+        const Totals totals = CheckAll(checker, walk, settings, workers, console, out, allowed);
         if (!out.Flush()) return WriteFailure(console, out);
         if (settings.mode != Mode::Json && totals.hiddenHinted > 0) {
             console.WriteError(std::string(kProgram) + ": " + std::to_string(totals.hiddenHinted) +

@@ -2,6 +2,8 @@
 // the CSV table as a spreadsheet reads it.
 #include "Knowledge.h"
 #include "Report.h"
+#include "Utf8.h"
+#include "Writer.h"
 #include "TestSupport.h"
 #include "Version.h"
 
@@ -221,6 +223,10 @@ TEST(ReportCells, EscapeWhatTheyMust)
         {"\tx", "\tx", "'\tx"},
         {" padded", " padded", "\" padded\""},
         {"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte"},
+        {"ctl\x01\x7F", "ctl\xEF\xBF\xBD\xEF\xBF\xBD", "ctl\x01\x7F"},
+        {"=\"q\"", "=&quot;q&quot;", "\"'=\"\"q\"\"\""},
+        {"-x ", "-x ", "\"'-x \""},
+        {" ", " ", "\" \""},
         {"", "", ""},
     };
     for (const auto& c : cases) {
@@ -229,13 +235,28 @@ TEST(ReportCells, EscapeWhatTheyMust)
         report::AppendCsvCell(csv, c.text);
         EXPECT_EQ(html, c.html) << c.text;
         EXPECT_EQ(csv, c.csv) << c.text;
+        // A line from the engine is valid UTF-8 and holds no line break: the
+        // quicker forms for it write the same.
+        if (IsValidUtf8(c.text) && c.text.find_first_of("\r\n") == std::string_view::npos) {
+            std::string line;
+            report::AppendHtmlEscapedLine(line, c.text);
+            EXPECT_EQ(line, c.html) << c.text;
+            line.clear();
+            report::AppendCsvLineCell(line, c.text);
+            EXPECT_EQ(line, c.csv) << c.text;
+        }
     }
-    EXPECT_EQ(report::FormatFor("out/Report.HTML"), report::Format::Html);
-    EXPECT_EQ(report::FormatFor("r.htm"), report::Format::Html);
-    EXPECT_EQ(report::FormatFor("r.csv"), report::Format::Csv);
-    EXPECT_EQ(report::FormatFor("r.txt"), std::nullopt);
-    EXPECT_EQ(report::FormatFor("html"), std::nullopt);
-    EXPECT_EQ(report::FormatFor("a.csv/r"), std::nullopt);
+    const auto formatOf = [](std::string_view path) {
+        const report::ReportFormat* format = report::ReportFormatFor(path);
+        return format == nullptr ? std::string_view("none") : format->name;
+    };
+    EXPECT_EQ(formatOf("out/Report.HTML"), "html");
+    EXPECT_EQ(formatOf("r.htm"), "html");
+    EXPECT_EQ(formatOf("r.csv"), "csv");
+    EXPECT_EQ(formatOf("r.txt"), "none");
+    EXPECT_EQ(formatOf("html"), "none");
+    EXPECT_EQ(formatOf("a.csv/r"), "none");
+    EXPECT_EQ(report::ReportExtensionsText(), ".html, .htm or .csv");
 }
 
 TEST_F(Report, WrongUseAndUnwritableFilesAreStatusTwo)

@@ -2,6 +2,7 @@
 
 #include "Report.h"
 #include "ReportFile.h"
+#include "Writer.h"
 #include "Columns.h"
 #include "ScanResult.h"
 #include "SystemError.h"
@@ -425,44 +426,85 @@ void WindowPresenter::Clear()
     filesChecked_ = 0;
 }
 
-std::string WindowPresenter::ReportPath(std::string path, bool csv)
+std::string WindowPresenter::ReportPath(std::string path, std::size_t filter)
 {
-    if (!report::FormatFor(path)) path += csv ? ".csv" : ".html";
+    const std::span<const report::ReportFormat> formats = report::ReportFormats();
+    if (report::ReportFormatFor(path) == nullptr) {
+        path += '.';
+        path += formats[std::min(filter, formats.size() - 1)].extensions.front();
+    }
     return path;
 }
 
+namespace {
+
+// A report's file as an input's output: the writer's text goes to the file
+// a megabyte at a time, and the first error is kept.
+class ReportFileOutput final : public report::InputOutput {
+public:
+    explicit ReportFileOutput(report::File& file)
+        : file_(file)
+    {
+    }
+
+    std::string& text() override { return text_; }
+    bool Flow() override
+    {
+        if (text_.size() >= (std::size_t{1} << 20)) Flush();
+        return !failed_;
+    }
+    bool WriteInTurn(const std::function<void(report::TextOut&)>& write) override
+    {
+        struct Append final : report::TextOut {
+            std::string& text;
+            explicit Append(std::string& t)
+                : text(t)
+            {
+            }
+            void Put(std::string_view piece) override { text += piece; }
+        } append(text_);
+        write(append);
+        return Flow();
+    }
+    void Flush()
+    {
+        if (!failed_ && !text_.empty()) failed_ = file_.Write(text_);
+        text_.clear();
+    }
+    std::error_code failed() const { return failed_; }
+
+private:
+    report::File& file_;
+    std::string text_;
+    std::error_code failed_;
+};
+
+}  // namespace
+
 std::string WindowPresenter::ExportReport(const std::string& path) const
 {
-    const std::optional<report::Format> format = report::FormatFor(path);
-    if (!format) return kReportNameWrong;
+    const report::ReportFormat* format = report::ReportFormatFor(path);
+    if (format == nullptr) return kReportNameWrong;
     report::File file;
     if (const std::error_code ec = file.Open(path)) return SystemTextToUtf8(ec.message());
     // Each check's rows together, in the order the checks began.
     std::map<int, std::vector<std::size_t>> byCheck;
     for (std::size_t row = 0; row < rows_.size(); ++row) byCheck[rows_.Check(row)].push_back(row);
-    const report::Document document(*format);
-    report::Rows rows(*format);
-    report::Tally tally;
-    std::string out = document.Head();
-    std::string location;
-    std::error_code failed;
-    const auto flush = [&](bool always) {
-        if (!failed && (always || out.size() >= (std::size_t{1} << 20))) failed = file.Write(out);
-        if (always || out.size() >= (std::size_t{1} << 20)) out.clear();
-    };
+    // The same writer as verbalint-scan --report's, given each row as the
+    // result it was.
+    const std::unique_ptr<report::Writer> writer = format->make({});
+    ReportFileOutput out(file);
+    writer->BeginRun(out.text());
+    DocumentLocation location;
+    std::optional<Hint> hint;
     for (const auto& [check, list] : byCheck) {
         const auto named = checkFiles_.find(check);
-        const std::string name = named == checkFiles_.end() ? std::string() : named->second;
-        rows.BeginFile(out, name);
+        report::InputName input;
+        input.path = named == checkFiles_.end() ? std::string() : named->second;
+        input.decoded = input.path;
+        writer->BeginInput(out, input);
         for (const std::size_t row : list) {
-            // A document's place, else the line's number, as verbalint-scan
-            // writes them in its reports.
-            if (const std::string_view place = rows_.Place(row); !place.empty()) {
-                location.assign(place);
-            } else {
-                location = ResultPlace(nullptr, rows_.LineNumber(row));
-            }
-            // The row as a result, counted by the box's number of its entry.
+            // Counted by the box's number of its entry.
             ScanResult result;
             result.entryIndex = rows_.EntryId(row);
             result.row = &rows_.EntryRow(row);
@@ -474,20 +516,27 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
             result.line = rows_.Line(row);
             result.columns = rows_.Columns(row);
             result.lengths = rows_.Lengths(row);
-            tally.Count(result, rows_.Hinted(row));
-            rows.Add(out, name, location, result, rows_.HintReason(row));
-            flush(false);
+            // A document's row keeps its place whole, its line there
+            // included: it stands as the place of the text's first line.
+            if (const std::string_view place = rows_.Place(row); !place.empty()) {
+                location.text.assign(place);
+                result.location = &location;
+                result.lineNumber = 1;
+            }
+            hint.reset();
+            if (rows_.Hinted(row)) hint = Hint{rows_.HintRule(row), std::string(rows_.HintReason(row))};
+            writer->Finding(out, result, hint);
         }
-        rows.EndFile(out);
-        tally.FileDone(name, list.size());
+        writer->EndInput(out, input, true, list.size());
     }
-    report::Checked checked;
-    checked.files = std::max<std::uint64_t>(filesChecked_, byCheck.size());
-    checked.unitsKnown = false;  // the window's checks do not count them
-    out += document.Tail(tally, checked);
-    flush(true);
+    report::RunTotals totals;
+    writer->AddTo(totals);
+    totals.filesChecked = std::max<std::uint64_t>(filesChecked_, byCheck.size());
+    totals.unitsCounted = false;  // the window's checks do not count them
+    writer->EndRun(out.text(), totals);
+    out.Flush();
     const std::error_code closed = file.Close();
-    if (failed || closed) return SystemTextToUtf8((failed ? failed : closed).message());
+    if (out.failed() || closed) return SystemTextToUtf8((out.failed() ? out.failed() : closed).message());
     return {};
 }
 

@@ -230,14 +230,15 @@ public:
     // Everything known about a row, for the details box.
     std::string DetailsText(std::size_t row) const;
 
-    // Writes the rows in the box to path as a report: an HTML page or a CSV
-    // table, as the name ends (.html, .htm or .csv), each check's rows under
-    // its file. path is as the system opens it (bytes on Linux, UTF-8 on
+    // Writes the rows in the box to path as a report, with the writer that
+    // verbalint-scan --report uses for the name's extension (.html, .htm,
+    // .csv...), each check's rows under its file. path is as the system opens it (bytes on Linux, UTF-8 on
     // Windows). Returns why it failed, or nothing.
     std::string ExportReport(const std::string& path) const;
-    // The name a report is saved under: path as chosen, with .csv or .html
-    // added when it ends in neither (csv: the CSV filter was chosen).
-    static std::string ReportPath(std::string path, bool csv);
+    // The name a report is saved under: path as chosen, with the extension
+    // of the save dialog's filter chosen (its index in report::ReportFormats())
+    // added when it ends in no report's extension.
+    static std::string ReportPath(std::string path, std::size_t filter);
 
     const ResultRows& Rows() const { return rows_; }
     bool Running() const { return running_ != 0; }

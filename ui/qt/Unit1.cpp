@@ -5,6 +5,7 @@
 #include "WindowLayout.h"
 #include "WindowTexts.h"
 #include "WordList.h"
+#include "Writer.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -509,14 +510,17 @@ void TForm1::Button6Click()
 
 void TForm1::Memo1ExportReport()
 {
-    const QString html = Text(texts::kHtmlReportFilter);
-    const QString csv = Text(texts::kCsvReportFilter);
+    // A filter per report format, in the table's order.
+    QStringList filters;
+    for (const verbalint::report::ReportFormat& format : verbalint::report::ReportFormats()) {
+        filters << QString::fromUtf8(format.filter.data(), static_cast<qsizetype>(format.filter.size()));
+    }
     QString chosenFilter;
-    const QString path =
-        QFileDialog::getSaveFileName(this, Text(texts::kExportTitle), QString(), html + ";;" + csv, &chosenFilter);
+    const QString path = QFileDialog::getSaveFileName(this, Text(texts::kExportTitle), QString(), filters.join(";;"),
+                                                      &chosenFilter);
     if (path.isEmpty()) return;
-    const std::string named =
-        WindowPresenter::ReportPath(QFile::encodeName(path).toStdString(), chosenFilter == csv);
+    const std::string named = WindowPresenter::ReportPath(
+        QFile::encodeName(path).toStdString(), static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(chosenFilter))));
     const std::string error = presenter_->ExportReport(named);
     if (!error.empty()) ShowMessage(texts::kExportFailed + error);
 }

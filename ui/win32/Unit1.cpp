@@ -7,6 +7,7 @@
 #include "WindowLayout.h"
 #include "WindowTexts.h"
 #include "WordList.h"
+#include "Writer.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -967,13 +968,15 @@ void TForm1::Memo1ContextMenu(LPARAM where)
 
 void TForm1::Memo1ExportReport()
 {
+    // A filter per report format, in the table's order; the dialog counts them from 1.
+    std::vector<std::pair<std::string, std::string>> filters;
+    for (const verbalint::report::ReportFormat& format : verbalint::report::ReportFormats()) {
+        filters.emplace_back(std::string(format.filter), std::string(format.pattern));
+    }
     DWORD filter = 1;
-    const std::string chosen = AskFileName(true,
-                                           {{texts::kHtmlReportFilter, texts::kHtmlReportPattern},
-                                            {texts::kCsvReportFilter, texts::kCsvReportPattern}},
-                                           nullptr, W(texts::kExportTitle), &filter);
+    const std::string chosen = AskFileName(true, filters, nullptr, W(texts::kExportTitle), &filter);
     if (chosen.empty()) return;
-    const std::string path = WindowPresenter::ReportPath(chosen, filter == 2);
+    const std::string path = WindowPresenter::ReportPath(chosen, filter > 0 ? filter - 1 : 0);
     const std::string error = presenter_->ExportReport(path);
     if (!error.empty()) ShowMessage(texts::kExportFailed + error);
 }
