@@ -1,15 +1,20 @@
 // Reports: the page as a real browser shows it, with nothing fetched, and
 // the CSV table as a spreadsheet reads it.
+#include "CheckSetup.h"
+#include "DocumentFixtures.h"
 #include "Knowledge.h"
 #include "Report.h"
 #include "Utf8.h"
 #include "Writer.h"
 #include "TestSupport.h"
 #include "Version.h"
+#include "WindowPresenter.h"
+#include "WordList.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -358,6 +363,79 @@ TEST(ReportTime, IsLocalWithItsOffset)
         ::unsetenv("TZ");
     }
     ::tzset();
+}
+
+// The window's view of a check, enough for its presenter to run one: the
+// session's posts are delivered on the test's thread.
+class QuietView final : public window::WindowView {
+public:
+    void ShowMessage(const std::string&) override {}
+    void SetStatus(const std::string& text, const std::string&) override { status = text; }
+    bool StatusFits(const std::string&) const override { return true; }
+    void SetInfo(const std::string&) override {}
+    void ShowProgress(bool) override {}
+    void SetProgress(int) override {}
+    void AppendRows(std::size_t, std::size_t, const std::string&) override {}
+    void ShowDetails(const std::string&) override {}
+    std::string status;
+};
+
+// What the window exports of a file: the presenter checks it as the window
+// does, then writes the report to path.
+std::string WindowExport(const std::string& file, const std::string& path)
+{
+    QuietView view;
+    std::atomic<bool> posted{false};
+    window::WindowPresenter presenter(view, [&posted] { posted = true; });
+    EXPECT_TRUE(presenter.Start(file, file, CheckSetup{BuiltInEntries(), {}, {}, false, {}}));
+    for (int i = 0; i < 10000 && presenter.Running(); ++i) {
+        if (posted.exchange(false)) {
+            presenter.Deliver();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_FALSE(presenter.Running());
+    return presenter.ExportReport(path);
+}
+
+// The CSV report's rows (from its head on, past the metadata) and the page's
+// tables of files and its legend: what the window and the command line must
+// write alike. The summary and metadata are left out, as the window counts
+// no text units and says nothing of its settings.
+std::string ReportBody(const std::string& report, bool csv)
+{
+    if (csv) return report.substr(report.find("\xE6\x96\x87\xE4\xBB\xB6,"));  // 文件,
+    const std::size_t from = report.find("<section class=\"files\">");
+    const std::size_t to = report.find("<section class=\"summary\">");
+    return from == std::string::npos || to == std::string::npos ? report : report.substr(from, to - from);
+}
+
+// The window's 导出报告… writes what verbalint-scan --report writes of the
+// same file: the same places, lines, marks, hints and columns, through the
+// same writer. A line cut for its length, a hint, markup and a CSV table's,
+// a Word file's and a workbook's places are among them.
+TEST_F(Report, TheWindowsExportEqualsTheCommandLinesReport)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const test::DocumentFixture& document : test::DocumentFixtures()) files.emplace_back(document.name, document.bytes);
+    files.emplace_back("plain.txt", std::string(1500, 'a') + "\xE6\x9C\x80\xE5\xA5\xBD" + std::string(900, 'b') +  // 最好
+                                        "\n<b>\xE7\xAC\xAC\xE4\xB8\x80\xE6\xAC\xA1</b> & \"\xE6\x9C\x80\xE6\x96\xB0\"\n");  // 第一次 最新
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string input = Write(name, bytes);
+        for (const char* extension : {".csv", ".html"}) {
+            const bool csv = std::string_view(extension) == ".csv";
+            const std::string cli = out_ / (name + ".cli" + extension);
+            const std::string exported = out_ / (name + ".window" + extension);
+            ASSERT_EQ(RunCommand("'" VERBALINT_SCAN_BINARY "' --report '" + cli + "' '" + input + "'"), 1);
+            ASSERT_EQ(WindowExport(input, exported), "");
+            const std::string expected = ReportBody(test::ReadFile(cli), csv);
+            EXPECT_NE(expected.find(csv ? "\r\n" + input + "," : "<h3 class=\"file\">" + input + "<"), std::string::npos)
+                << expected;
+            EXPECT_EQ(ReportBody(test::ReadFile(exported), csv), expected);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +13,10 @@
 #include <ctime>
 #include <memory>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verbalint::report {
 
@@ -41,6 +46,33 @@ constexpr char kListSeparator[] = "\xEF\xBC\x9B";                               
 std::size_t CharacterCount(std::string_view text)
 {
     return CountUtf8Chars(text.data(), text.data() + text.size());
+}
+
+#if defined(__SSE2__)
+// A mask of the bytes of the sixteen at p that are any of the bytes given.
+template <char... Bytes>
+unsigned MaskOf(const char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+}
+#endif
+
+// The first comma, CR or LF in [p, end), or end; sixteen bytes at a time
+// where the processor allows, as lines are long and seldom hold one.
+const char* FindCsvSpecial(const char* p, const char* const end)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned mask = MaskOf<',', '\r', '\n'>(p); mask != 0) return p + std::countr_zero(mask);
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == ',' || *p == '\r' || *p == '\n') return p;
+    }
+    return end;
 }
 
 // What AppendHtmlEscapedLine does with each byte: 0 copies it, 1 escapes it
@@ -143,6 +175,22 @@ void AppendHtmlEscapedLine(std::string& out, std::string_view line)
     const char* const end = p + line.size();
     const char* run = p;
     for (; p != end; ++p) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time past those that stand as they are: any
+        // byte from 0x20 up but &, <, >, ", ' and DEL.
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+            const unsigned mask =
+                static_cast<unsigned>(_mm_movemask_epi8(control)) | MaskOf<'&', '<', '>', '"', '\'', 0x7F>(p);
+            if (mask != 0) {
+                p += std::countr_zero(mask);
+                break;
+            }
+            p += 16;
+        }
+        if (p == end) break;
+#endif
         const unsigned char kind = kHtmlClasses[static_cast<unsigned char>(*p)];
         if (kind == 0) continue;
         out.append(run, static_cast<std::size_t>(p - run));
@@ -180,18 +228,18 @@ void AppendCsvCell(std::string& out, std::string_view text)
 
 void AppendCsvLineCell(std::string& out, std::string_view line)
 {
-    // A line from the engine holds no line break: it needs quotes for a
-    // comma, a quote or blanks at its ends, and only quotes are doubled.
+    // Valid UTF-8 needs no mending: one pass tells whether the cell needs
+    // quotes (a comma, a quote, a line break) and whether quotes are to be
+    // doubled, and the line then goes out in one piece when they are not.
     const bool formula = !line.empty() && (line.front() == '=' || line.front() == '+' || line.front() == '-' ||
                                            line.front() == '@' || line.front() == '\t' || line.front() == '\r');
-    const char* const comma = static_cast<const char*>(std::memchr(line.data(), ',', line.size()));
-    const char* const quote = static_cast<const char*>(std::memchr(line.data(), '"', line.size()));
-    const bool quoted = comma != nullptr || quote != nullptr ||
-                        (!line.empty() && ((!formula && line.front() == ' ') || line.back() == ' ')) ||
-                        line.find_first_of("\r\n") != std::string_view::npos;
+    const bool quote = line.find('"') != std::string_view::npos;
+    const bool special = quote || FindCsvSpecial(line.data(), line.data() + line.size()) != line.data() + line.size();
+    const bool quoted =
+        special || (!line.empty() && ((!formula && line.front() == ' ') || line.back() == ' '));
     if (quoted) out += '"';
     if (formula) out += '\'';
-    if (quote == nullptr) {
+    if (!quote) {
         out.append(line);
     } else {
         std::string_view rest = line;

@@ -490,6 +490,24 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
     // Each check's rows together, in the order the checks began.
     std::map<int, std::vector<std::size_t>> byCheck;
     for (std::size_t row = 0; row < rows_.size(); ++row) byCheck[rows_.Check(row)].push_back(row);
+    // Each of the box's entries counted under one number, in the order
+    // verbalint-scan's catalogue gives them, so that the legend lists them
+    // as its report does: built-in entries by their place in the built-in
+    // list, the others after them in the order they were first found.
+    std::map<std::string_view, std::size_t> builtIn;
+    const std::shared_ptr<const Catalogue> listed = Catalogue::BuiltIn();
+    for (std::size_t i = 0; i < listed->size(); ++i) builtIn.emplace((*listed)[i].text, i);
+    std::map<std::size_t, std::size_t> order;  // the box's number of an entry, and where it goes
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const CatalogueEntry& entry = rows_.EntryRow(row);
+        const auto known = entry.list.empty() ? builtIn.find(entry.text) : builtIn.end();
+        order.emplace(rows_.EntryId(row), known != builtIn.end() ? known->second : listed->size() + rows_.EntryId(row));
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> sorted;  // where it goes, the box's number
+    for (const auto& [id, at] : order) sorted.emplace_back(at, id);
+    std::sort(sorted.begin(), sorted.end());
+    std::map<std::size_t, std::size_t> numberOf;  // the box's number, the report's
+    for (std::size_t i = 0; i < sorted.size(); ++i) numberOf[sorted[i].second] = i;
     // The same writer as verbalint-scan --report's, given each row as the
     // result it was.
     const std::unique_ptr<report::Writer> writer = format->make({});
@@ -504,9 +522,8 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
         input.decoded = input.path;
         writer->BeginInput(out, input);
         for (const std::size_t row : list) {
-            // Counted by the box's number of its entry.
             ScanResult result;
-            result.entryIndex = rows_.EntryId(row);
+            result.entryIndex = numberOf[rows_.EntryId(row)];
             result.row = &rows_.EntryRow(row);
             result.entry = result.row->text;
             result.word = result.row->word;
