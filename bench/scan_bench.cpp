@@ -6,6 +6,8 @@
 //                -n, --json and --explain against the plain output;
 //   pinned:      the same files on 1, 2 and all processors (taskset),
 //                with Hyperscan doing the same check as a peer;
+//   outputs:     --json, --explain and both reports of the UTF-8 file on
+//                1, 2 and all processors, against the plain output there;
 //   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
@@ -27,7 +29,7 @@
 // A command that fails is shown as failed, and the exit status is then 1.
 //
 // usage: verbalint-bench [--size MB] [--runs N] [--work DIR]
-//                        [--long-mb MB[,MB...]] [--no-memory] [--own-lists-only]
+//                        [--long-mb MB[,MB...]] [--no-memory] [--own-lists-only] [--outputs-only]
 #include "Checker.h"
 #include "UserLists.h"
 #include "WordList.h"
@@ -547,6 +549,51 @@ bool PinnedSection(const std::string& scan, const std::string& work, const std::
     return ok;
 }
 
+// Every output of the big UTF-8 file pinned to one processor, to two and to
+// all: --json, --explain and both reports (written to a file in the work
+// folder) against the plain output on the same processors.
+bool OutputsSection(const std::string& scan, const std::string& work, const std::string& u8, int runs,
+                    const std::string& out, const std::string& help, std::vector<Check>& checks,
+                    const std::string& bigMb)
+{
+    bool ok = true;
+    const auto option = [&](Command c, const char* name) {
+        if (help.find(name) == std::string::npos) c.unavailable = "not available (no " + std::string(name) + ")";
+        return c;
+    };
+    const std::vector<int> all = OurCpus();
+    std::vector<std::pair<std::string, std::vector<int>>> pins;
+    if (all.size() >= 1) pins.push_back({"1 CPU", {all.end() - 1, all.end()}});
+    if (all.size() >= 2) pins.push_back({"2 CPUs", {all.end() - 2, all.end()}});
+    if (all.size() > 2) pins.push_back({"all " + std::to_string(all.size()) + " CPUs", all});
+    for (const auto& [name, cpus] : pins) {
+        const auto pinned = [&, cpus = cpus](std::string label, std::vector<std::string> argv) {
+            std::vector<std::string> full = {"taskset", "-c", CpuList(cpus), scan, "--encoding", "UTF-8"};
+            full.insert(full.end(), argv.begin(), argv.end());
+            full.push_back(u8);
+            return Single(std::move(label), std::move(full));
+        };
+        std::vector<Command> commands = {
+            pinned("verbalint-scan FILE", {}),
+            option(pinned("verbalint-scan --json FILE", {"--json"}), "--json"),
+            option(pinned("verbalint-scan --explain FILE", {"--explain"}), "--explain"),
+            option(pinned("verbalint-scan --report R.html FILE", {"--report", work + "/outputs-report.html"}), "--report"),
+            option(pinned("verbalint-scan --report R.csv FILE", {"--report", work + "/outputs-report.csv"}), "--report"),
+        };
+        Race(commands, runs, out);
+        std::printf("\nOutputs of the UTF-8 %s file pinned to %s (%s), against the plain output\n", bigMb.c_str(),
+                    name.c_str(), CpuList(cpus).c_str());
+        ok &= PrintTable(commands);
+        const std::string at = "UTF-8 " + bigMb + ", " + name + ": ";
+        checks.push_back({at + "--json / plain output", Ratio(commands[1], commands[0]), 1.20, "x"});
+        checks.push_back({at + "--explain / plain output", Ratio(commands[2], commands[0]), 1.20, "x"});
+        checks.push_back({at + "--report .html / plain output", Ratio(commands[3], commands[0]), 1.50, "x"});
+        checks.push_back({at + "--report .csv / plain output", Ratio(commands[4], commands[0]), 1.50, "x"});
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 constexpr std::size_t kSmallLines = 20;
 constexpr std::size_t kSmallFiles = 2000;
 constexpr std::size_t kManyFiles = 10000;
@@ -848,7 +895,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
-                 "                       [--own-lists-only]\n"
+                 "                       [--own-lists-only] [--outputs-only]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
                  "                file, at most 5 for the long line)\n"
@@ -857,7 +904,9 @@ void Usage()
                  "                sizes of the single long line (default 16,33,100,300; 0 leaves it out)\n"
                  "  --no-memory   leave out the peak RSS run on a 1 GiB file\n"
                  "  --own-lists-only\n"
-                 "                time only the own words and allowed phrases\n");
+                 "                time only the own words and allowed phrases\n"
+                 "  --outputs-only\n"
+                 "                time only --json, --explain and the reports against the plain output\n");
 }
 
 std::size_t ParseCount(const std::string& option, const char* text)
@@ -895,6 +944,7 @@ int Main(int argc, char** argv)
     std::vector<std::size_t> longMbs = {16, 33, 100, 300};
     bool memory = true;
     bool ownOnly = false;
+    bool outputsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -907,6 +957,8 @@ int Main(int argc, char** argv)
             longMbs = ParseSizes(a, argv[++i]);
         } else if (a == "--no-memory") {
             memory = false;
+        } else if (a == "--outputs-only") {
+            outputsOnly = true;
         } else if (a == "--own-lists-only") {
             ownOnly = true;
         } else {
@@ -948,6 +1000,11 @@ int Main(int argc, char** argv)
         std::string list;
         for (const auto& w : Words()) list += w + "\n";
         WriteFile(words, list);
+    }
+    if (outputsOnly) {
+        allRan &= OutputsSection(scan, work, u8, runs, out, HelpText(scan, work), checks, std::to_string(sizeMb) + " MB");
+        PrintChecks(checks);
+        return allRan ? 0 : 1;
     }
     const auto names = NumberedNames(kManyFiles);
     MakeSmallFiles(work, names);
@@ -1015,6 +1072,7 @@ int Main(int argc, char** argv)
     checks.push_back({"UTF-8 " + bigMb + ": --supplement --platform / plain", Ratio(big[10], big[0]), 1.30, "x"});
     checks.push_back({"UTF-8 " + bigMb + ": 100,000 own words, seconds", big[11].seconds(), 0.70, " s"});
     allRan &= PinnedSection(scan, work, u8, gbk, words, haveRg, haveIconv, runs, out, checks, bigMb);
+    allRan &= OutputsSection(scan, work, u8, runs, out, help, checks, bigMb);
 
     // Several large files on one command line against the same files one
     // command at a time: the parallel run must not be the slower.

@@ -76,7 +76,7 @@ private:
             AppendCsvLineCell(out, line_);
         }
         out += ',';
-        if (!hint.empty()) AppendCsvCell(out, Lead(hint));
+        if (!hint.empty()) AppendCsvCell(out, leads_.Of(hint));
         out += CellsOf(*item.row);
         out += "\r\n";
     }
@@ -97,6 +97,7 @@ private:
     Metadata metadata_;
     std::map<std::string, std::string, std::less<>> cells_;  // by entry
     Excerpt excerpt_;
+    Leads leads_;
     std::string path_;  // the file's cell, and the comma after it
     std::string place_;
     std::string line_;

@@ -313,7 +313,7 @@ private:
         });
         if (excerpt_.cutAfter) out += kEllipsis;
         out += "</td><td>";
-        if (!hint.empty()) AppendHtmlEscaped(out, Lead(hint));
+        if (!hint.empty()) AppendHtmlEscaped(out, leads_.Of(hint));
         out += "</td>";
         out += fields.cells;
         out += "</tr>\n";
@@ -343,6 +343,7 @@ private:
     Metadata metadata_;
     std::map<std::string, Fields, std::less<>> fields_;  // by entry
     Excerpt excerpt_;
+    Leads leads_;
     std::string place_;
 };
 

@@ -135,6 +135,12 @@ std::string ReportExtensionsText()
 
 void AppendHtmlEscaped(std::string& out, std::string_view text)
 {
+    // Nearly all text is valid UTF-8, which is told at a glance and then
+    // escaped in runs.
+    if (FindIllFormedUtf8(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+        AppendHtmlEscapedLine(out, text);
+        return;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
@@ -206,6 +212,10 @@ void AppendHtmlEscapedLine(std::string& out, std::string_view line)
 
 void AppendCsvCell(std::string& out, std::string_view text)
 {
+    if (FindIllFormedUtf8(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+        AppendCsvLineCell(out, text);
+        return;
+    }
     std::string cell;
     AppendSanitizedUtf8(cell, text);
     if (!cell.empty() && (cell.front() == '=' || cell.front() == '+' || cell.front() == '-' || cell.front() == '@' ||

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +91,20 @@ std::vector<std::pair<std::string, std::string>> MetadataRows(const Metadata& m)
 // What a hinted row says right after its line, before the rule: that the
 // use may stay, and why, as verbalint-scan --explain says it first.
 std::string Lead(std::string_view hint);
+
+// The same, made once for each reason: a few reasons stand for many rows.
+class Leads {
+public:
+    const std::string& Of(std::string_view hint)
+    {
+        const auto found = leads_.find(hint);
+        if (found != leads_.end()) return found->second;
+        return leads_.emplace(std::string(hint), Lead(hint)).first->second;
+    }
+
+private:
+    std::map<std::string, std::string, std::less<>> leads_;
+};
 
 // Where a person finds a result: its line's number, or its place in a
 // document and its line there when it is not the first.
