@@ -1,5 +1,7 @@
 #include "Printers.h"
 
+#include "Options.h"
+
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -185,36 +187,45 @@ private:
     JsonName name_;
 };
 
+// Each output, one row, in the order in which they win when several are
+// asked for: its mode, the option that asks for it, and how its writer is
+// made. A report's writer is its format's, told by the report file's
+// extension; the text output is what is left when nothing else is asked for.
+struct WriterRow {
+    Mode mode;
+    bool (*asked)(const Options&);
+    std::unique_ptr<Writer> (*make)(const Settings&, const Catalogue&);
+};
+constexpr WriterRow kWriters[] = {
+    {Mode::Report, [](const Options& o) { return o.report.has_value(); },
+     [](const Settings& s, const Catalogue&) { return s.report->make(s.metadata); }},
+    {Mode::Quiet, [](const Options& o) { return o.quiet; },
+     [](const Settings&, const Catalogue&) -> std::unique_ptr<Writer> { return std::make_unique<QuietWriter>(); }},
+    {Mode::Json, [](const Options& o) { return o.json; },
+     [](const Settings&, const Catalogue& c) -> std::unique_ptr<Writer> { return std::make_unique<JsonWriter>(c); }},
+    {Mode::FilesWithMatches, [](const Options& o) { return o.filesWithMatches; },
+     [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
+         return std::make_unique<FilesWithMatchesWriter>(s);
+     }},
+    {Mode::Count, [](const Options& o) { return o.count; },
+     [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> { return std::make_unique<CountWriter>(s); }},
+    {Mode::Results, [](const Options&) { return true; },
+     [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> { return std::make_unique<TextWriter>(s); }},
+};
+
 }  // namespace
+
+Mode ModeFor(const Options& options)
+{
+    for (const WriterRow& row : kWriters) {
+        if (row.asked(options)) return row.mode;
+    }
+    return Mode::Results;
+}
 
 std::unique_ptr<Writer> MakeWriter(const Settings& settings, const Catalogue& catalogue)
 {
-    // Each output, one row: its mode (the option that asks for it) and how
-    // its writer is made. A report's writer is its format's, told by the
-    // report file's extension.
-    struct Row {
-        Mode mode;
-        std::unique_ptr<Writer> (*make)(const Settings&, const Catalogue&);
-    };
-    static constexpr Row kWriters[] = {
-        {Mode::Results, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
-             return std::make_unique<TextWriter>(s);
-         }},
-        {Mode::Json, [](const Settings&, const Catalogue& c) -> std::unique_ptr<Writer> {
-             return std::make_unique<JsonWriter>(c);
-         }},
-        {Mode::Count, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
-             return std::make_unique<CountWriter>(s);
-         }},
-        {Mode::FilesWithMatches, [](const Settings& s, const Catalogue&) -> std::unique_ptr<Writer> {
-             return std::make_unique<FilesWithMatchesWriter>(s);
-         }},
-        {Mode::Report, [](const Settings& s, const Catalogue&) { return s.report->make(s.metadata); }},
-        {Mode::Quiet, [](const Settings&, const Catalogue&) -> std::unique_ptr<Writer> {
-             return std::make_unique<QuietWriter>();
-         }},
-    };
-    for (const Row& row : kWriters) {
+    for (const WriterRow& row : kWriters) {
         if (row.mode == settings.mode) return row.make(settings, catalogue);
     }
     return std::make_unique<TextWriter>(settings);

@@ -61,6 +61,11 @@ inline bool TakesLineHeads(const Settings& settings)
            (settings.mode == Mode::Results && !settings.colours.on);
 }
 
+struct Options;
+
+// The output the options ask for.
+Mode ModeFor(const Options& options);
+
 // A writer for settings' mode, for one worker or for the run's beginning
 // and end; catalogue is the checked list's, which results index.
 std::unique_ptr<report::Writer> MakeWriter(const Settings& settings, const Catalogue& catalogue);

@@ -635,12 +635,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     std::vector<std::atomic<std::uint64_t>> allowedCounts(setup.allowed.size());
 
     Settings settings;
-    settings.mode = reportFormat         ? Mode::Report
-                    : o.quiet            ? Mode::Quiet
-                    : o.json             ? Mode::Json
-                    : o.filesWithMatches ? Mode::FilesWithMatches
-                    : o.count            ? Mode::Count
-                                         : Mode::Results;
+    settings.mode = ModeFor(o);
     settings.lineNumbers = o.lineNumbers;
     settings.explain = o.explain;
     settings.hideHinted = o.hideHinted;
