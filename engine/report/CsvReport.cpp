@@ -58,7 +58,7 @@ private:
         path_ += ',';
     }
 
-    void Row(std::string& out, std::string_view, const ScanResult& item, std::string_view hint) override
+    void Row(std::string& out, const ScanResult& item, std::string_view hint) override
     {
         MakeExcerpt(item, false, excerpt_);
         out += path_;

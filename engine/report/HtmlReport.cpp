@@ -293,7 +293,7 @@ private:
         out += "</tr></thead><tbody>\n";
     }
 
-    void Row(std::string& out, std::string_view, const ScanResult& item, std::string_view hint) override
+    void Row(std::string& out, const ScanResult& item, std::string_view hint) override
     {
         const Fields& fields = FieldsOf(*item.row);
         MakeExcerpt(item, true, excerpt_);

@@ -130,7 +130,7 @@ public:
             began_ = true;
         }
         tally_.Count(result, hint.has_value());
-        Row(out.text(), path_, result, hint ? std::string_view(hint->reason) : std::string_view());
+        Row(out.text(), result, hint ? std::string_view(hint->reason) : std::string_view());
         return out.Flow() ? SinkAction::Continue : SinkAction::Stop;
     }
 
@@ -146,7 +146,7 @@ protected:
     // The start of a file's results, one result (hint: the reason its use
     // may stay, or empty) and the end of the file's results.
     virtual void BeginFile(std::string& out, std::string_view path) = 0;
-    virtual void Row(std::string& out, std::string_view path, const ScanResult& result, std::string_view hint) = 0;
+    virtual void Row(std::string& out, const ScanResult& result, std::string_view hint) = 0;
     virtual void EndFile(std::string& /*out*/) {}
 
 private:
