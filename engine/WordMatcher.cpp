@@ -256,6 +256,17 @@ namespace {
 // their state in registers: a bitmap hit only sets a bit, and the rare
 // block with one is verified afterwards. Blocks of 64 bytes make the
 // loops' ends, which cannot be foretold, rarer.
+// Bit i set when byte i of the 64 at `at` is not ASCII.
+inline std::uint64_t HighBits64(const char* at)
+{
+    std::uint64_t high = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << (16 * i);
+    }
+    return high;
+}
+
 template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
 inline Candidates MarkBlock(const char* at, int chunks, const Bitmaps& maps)
 {
@@ -298,28 +309,51 @@ const char* WordMatcher::FindBlocks(const char* begin, const char* end, std::vec
     }
     return p;
 }
-#endif
 
 // The positions that the prefilter lets through are tested against the
 // bitmaps as in MarkBlock, each for the key lengths that words of its kind
-// (ASCII or lead byte) have.
+// (ASCII or lead byte) have: the kinds are told apart for all 64 at once, by
+// the bytes' high bits, so that no test is chosen position by position.
+template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
 const char* WordMatcher::FindFiltered(const char* begin, const char* end, std::vector<Match>& out) const
 {
     const Bitmaps maps{shortBits_.data(), longBits_.data(), shortBitmapBits_, longBitmapBits_};
+    // The filter's bits for up to this many blocks at a time.
+    constexpr std::size_t kBatch = 64;
+    std::uint64_t batch[kBatch];
     const char* p = begin;
-    for (; end - p >= 64; p += 64) {
-        std::uint64_t maybe = teddy_.Candidates64(p);
-        if (maybe == 0) continue;
-        Candidates c;
-        for (; maybe != 0; maybe &= maybe - 1) {
-            const auto i = static_cast<unsigned>(__builtin_ctzll(maybe));
-            const bool ascii = static_cast<unsigned char>(p[i]) < 0x80;
-            Mark(p, i, ascii ? shortFromAscii_ : shortFromLead_, ascii ? longFromAscii_ : longFromLead_, maps, c);
+    while (end - p >= 64) {
+        const std::size_t blocks = std::min(kBatch, static_cast<std::size_t>(end - p) / 64);
+        teddy_.Candidates(p, blocks, batch);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::uint64_t maybe = batch[b];
+            if (maybe == 0) continue;
+            const char* at = p + 64 * b;
+            std::uint64_t high = 0;
+            if constexpr ((kShortLead || kLongLead) && (kShortAscii || kLongAscii)) high = HighBits64(at);
+            Candidates c;
+            const auto mark = [&](std::uint64_t positions, bool testShort, bool testLong) {
+                for (; positions != 0; positions &= positions - 1) {
+                    Mark(at, static_cast<unsigned>(__builtin_ctzll(positions)), testShort, testLong, maps, c);
+                }
+            };
+            if constexpr (!(kShortAscii || kLongAscii)) {
+                // Only lead bytes start a word; the filter passes ASCII too.
+                mark(maybe & HighBits64(at), kShortLead, kLongLead);
+            } else if constexpr (!(kShortLead || kLongLead)) {
+                mark(maybe & ~HighBits64(at), kShortAscii, kLongAscii);
+            } else {
+                mark(maybe & high, kShortLead, kLongLead);
+                mark(maybe & ~high, kShortAscii, kLongAscii);
+            }
+            if ((c.shortAt | c.longAt) != 0) VerifyBlock(at, c.shortAt, c.longAt, begin, end, out);
         }
-        if ((c.shortAt | c.longAt) != 0) VerifyBlock(p, c.shortAt, c.longAt, begin, end, out);
+        p += 64 * blocks;
     }
     return p;
 }
+
+#endif
 
 // Verifies the candidates of one block in order of position, and at one
 // position the short key before the long, so that matches come out in order
@@ -340,9 +374,6 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
 {
     const std::size_t firstNew = out.size();
     const char* p = begin;
-    if (teddy_.active()) {
-        p = FindFiltered(begin, end, out);
-    }
 #if defined(__SSE2__)
     // One loop for each set of tests, chosen once here.
     using Blocks = const char* (WordMatcher::*)(const char*, const char*, std::vector<Match>&) const;
@@ -358,7 +389,21 @@ void WordMatcher::Find(const char* begin, const char* end, std::vector<Match>& o
     };
     const int which = (shortFromLead_ ? 1 : 0) | (longFromLead_ ? 2 : 0) | (shortFromAscii_ ? 4 : 0) |
                       (longFromAscii_ ? 8 : 0);
-    if (!teddy_.active() && isa_ >= simd::Isa::kSse2) p = (this->*kBlocks[which])(begin, end, out);
+    static constexpr Blocks kFiltered[16] = {
+        &WordMatcher::FindFiltered<false, false, false, false>, &WordMatcher::FindFiltered<true, false, false, false>,
+        &WordMatcher::FindFiltered<false, true, false, false>,  &WordMatcher::FindFiltered<true, true, false, false>,
+        &WordMatcher::FindFiltered<false, false, true, false>,  &WordMatcher::FindFiltered<true, false, true, false>,
+        &WordMatcher::FindFiltered<false, true, true, false>,   &WordMatcher::FindFiltered<true, true, true, false>,
+        &WordMatcher::FindFiltered<false, false, false, true>,  &WordMatcher::FindFiltered<true, false, false, true>,
+        &WordMatcher::FindFiltered<false, true, false, true>,   &WordMatcher::FindFiltered<true, true, false, true>,
+        &WordMatcher::FindFiltered<false, false, true, true>,   &WordMatcher::FindFiltered<true, false, true, true>,
+        &WordMatcher::FindFiltered<false, true, true, true>,    &WordMatcher::FindFiltered<true, true, true, true>,
+    };
+    if (teddy_.active()) {
+        p = (this->*kFiltered[which])(begin, end, out);
+    } else if (isa_ >= simd::Isa::kSse2) {
+        p = (this->*kBlocks[which])(begin, end, out);
+    }
 #endif
     // What is left, and everything where there is no SSE2: the same marks,
     // a byte at a time.

@@ -92,6 +92,7 @@ private:
                      const char* end, std::vector<Match>& out) const;
     template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
     const char* FindBlocks(const char* begin, const char* end, std::vector<Match>& out) const;
+    template <bool kShortLead, bool kLongLead, bool kShortAscii, bool kLongAscii>
     const char* FindFiltered(const char* begin, const char* end, std::vector<Match>& out) const;
     void FindTiny(const char* begin, const char* end, std::vector<Match>& out) const;
 

@@ -245,6 +245,32 @@ TEST(WordMatcherPrefilter, WordsAtEveryOffsetOfABlockAndCutByTheEnd)
     }
 }
 
+TEST(WordMatcherPrefilter, WordsAcrossTheFiltersBatchesOfBlocks)
+{
+    // The filter works through 64 blocks of 64 bytes at a time: each word
+    // across the end of one such batch, and texts that end inside one.
+    const std::vector<std::string_view> views(kFilterWords.begin(), kFilterWords.end());
+    constexpr std::size_t kBatchBytes = 64 * 64;
+    for (const simd::Isa isa : IsasHere()) {
+        const WordMatcher matcher(views, isa);
+        for (const std::size_t batchEnd : {kBatchBytes, 2 * kBatchBytes}) {
+            for (const std::string& word : kFilterWords) {
+                for (std::size_t back = 0; back <= word.size(); ++back) {
+                    std::string text;
+                    while (text.size() + 3 <= batchEnd - back) text += "好";
+                    text.resize(batchEnd - back, 'x');
+                    text += word;
+                    for (const std::size_t tail : {std::size_t{0}, std::size_t{64}, 3 * kBatchBytes / 2}) {
+                        const std::string t = text + std::string(tail, 'y');
+                        ASSERT_EQ(Search(matcher, t), Plain(t, kFilterWords))
+                            << simd::IsaName(isa) << ", " << word << " " << back << " before " << batchEnd;
+                    }
+                }
+            }
+        }
+    }
+}
+
 void SetIsaVariable(const char* value)
 {
 #if defined(_WIN32)

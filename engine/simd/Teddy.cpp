@@ -45,60 +45,76 @@ __attribute__((target("avx2"))) inline __m256i Table32(const std::uint8_t* t)
 }
 
 template <int kCount>
-__attribute__((target("ssse3"))) std::uint64_t ScanSsse3(const Teddy::Masks& m, const char* p)
+__attribute__((target("ssse3"))) void ScanSsse3(const Teddy::Masks& m, const char* p, std::size_t blocks,
+                                               std::uint64_t* out)
 {
     const __m128i low = _mm_set1_epi8(0x0F);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    std::uint64_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char* at = p + 16 * i;
-        __m128i first = _mm_set1_epi8(-1);
-        __m128i second = first;
-        for (int j = 0; j < kCount; ++j) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m.offsets[j]));
-            const __m128i lo = _mm_and_si128(v, low);
-            const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low);
-            first = _mm_and_si128(first, _mm_and_si128(_mm_shuffle_epi8(Table16(m.lo[j]), lo),
-                                                       _mm_shuffle_epi8(Table16(m.hi[j]), hi)));
-            second = _mm_and_si128(second, _mm_and_si128(_mm_shuffle_epi8(Table16(m.lo[j] + 16), lo),
-                                                         _mm_shuffle_epi8(Table16(m.hi[j] + 16), hi)));
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        std::uint64_t bits64 = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char* at = p + 16 * i;
+            __m128i first = _mm_set1_epi8(-1);
+            __m128i second = first;
+            for (int j = 0; j < kCount; ++j) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m.offsets[j]));
+                const __m128i lo = _mm_and_si128(v, low);
+                const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low);
+                first = _mm_and_si128(first, _mm_and_si128(_mm_shuffle_epi8(Table16(m.lo[j]), lo),
+                                                           _mm_shuffle_epi8(Table16(m.hi[j]), hi)));
+                second = _mm_and_si128(second, _mm_and_si128(_mm_shuffle_epi8(Table16(m.lo[j] + 16), lo),
+                                                             _mm_shuffle_epi8(Table16(m.hi[j] + 16), hi)));
+            }
+            // A continuation byte (10xxxxxx) starts no character, and so no
+            // word: cmpgt is signed, and lead bytes and ASCII are both above
+            // 0xBF.
+            const __m128i starts = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), limit);
+            const __m128i none = _mm_cmpeq_epi8(_mm_or_si128(first, second), _mm_setzero_si128());
+            const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(none, starts)));
+            bits64 |= std::uint64_t{bits} << (16 * i);
         }
-        // A continuation byte (10xxxxxx) starts no character, and so no word:
-        // cmpgt is signed, and lead bytes and ASCII are both above 0xBF.
-        const __m128i starts = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), limit);
-        const __m128i none = _mm_cmpeq_epi8(_mm_or_si128(first, second), _mm_setzero_si128());
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(none, starts)));
-        out |= std::uint64_t{bits} << (16 * i);
+        out[b] = bits64;
     }
-    return out;
 }
 
 // The same with both sets of tables in one register: the 16 bytes are
-// looked up in both of its halves at once.
+// looked up in both of its halves at once. The tables stay in registers for
+// all the blocks.
 template <int kCount>
-__attribute__((target("avx2"))) std::uint64_t ScanAvx2(const Teddy::Masks& m, const char* p)
+__attribute__((target("avx2"))) void ScanAvx2(const Teddy::Masks& m, const char* p, std::size_t blocks,
+                                             std::uint64_t* out)
 {
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
-    std::uint64_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char* at = p + 16 * i;
-        __m256i fit = _mm256_set1_epi8(-1);
-        for (int j = 0; j < kCount; ++j) {
-            const __m256i v =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m.offsets[j])));
-            const __m256i lo = _mm256_and_si256(v, low);
-            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
-            fit = _mm256_and_si256(fit, _mm256_and_si256(_mm256_shuffle_epi8(Table32(m.lo[j]), lo),
-                                                         _mm256_shuffle_epi8(Table32(m.hi[j]), hi)));
-        }
-        const __m128i any = _mm_or_si128(_mm256_castsi256_si128(fit), _mm256_extracti128_si256(fit, 1));
-        const __m128i starts = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), limit);
-        const __m128i none = _mm_cmpeq_epi8(any, _mm_setzero_si128());
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(none, starts)));
-        out |= std::uint64_t{bits} << (16 * i);
+    __m256i loT[kCount];
+    __m256i hiT[kCount];
+    int offsets[kCount];
+    for (int j = 0; j < kCount; ++j) {
+        loT[j] = Table32(m.lo[j]);
+        hiT[j] = Table32(m.hi[j]);
+        offsets[j] = m.offsets[j];
     }
-    return out;
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        std::uint64_t bits64 = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char* at = p + 16 * i;
+            __m256i fit = _mm256_set1_epi8(-1);
+            for (int j = 0; j < kCount; ++j) {
+                const __m256i v =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offsets[j])));
+                const __m256i lo = _mm256_and_si256(v, low);
+                const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
+                fit = _mm256_and_si256(fit, _mm256_and_si256(_mm256_shuffle_epi8(loT[j], lo),
+                                                             _mm256_shuffle_epi8(hiT[j], hi)));
+            }
+            const __m128i any = _mm_or_si128(_mm256_castsi256_si128(fit), _mm256_extracti128_si256(fit, 1));
+            const __m128i starts = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), limit);
+            const __m128i none = _mm_cmpeq_epi8(any, _mm_setzero_si128());
+            const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(none, starts)));
+            bits64 |= std::uint64_t{bits} << (16 * i);
+        }
+        out[b] = bits64;
+    }
 }
 
 #endif

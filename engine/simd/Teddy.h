@@ -45,9 +45,17 @@ public:
 
     bool active() const { return scan_ != nullptr; }
 
-    // Bit i set when position i of the 64 bytes at p may start a word; reads
-    // up to kReadPast bytes after them.
-    std::uint64_t Candidates64(const char* p) const { return scan_(masks_, p); }
+    // For each of the `blocks` blocks of 64 bytes from p, out[b] has bit i
+    // set when position i of block b may start a word; reads up to kReadPast
+    // bytes after the last block. Many blocks at once keep the tables in
+    // registers.
+    void Candidates(const char* p, std::size_t blocks, std::uint64_t* out) const { scan_(masks_, p, blocks, out); }
+    std::uint64_t Candidates64(const char* p) const
+    {
+        std::uint64_t bits;
+        scan_(masks_, p, 1, &bits);
+        return bits;
+    }
 
     static constexpr std::size_t kMinWord = 3;
     static constexpr int kOffsets = 4;
@@ -65,7 +73,7 @@ public:
     };
 
 private:
-    using Scan = std::uint64_t (*)(const Masks&, const char*);
+    using Scan = void (*)(const Masks&, const char*, std::size_t, std::uint64_t*);
     Masks masks_{};
     Scan scan_ = nullptr;
     Isa isa_ = Isa::kScalar;
