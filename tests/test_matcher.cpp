@@ -180,7 +180,8 @@ namespace {
 std::vector<simd::Isa> IsasHere()
 {
     std::vector<simd::Isa> isas;
-    for (const simd::Isa isa : {simd::Isa::kAvx2, simd::Isa::kSsse3, simd::Isa::kSse2, simd::Isa::kScalar}) {
+    for (const simd::Isa isa :
+         {simd::Isa::kAvx512, simd::Isa::kAvx2, simd::Isa::kSsse3, simd::Isa::kSse2, simd::Isa::kScalar}) {
         if (isa <= simd::BestIsa()) isas.push_back(isa);
     }
     return isas;
@@ -288,13 +289,19 @@ void SetIsaVariable(const char* value)
 // leaves what the processor has.
 TEST(WordMatcherPrefilter, TheEnvironmentCapsTheInstructionSet)
 {
+    // Run as the other tests are, under a cap of its own, it takes that cap
+    // away to see what the processor has, and puts it back at the end.
+    const char* outer = std::getenv("VERBALINT_ISA");
+    const std::string given = outer != nullptr ? outer : "";
+    SetIsaVariable(nullptr);
     const simd::Isa here = simd::BestIsa();
     struct Case {
         const char* value;
         simd::Isa expected;
     };
     const Case cases[] = {{"scalar", simd::Isa::kScalar}, {"sse2", std::min(here, simd::Isa::kSse2)},
-                          {"ssse3", std::min(here, simd::Isa::kSsse3)}, {"avx2", here}, {"other", here}};
+                          {"ssse3", std::min(here, simd::Isa::kSsse3)}, {"avx2", std::min(here, simd::Isa::kAvx2)},
+                          {"avx512", here}, {"other", here}};
     for (const Case& c : cases) {
         SetIsaVariable(c.value);
         EXPECT_EQ(simd::BestIsa(), c.expected) << c.value;
@@ -302,6 +309,7 @@ TEST(WordMatcherPrefilter, TheEnvironmentCapsTheInstructionSet)
     }
     SetIsaVariable(nullptr);
     EXPECT_EQ(simd::BestIsa(), here);
+    SetIsaVariable(outer != nullptr ? given.c_str() : nullptr);
 }
 
 }  // namespace

@@ -117,12 +117,50 @@ __attribute__((target("avx2"))) void ScanAvx2(const Teddy::Masks& m, const char*
     }
 }
 
+// GCC 12's permute intrinsic starts from an undefined register, which its
+// own warning takes for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// With VBMI: each offset's 64 bytes looked up by their low six bits in one
+// permute per table, and the tests of a whole block kept in mask registers.
+template <int kCount>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ScanAvx512(const Teddy::Masks& m, const char* p,
+                                                                      std::size_t blocks, std::uint64_t* out)
+{
+    const __m512i limit = _mm512_set1_epi8(static_cast<char>(0xBF));
+    __m512i first[kCount];
+    __m512i second[kCount];
+    int offsets[kCount];
+    for (int j = 0; j < kCount; ++j) {
+        first[j] = _mm512_load_si512(m.six[j][0]);
+        second[j] = _mm512_load_si512(m.six[j][1]);
+        offsets[j] = m.offsets[j];
+    }
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        __m512i a = _mm512_set1_epi8(-1);
+        __m512i c = a;
+        for (int j = 0; j < kCount; ++j) {
+            const __m512i v = _mm512_loadu_si512(p + offsets[j]);
+            a = _mm512_and_si512(a, _mm512_permutexvar_epi8(v, first[j]));
+            c = _mm512_and_si512(c, _mm512_permutexvar_epi8(v, second[j]));
+        }
+        // As above: lead bytes and ASCII are above 0xBF as signed bytes.
+        const __mmask64 starts = _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p), limit);
+        const __m512i any = _mm512_or_si512(a, c);
+        out[b] = static_cast<std::uint64_t>(starts & _mm512_test_epi8_mask(any, any));
+    }
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 Isa Cpu()
 {
 #if defined(VERBALINT_X86)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) return Isa::kAvx512;
     if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
     if (__builtin_cpu_supports("ssse3")) return Isa::kSsse3;
 #if defined(__SSE2__)
@@ -146,6 +184,7 @@ Isa BestIsa()
         if (std::strcmp(forced, "sse2") == 0) want = Isa::kSse2;
         if (std::strcmp(forced, "ssse3") == 0) want = Isa::kSsse3;
         if (std::strcmp(forced, "avx2") == 0) want = Isa::kAvx2;
+        if (std::strcmp(forced, "avx512") == 0) want = Isa::kAvx512;
         isa = std::min(isa, want);
     }
     return isa;
@@ -154,6 +193,7 @@ Isa BestIsa()
 const char* IsaName(Isa isa)
 {
     switch (isa) {
+    case Isa::kAvx512: return "avx512";
     case Isa::kAvx2: return "avx2";
     case Isa::kSsse3: return "ssse3";
     case Isa::kSse2: return "sse2";
@@ -214,6 +254,8 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     };
     Sets buckets[kBuckets];
     double chances[kBuckets] = {};
+    std::vector<int> bucketOf;
+    bucketOf.reserve(words.size());
     for (const std::string* w : words) {
         int best = 0;
         double bestGain = 2;
@@ -229,6 +271,7 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
         }
         buckets[best] = bestSets;
         chances[best] += bestGain;
+        bucketOf.push_back(best);
     }
     for (int k = 0; k < kBuckets; ++k) {
         const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
@@ -240,10 +283,25 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
             }
         }
     }
+    // The tables of six bits, from the words themselves: a word's byte at
+    // an offset marks its bucket at that byte's low six bits, and a word
+    // too short for the offset every value.
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const int k = bucketOf[w];
+        const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
+        for (int j = 0; j < count; ++j) {
+            const auto at = static_cast<std::size_t>(kUsedOffsets[j]);
+            if (at >= words[w]->size()) {
+                for (int n = 0; n < 64; ++n) masks_.six[j][k / 8][n] |= bit;
+            } else {
+                masks_.six[j][k / 8][static_cast<unsigned char>((*words[w])[at]) & 63] |= bit;
+            }
+        }
+    }
     double total = 0;
     for (const double c : chances) total += c;
     if (total > (isa >= Isa::kAvx2 ? kMostChanceAvx2 : kMostChanceSsse3)) return false;
-    scan_ = isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
+    scan_ = isa >= Isa::kAvx512 ? &ScanAvx512<count> : isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
     return true;
 #else
     (void)words;

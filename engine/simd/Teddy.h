@@ -13,10 +13,14 @@
 // chance of passing a position it raises least, so that the tables stay
 // sparse.
 //
-// Which instructions are used is chosen when the filter is built: AVX2
-// where the processor has it, else SSSE3; without either (or on a processor
-// that is not x86) the filter is not used. VERBALINT_ISA=avx2|ssse3|sse2|scalar
-// in the environment caps that choice, for tests that compare the ways.
+// Which instructions are used is chosen when the filter is built: AVX-512
+// with byte permutes (VBMI) where the processor has them, else AVX2, else
+// SSSE3; without any (or on a processor that is not x86) the filter is not
+// used. With VBMI a byte's low six bits are looked up in a table of 64, one
+// permute for 64 positions: a continuation byte's six bits are all it
+// holds, so those tables are exact where the halves' are not, and fewer
+// positions pass. VERBALINT_ISA=avx512|avx2|ssse3|sse2|scalar in the
+// environment caps that choice, for tests that compare the ways.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +30,7 @@
 
 namespace verbalint::simd {
 
-enum class Isa { kScalar, kSse2, kSsse3, kAvx2 };
+enum class Isa { kScalar, kSse2, kSsse3, kAvx2, kAvx512 };
 
 // What this processor offers, capped by VERBALINT_ISA when that is set.
 Isa BestIsa();
@@ -68,6 +72,10 @@ public:
         // second, so that a 256-bit register looks up both at once.
         alignas(32) std::uint8_t lo[kOffsets][32];
         alignas(32) std::uint8_t hi[kOffsets][32];
+        // For each offset, with VBMI: which buckets fit each value of a
+        // byte's low six bits, buckets 0 to 7 in the first table and 8 to 15
+        // in the second.
+        alignas(64) std::uint8_t six[kOffsets][2][64];
         int offsets[kOffsets];
         int count;  // offsets used
     };
