@@ -324,10 +324,11 @@ const char* WordMatcher::FindFiltered(const char* begin, const char* end, std::v
     const char* p = begin;
     while (end - p >= 64) {
         const std::size_t blocks = std::min(kBatch, static_cast<std::size_t>(end - p) / 64);
-        teddy_.Candidates(p, blocks, batch);
-        for (std::size_t b = 0; b < blocks; ++b) {
+        // Only the blocks with a bit set, which on Chinese text are too
+        // nearly half of them for a test of each to be foretold.
+        for (std::uint64_t some = teddy_.Candidates(p, blocks, batch); some != 0; some &= some - 1) {
+            const auto b = static_cast<unsigned>(__builtin_ctzll(some));
             const std::uint64_t maybe = batch[b];
-            if (maybe == 0) continue;
             const char* at = p + 64 * b;
             std::uint64_t high = 0;
             if constexpr ((kShortLead || kLongLead) && (kShortAscii || kLongAscii)) high = HighBits64(at);

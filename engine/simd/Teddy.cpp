@@ -18,6 +18,10 @@ namespace {
 // bytes most; that a position starts a character is tested apart. Words
 // shorter than an offset fit any byte there.
 constexpr int kUsedOffsets[] = {1, 2, 4, 5};
+// With VBMI a look-up costs one permute, and a lead byte's six bits tell
+// which block of characters it starts: the lead bytes of both characters
+// are looked at too.
+constexpr int kSixOffsets[] = {0, 1, 2, 3, 4, 5};
 constexpr int kBuckets = 16;
 // Past this many words most buckets fit most bytes, and the filter passes
 // nearly every position: the bitmap alone then does better.
@@ -45,9 +49,10 @@ __attribute__((target("avx2"))) inline __m256i Table32(const std::uint8_t* t)
 }
 
 template <int kCount>
-__attribute__((target("ssse3"))) void ScanSsse3(const Teddy::Masks& m, const char* p, std::size_t blocks,
-                                               std::uint64_t* out)
+__attribute__((target("ssse3"))) std::uint64_t ScanSsse3(const Teddy::Masks& m, const char* p, std::size_t blocks,
+                                                        std::uint64_t* out)
 {
+    std::uint64_t nonzero = 0;
     const __m128i low = _mm_set1_epi8(0x0F);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
@@ -74,16 +79,19 @@ __attribute__((target("ssse3"))) void ScanSsse3(const Teddy::Masks& m, const cha
             bits64 |= std::uint64_t{bits} << (16 * i);
         }
         out[b] = bits64;
+        nonzero |= std::uint64_t{bits64 != 0} << b;
     }
+    return nonzero;
 }
 
 // The same with both sets of tables in one register: the 16 bytes are
 // looked up in both of its halves at once. The tables stay in registers for
 // all the blocks.
 template <int kCount>
-__attribute__((target("avx2"))) void ScanAvx2(const Teddy::Masks& m, const char* p, std::size_t blocks,
-                                             std::uint64_t* out)
+__attribute__((target("avx2"))) std::uint64_t ScanAvx2(const Teddy::Masks& m, const char* p, std::size_t blocks,
+                                                      std::uint64_t* out)
 {
+    std::uint64_t nonzero = 0;
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(0xBF));
     __m256i loT[kCount];
@@ -114,7 +122,9 @@ __attribute__((target("avx2"))) void ScanAvx2(const Teddy::Masks& m, const char*
             bits64 |= std::uint64_t{bits} << (16 * i);
         }
         out[b] = bits64;
+        nonzero |= std::uint64_t{bits64 != 0} << b;
     }
+    return nonzero;
 }
 
 // GCC 12's permute intrinsic starts from an undefined register, which its
@@ -125,31 +135,33 @@ __attribute__((target("avx2"))) void ScanAvx2(const Teddy::Masks& m, const char*
 // With VBMI: each offset's 64 bytes looked up by their low six bits in one
 // permute per table, and the tests of a whole block kept in mask registers.
 template <int kCount>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ScanAvx512(const Teddy::Masks& m, const char* p,
-                                                                      std::size_t blocks, std::uint64_t* out)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t ScanAvx512(const Teddy::Masks& m, const char* p,
+                                                                               std::size_t blocks, std::uint64_t* out)
 {
     const __m512i limit = _mm512_set1_epi8(static_cast<char>(0xBF));
     __m512i first[kCount];
     __m512i second[kCount];
-    int offsets[kCount];
     for (int j = 0; j < kCount; ++j) {
         first[j] = _mm512_load_si512(m.six[j][0]);
         second[j] = _mm512_load_si512(m.six[j][1]);
-        offsets[j] = m.offsets[j];
     }
+    std::uint64_t nonzero = 0;
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         __m512i a = _mm512_set1_epi8(-1);
         __m512i c = a;
         for (int j = 0; j < kCount; ++j) {
-            const __m512i v = _mm512_loadu_si512(p + offsets[j]);
+            const __m512i v = _mm512_loadu_si512(p + kSixOffsets[j]);
             a = _mm512_and_si512(a, _mm512_permutexvar_epi8(v, first[j]));
             c = _mm512_and_si512(c, _mm512_permutexvar_epi8(v, second[j]));
         }
         // As above: lead bytes and ASCII are above 0xBF as signed bytes.
         const __mmask64 starts = _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p), limit);
         const __m512i any = _mm512_or_si512(a, c);
-        out[b] = static_cast<std::uint64_t>(starts & _mm512_test_epi8_mask(any, any));
+        const auto bits = static_cast<std::uint64_t>(starts & _mm512_test_epi8_mask(any, any));
+        out[b] = bits;
+        nonzero |= std::uint64_t{bits != 0} << b;
     }
+    return nonzero;
 }
 
 #pragma GCC diagnostic pop
@@ -214,6 +226,9 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     masks_.count = count;
     for (int j = 0; j < count; ++j) masks_.offsets[j] = kUsedOffsets[j];
     static_assert(kUsedOffsets[count - 1] < static_cast<int>(kReadPast));
+    constexpr int sixCount = static_cast<int>(sizeof kSixOffsets / sizeof kSixOffsets[0]);
+    static_assert(sixCount <= Masks::kSixOffsets);
+    static_assert(kSixOffsets[sixCount - 1] < static_cast<int>(kReadPast));
 
     // Each word goes to the bucket whose chance of passing a position it
     // raises least, that chance taken as the product over the offsets of the
@@ -289,8 +304,8 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     for (std::size_t w = 0; w < words.size(); ++w) {
         const int k = bucketOf[w];
         const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
-        for (int j = 0; j < count; ++j) {
-            const auto at = static_cast<std::size_t>(kUsedOffsets[j]);
+        for (int j = 0; j < sixCount; ++j) {
+            const auto at = static_cast<std::size_t>(kSixOffsets[j]);
             if (at >= words[w]->size()) {
                 for (int n = 0; n < 64; ++n) masks_.six[j][k / 8][n] |= bit;
             } else {
@@ -301,7 +316,7 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     double total = 0;
     for (const double c : chances) total += c;
     if (total > (isa >= Isa::kAvx2 ? kMostChanceAvx2 : kMostChanceSsse3)) return false;
-    scan_ = isa >= Isa::kAvx512 ? &ScanAvx512<count> : isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
+    scan_ = isa >= Isa::kAvx512 ? &ScanAvx512<sixCount> : isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
     return true;
 #else
     (void)words;

@@ -52,8 +52,11 @@ public:
     // For each of the `blocks` blocks of 64 bytes from p, out[b] has bit i
     // set when position i of block b may start a word; reads up to kReadPast
     // bytes after the last block. Many blocks at once keep the tables in
-    // registers.
-    void Candidates(const char* p, std::size_t blocks, std::uint64_t* out) const { scan_(masks_, p, blocks, out); }
+    // registers. Returns which of the blocks (at most 64) have a bit set.
+    std::uint64_t Candidates(const char* p, std::size_t blocks, std::uint64_t* out) const
+    {
+        return scan_(masks_, p, blocks, out);
+    }
     std::uint64_t Candidates64(const char* p) const
     {
         std::uint64_t bits;
@@ -75,13 +78,14 @@ public:
         // For each offset, with VBMI: which buckets fit each value of a
         // byte's low six bits, buckets 0 to 7 in the first table and 8 to 15
         // in the second.
-        alignas(64) std::uint8_t six[kOffsets][2][64];
+        static constexpr int kSixOffsets = 6;
+        alignas(64) std::uint8_t six[kSixOffsets][2][64];
         int offsets[kOffsets];
         int count;  // offsets used
     };
 
 private:
-    using Scan = void (*)(const Masks&, const char*, std::size_t, std::uint64_t*);
+    using Scan = std::uint64_t (*)(const Masks&, const char*, std::size_t, std::uint64_t*);
     Masks masks_{};
     Scan scan_ = nullptr;
     Isa isa_ = Isa::kScalar;
