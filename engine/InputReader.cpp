@@ -5,10 +5,10 @@
 
 namespace verbalint {
 
-void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
+void InputReader::ReadQuietly(ByteBuffer& buf, std::size_t& len)
 {
     buf.Reserve(len + readSize_ + WordMatcher::kPadding);
-    if (stopped_) return;
+    if (stopped()) return;
     ByteSource::ReadResult got = source_.Read(buf.data() + len, readSize_);
     if (got.failed) {
         Fail(std::move(got.error));
@@ -24,7 +24,6 @@ void InputReader::ReadMore(ByteBuffer& buf, std::size_t& len)
         len += got.bytes;
         bytesRead_ += got.bytes;
     }
-    if (options_.progress) options_.progress(bytesRead_, size_);
 }
 
 bool InputReader::ReadAgain(std::uint64_t back, char* buf, std::size_t n)

@@ -7,6 +7,7 @@
 #include "ByteSource.h"
 #include "CheckOptions.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,20 @@ public:
     // One read into buf after its first len bytes, growing buf as needed and
     // keeping WordMatcher::kPadding bytes after the data. A failed read ends
     // the input.
-    void ReadMore(ByteBuffer& buf, std::size_t& len);
+    void ReadMore(ByteBuffer& buf, std::size_t& len)
+    {
+        ReadQuietly(buf, len);
+        ReportProgress();
+    }
+    // The same without the progress report, for a read on a thread other
+    // than the check's, which reports the progress itself once that read
+    // is waited for. Nothing else of the reader may be used meanwhile but
+    // Stop(), stopped() and Cancelled().
+    void ReadQuietly(ByteBuffer& buf, std::size_t& len);
+    void ReportProgress()
+    {
+        if (options_.progress) options_.progress(bytesRead_, size_);
+    }
 
     bool CanReadAgain() const { return source_.CanReadAgain(); }
 
@@ -50,13 +64,13 @@ public:
 
     bool Cancelled() const
     {
-        return stopped_ || (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed));
+        return stopped() || (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed));
     }
 
     // Ends the input here: the sink wants no more of it. Nothing more is
     // read, and the check stops as it does when cancelled.
-    void Stop() { stopped_ = true; }
-    bool stopped() const { return stopped_; }
+    void Stop() { stopped_.store(true, std::memory_order_relaxed); }
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
     std::uint64_t bytesRead() const { return bytesRead_; }
     // True when the input's last unit, of width bytes in order, is a line
@@ -74,7 +88,7 @@ private:
     std::uint64_t bytesRead_ = 0;
     bool atEnd_ = false;
     bool failed_ = false;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};  // set by the sink while a read may be under way
     std::uint64_t startOffset_ = 0;
     unsigned char tail_[4] = {};  // the last bytes read, the latest last
     std::string error_;

@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 
@@ -78,9 +79,7 @@ void PieceScan::Run()
             bufs[next].Reserve(lens[next] + reader_.readSize() + WordMatcher::kPadding);
             if (lens[next] != 0) std::memcpy(bufs[next].data(), buf.data() + cut, lens[next]);
         };
-        ScanPiece(buf.data(), cut, headBreakFree, carry, [&] {
-            if (!last) reader_.ReadMore(bufs[next], lens[next]);
-        });
+        ScanPiece(buf.data(), cut, headBreakFree, carry, last ? nullptr : &bufs[next], &lens[next]);
         if (reporter_.headLost()) return;  // the input ends there, as at a failed read
         if (cut != 0) afterCr_ = buf.data()[cut - 1] == '\r';
         inputBase_ += line_.decodedBytes + cut;
@@ -306,15 +305,20 @@ bool PieceScan::SkipBom(ByteBuffer& buf, std::size_t& len)
 
 // Searches data[0, n), whose first breakFree bytes hold no line break, and
 // reports its results; beforeSearch runs once the results of the previous
-// piece are all reported, and meanwhile alongside the search.
+// piece are all reported, and then the next read goes into ahead after
+// aheadLen (none when ahead is null) alongside the search.
 //
 // A large piece is cut at a break: the helper searches the second part
-// while this thread searches the first, runs meanwhile and reports the first
-// part. The helper's part is reported while the helper searches the next
-// piece, so that it does not wait for that; its text, in the previous read
-// buffer or in its own decoded buffer, stays until then.
+// while this thread searches the first, reads and reports the first part.
+// The helper's part is reported while the helper searches the next piece,
+// so that it does not wait for that; its text, in the previous read buffer
+// or in its own decoded buffer, stays until then. Whichever thread is done
+// searching first makes the read, so that neither waits for the other while
+// there is reading to do: the helper only once beforeSearch has run, and
+// not when results of this thread's part may read the input again as they
+// are reported (a line's start let go of), which would move under a read.
 void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree,
-                          const std::function<void()>& beforeSearch, const std::function<void()>& meanwhile)
+                          const std::function<void()>& beforeSearch, ByteBuffer* ahead, std::size_t* aheadLen)
 {
     std::size_t first = n;  // this thread's share, a whole number of lines
     if (n >= kParallelMin) {
@@ -346,25 +350,40 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
 
     // The helper's results go to the slot that is not waiting to be reported.
     const int slot = 1 - waitingSlot_;
+    // Who makes the read: kNotYet until beforeSearch has run, then the
+    // first to take it.
+    enum Turn { kNotYet, kOpen, kTaken };
+    std::atomic<int> readTurn{kNotYet};
+    bool readByHelper = false;
+    const bool helperMayRead = split && ahead != nullptr && head.headBytes == 0;
     if (split) {
         if (!check_.searchAsRead && !buffers_.helperDecoder) buffers_.helperDecoder = check_.decoder->Clone();
         PieceHits& restHits = buffers_.helperHits[slot];
-        buffers_.helper->Start([this, &rest, &restHits] {
+        buffers_.helper->Start([this, &rest, &restHits, &readTurn, &readByHelper, helperMayRead, ahead, aheadLen] {
             SearchPiece(check_, rest, buffers_.helperDecoder.get(), restHits);
             // Pieces and their parts end after a break, so no character
             // spans two.
             if (countIllFormed_) counted_ = verbalint::CountIllFormedUtf8(rest.data, rest.data + rest.size);
+            int open = kOpen;
+            if (helperMayRead && readTurn.compare_exchange_strong(open, kTaken, std::memory_order_acq_rel)) {
+                reader_.ReadQuietly(*ahead, *aheadLen);
+                readByHelper = true;
+            }
         });
     }
     const std::uint64_t base = inputBase_;
     try {
         ReportHelperPart();
         beforeSearch();
+        readTurn.store(kOpen, std::memory_order_release);
         SearchPiece(check_, head, buffers_.decoder.get(), buffers_.hits);
         // What of the first line was let go of before is known to be
         // well-formed.
         if (countIllFormed_) illFormed_ += verbalint::CountIllFormedUtf8(data, data + first);
-        meanwhile();
+        int open = kOpen;
+        if (ahead != nullptr && readTurn.compare_exchange_strong(open, kTaken, std::memory_order_acq_rel)) {
+            reader_.ReadMore(*ahead, *aheadLen);
+        }
         reporter_.Report(buffers_.hits, [base](const PieceHits::Line& line) { return base + line.inputBegin; });
     } catch (...) {
         // The helper reads data: let it finish before anything unwinds.
@@ -379,6 +398,7 @@ void PieceScan::ScanPiece(const char* data, std::size_t n, std::size_t breakFree
         buffers_.helperShare =
             std::clamp(buffers_.helperShare + (buffers_.helper->Done() ? 0.01 : -0.01), 0.2, 0.9);
         buffers_.helper->Wait();
+        if (readByHelper) reader_.ReportProgress();
         illFormed_ += counted_;
         counted_ = 0;
         // The second part starts after the bytes of a line decoded as it came.

@@ -65,7 +65,7 @@ private:
     void DecodeLineSoFar(ByteBuffer& buf, std::size_t& len);
     bool StartHelper();
     void ScanPiece(const char* data, std::size_t n, std::size_t breakFree, const std::function<void()>& beforeSearch,
-                   const std::function<void()>& meanwhile);
+                   ByteBuffer* ahead, std::size_t* aheadLen);
     void ReportHelperPart();
 
     const CompiledCheck& check_;

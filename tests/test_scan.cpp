@@ -732,5 +732,37 @@ TEST(Checker, ResultsWithoutLineNumbersAreTheSame)
         EXPECT_EQ(Records(checker, bytes, quiet), numbered) << page;
     }
 }
+
+// With reads large enough for the pieces to be searched on two threads,
+// the next read is made by whichever thread is done first: each read's end
+// falls inside a character, a word and a line break in turn, and the
+// results are those of small reads, which one thread searches and reads.
+TEST(Checker, ReadsAheadOnEitherThreadEndInsideACharacterWordOrBreak)
+{
+    constexpr std::size_t kRead = std::size_t{64} << 10;
+    for (const char* page : {"UTF-8", "GBK"}) {
+        const bool gbk = std::string(page) == "GBK";
+        const auto enc = [&](const std::string& s) { return gbk ? test::ToGbk(s) : s; };
+        const std::string filler = enc("普通的一行\n");
+        const std::string word = enc("采用最新技术\r\n");
+        std::string bytes;
+        for (std::size_t k = 1; k <= 40; ++k) {
+            // The k-th read ends `back` bytes into the line with the word:
+            // inside its characters, inside 最新, on the CR or the LF.
+            const std::size_t back = 1 + k % (word.size() - 1);
+            const std::size_t from = k * kRead - back;
+            while (bytes.size() + filler.size() < from) bytes += filler;
+            bytes.append(from - bytes.size(), 'a');
+            bytes += word;
+        }
+        Checker small(BuiltInEntries(), page, 4096);
+        const std::vector<Expected> want = Records(small, bytes);
+        ASSERT_GE(want.size(), 40u) << page;
+        for (const std::size_t readSize : {kRead, 2 * kRead}) {
+            Checker large(BuiltInEntries(), page, readSize);
+            for (int run = 0; run < 3; ++run) EXPECT_EQ(Records(large, bytes), want) << page << ", reads of " << readSize;
+        }
+    }
+}
 }  // namespace
 }  // namespace verbalint
