@@ -895,7 +895,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
-                 "                       [--own-lists-only] [--outputs-only]\n"
+                 "                       [--own-lists-only] [--outputs-only] [--pinned-only] [--scan PROGRAM]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
                  "                file, at most 5 for the long line)\n"
@@ -906,7 +906,10 @@ void Usage()
                  "  --own-lists-only\n"
                  "                time only the own words and allowed phrases\n"
                  "  --outputs-only\n"
-                 "                time only --json, --explain and the reports against the plain output\n");
+                 "                time only --json, --explain and the reports against the plain output\n"
+                 "  --pinned-only time only the big files pinned to one, two and all processors\n"
+                 "  --scan PROGRAM\n"
+                 "                time this verbalint-scan instead of the one built with the benchmark\n");
 }
 
 std::size_t ParseCount(const std::string& option, const char* text)
@@ -945,6 +948,8 @@ int Main(int argc, char** argv)
     bool memory = true;
     bool ownOnly = false;
     bool outputsOnly = false;
+    bool pinnedOnly = false;
+    std::string scan = VERBALINT_SCAN_BINARY;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -961,6 +966,10 @@ int Main(int argc, char** argv)
             outputsOnly = true;
         } else if (a == "--own-lists-only") {
             ownOnly = true;
+        } else if (a == "--pinned-only") {
+            pinnedOnly = true;
+        } else if (a == "--scan" && i + 1 < argc) {
+            scan = Absolute(argv[++i]);
         } else {
             Usage();
             return 2;
@@ -970,7 +979,6 @@ int Main(int argc, char** argv)
         throw std::runtime_error("cannot make " + work + ": " + std::strerror(errno));
     }
     work = Absolute(work);
-    const std::string scan = VERBALINT_SCAN_BINARY;
     const std::string out = work + "/output.txt";
     std::vector<Check> checks;
     std::vector<Check> longChecks;
@@ -1021,6 +1029,13 @@ int Main(int argc, char** argv)
         if (help.find(name) == std::string::npos) c.unavailable = "not available (no " + std::string(name) + ")";
         return c;
     };
+
+    if (pinnedOnly) {
+        allRan &= PinnedSection(scan, work, u8, gbk, words, haveRg, haveIconv, runs, out, checks,
+                                std::to_string(sizeMb) + " MB");
+        PrintChecks(checks);
+        return allRan ? 0 : 1;
+    }
 
     const OwnLists own100k = MakeOwnLists(work, "own-words-100000", 100000, true, 100000);
     // Big files.
