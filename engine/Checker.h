@@ -83,7 +83,7 @@ public:
     // counts as a processor taken.
     bool UsesHelperThread(std::uint64_t inputSize) const;
 
-    static constexpr std::size_t kDefaultReadSize = std::size_t{256} << 10;
+    static constexpr std::size_t kDefaultReadSize = std::size_t{512} << 10;
 
 private:
     struct Compiled;
