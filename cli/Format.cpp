@@ -188,6 +188,12 @@ void AppendLocationFields(std::string& out, const DocumentLocation& at)
     if (at.row != 0) out += ",\"row\":" + std::to_string(at.row) + ",\"column\":" + std::to_string(at.column);
     if (!at.columnName.empty()) out += ",\"column_name\":" + Dump(at.columnName);
     if (at.block != 0) out += ",\"block\":" + std::to_string(at.block);
+    if (!at.image.name.empty()) {
+        out += ",\"image\":{\"name\":" + Dump(at.image.name) + ",\"x\":" + std::to_string(at.image.x) +
+               ",\"y\":" + std::to_string(at.image.y) + ",\"w\":" + std::to_string(at.image.w) +
+               ",\"h\":" + std::to_string(at.image.h) + "}";
+        if (at.ocrConfidence >= 0) out += ",\"ocr_confidence\":" + std::to_string(at.ocrConfidence);
+    }
 }
 
 }  // namespace
@@ -498,6 +504,10 @@ std::string MakeJsonSummary(const Totals& totals)
         nlohmann::ordered_json allowed = nlohmann::ordered_json::object();
         for (const auto& [phrase, count] : *totals.allowed) allowed[phrase] = count;
         summary["allowed"] = allowed;
+    }
+    if (totals.countImages || totals.images > 0) {
+        summary["images"] = totals.images;
+        summary["images_without_text"] = totals.imagesWithoutText;
     }
     summary["errors"] = totals.errors;
     return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

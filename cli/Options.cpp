@@ -130,6 +130,11 @@ constexpr OptionSpec kOptions[] = {
      "name: xiaohongshu (words that steer buyers off the\n"
      "platform, such as \xE5\x8A\xA0\xE5\xBE\xAE\xE4\xBF\xA1 or \xE4\xBA\x8C\xE7\xBB\xB4\xE7\xA0\x81); may be given\n"
      "several times"},
+    {OptionId::Images, 0, {"images", nullptr}, OptionValue::None, "",
+     "also read the text in the pictures of Word documents\n"
+     "and workbooks (their media) and the local pictures a\n"
+     "page names in <img src> (never fetched from a\n"
+     "network); picture files are always read"},
     {OptionId::Longest, 0, {"longest", nullptr}, OptionValue::None, "",
      "where words overlap, report only the longest: a\n"
      "line's result for an entry is left out when every\n"
@@ -159,6 +164,7 @@ std::string Apply(Options& o, Id id, const std::string& name, const std::optiona
     case Id::Variants: o.variants = true; break;
     case Id::Supplement: o.supplement = true; break;
     case Id::Longest: o.longest = true; break;
+    case Id::Images: o.images = true; break;
     case Id::Platform:
         if (value->empty()) return "the --platform name is empty";
         o.platforms.push_back(*value);

@@ -34,6 +34,7 @@ struct Options {
     bool noBuiltIn = false;               // leave the built-in list out
     bool supplement = false;              // --supplement: also the supplement list
     bool longest = false;                 // --longest: of overlapping words only the longest
+    bool images = false;                  // --images: also the text in documents' pictures
     std::vector<std::string> platforms;   // --platform: platform lists by id
     std::optional<std::string> report;    // --report: the report's file
     std::optional<std::string> title;     // --title: the report's title
@@ -46,7 +47,7 @@ struct Options {
 enum class OptionId {
     Encoding, List, Help, Version, LineNumber, Json, Colour, Count, FilesWithMatches, Include, Explain, HideHinted,
     Words, Allow, NoBuiltIn, WithFileName, Null, Report, Variants, Title, Settings, Quiet, FailOn,
-    Supplement, Longest, Platform
+    Supplement, Longest, Platform, Images
 };
 
 enum class OptionValue { None, Required, Optional };

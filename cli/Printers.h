@@ -38,6 +38,7 @@ struct Settings {
     report::Metadata metadata;                     // what the report says of itself
     // With allowed phrases: what each allowed, added to by every worker.
     std::vector<std::atomic<std::uint64_t>>* allowedCounts = nullptr;
+    std::vector<std::string> readers;  // CheckOptions::readers
 };
 
 // An input as the output names it.

@@ -192,6 +192,9 @@ public:
         CheckOptions options;
         DecodeReport decoded;
         options.decodeReport = &decoded;
+        ImageCounts images;
+        options.images = &images;
+        options.readers = settings_.readers;
         options.cancel = &output_.cancelFlag();
         options.allowedCounts = settings_.allowedCounts;
         options.lineHeads = TakesLineHeads(settings_);
@@ -223,6 +226,13 @@ public:
             file.decode = decoded;
             warning = UndecodableWarning(console_, file.path, decoded);
         }
+        // A picture with no text found in it is said, never passed as clean.
+        for (const std::string& picture : images.withoutText) {
+            warning += std::string(kProgram) + ": " + ShownName(file.path) + ": no text found in the picture" +
+                       (picture.empty() ? std::string() : " " + ShownName(console_.FromUtf8(picture))) + "\n";
+        }
+        totals_.images += images.images;
+        totals_.imagesWithoutText += images.withoutText.size();
         writer_->EndInput(out, file, checked, results);
         if (checked) ++totals_.filesChecked;
         if (results > 0) ++totals_.filesWithResults;
@@ -242,6 +252,8 @@ public:
         totals.errors += totals_.errors;
         totals.failing += totals_.failing;
         totals.units += totals_.units;
+        totals.images += totals_.images;
+        totals.imagesWithoutText += totals_.imagesWithoutText;
         writer_->AddTo(totals);
     }
 
@@ -642,6 +654,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
     settings.failOn = o.failOn;
     settings.allowedCounts = &allowedCounts;
     settings.report = reportFormat;
+    if (o.images) settings.readers.push_back(kDocumentPictures);
     settings.colours.on = !o.json && (o.colour == ColourWhen::Always ||
                                       (o.colour == ColourWhen::Auto && !NoColourRequested() &&
                                        console.OutputIsColourTerminal()));
@@ -690,6 +703,7 @@ int RunScan(const std::vector<std::string>& args, Console& console)
             return ExitStatus(totals, o);
         }
         const auto allowed = [&](Totals& totals) {
+            totals.countImages = o.images;
             if (!used.anyAllowed && o.allowLists.empty()) return;
             const std::vector<std::string>& phrases = lists.Setup().allowed;
             totals.allowed.emplace();

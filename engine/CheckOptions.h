@@ -54,6 +54,19 @@ private:
 // code pages whose line breaks can be found in the raw bytes.
 inline constexpr std::size_t kTwoThreadPieceMin = std::size_t{64} << 10;
 
+// The pictures whose text a check read (a picture file, or those of a
+// document with kDocumentPictures), and the names of those in which it
+// found none ("" for a picture file itself).
+struct ImageCounts {
+    std::uint64_t images = 0;
+    std::vector<std::string> withoutText;
+};
+
+// Named in CheckOptions::readers, also the text of a document's pictures is
+// read: a Word document's and a workbook's media, the local pictures a page
+// names in <img src>. Picture files are read without it.
+inline constexpr char kDocumentPictures[] = "images";
+
 struct CheckOptions {
     // Called after each read with the bytes read so far and the size of the
     // input, or 0 when that is not known.
@@ -85,6 +98,8 @@ struct CheckOptions {
     // of readers names (formats::Reader::option): a costly reader reads
     // only when asked to.
     std::vector<std::string> readers;
+    // When set, the pictures read are counted here.
+    ImageCounts* images = nullptr;
 };
 
 }  // namespace verbalint

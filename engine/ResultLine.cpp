@@ -69,4 +69,12 @@ std::string ResultPlace(const DocumentLocation* location, std::uint64_t lineNumb
     return place;
 }
 
+std::string ImagePlace(const DocumentLocation::Image& image)
+{
+    // 名，第 n 行（x X, y Y, W×H）
+    return image.name + "\xEF\xBC\x8C\xE7\xAC\xAC " + std::to_string(image.line) + " \xE8\xA1\x8C\xEF\xBC\x88x " +
+           std::to_string(image.x) + ", y " + std::to_string(image.y) + ", " + std::to_string(image.w) + "\xC3\x97" +
+           std::to_string(image.h) + "\xEF\xBC\x89";
+}
+
 }  // namespace verbalint

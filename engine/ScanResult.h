@@ -25,6 +25,18 @@ struct DocumentLocation {
     std::uint64_t column = 0;     // from 1
     std::string columnName;      // a CSV column's header
     std::uint64_t block = 0;      // an HTML page's block of text, from 1
+    // A line of text read from a picture: the picture's name (the file's, a
+    // document's part, a page's src), the line's number from the top, from
+    // 1, and the box it fills there in pixels. name is empty otherwise.
+    struct Image {
+        std::string name;
+        std::uint64_t line = 0;
+        std::uint32_t x = 0, y = 0, w = 0, h = 0;
+    };
+    Image image;
+    // Of a line read from a picture whose recognition was unsure: the lowest
+    // confidence of its words, 0 to 100; else -1.
+    int ocrConfidence = -1;
 };
 
 // The first bytes of a line too long to be worth holding whole, which the
@@ -130,5 +142,9 @@ std::string DocumentPlace(const DocumentLocation& location, std::uint64_t lineNu
 // Where a result lies as the reports name it: a document's place as above,
 // or for a line of plain text (location null) its number, "第 12 行".
 std::string ResultPlace(const DocumentLocation* location, std::uint64_t lineNumber);
+
+// The place of a line read from a picture, its name and box:
+// "page.jpg，第 3 行（x 20, y 640, 710×44）".
+std::string ImagePlace(const DocumentLocation::Image& image);
 
 }  // namespace verbalint

@@ -789,7 +789,7 @@ TEST_F(Cli, StandardInputThatIsNotTextIsRefused)
         std::string reason;
     } cases[] = {
         {std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "deflated", "a ZIP archive"},
-        {"\x89PNG\r\n\x1A\n rest", "not text but a PNG image"},
+        {"\x89PNG\r\n\x1A\n rest", "a picture, such as PNG"},
         {"%PDF-1.7\n首选\n", "not text but a PDF file"},
     };
     for (const auto& c : cases) {

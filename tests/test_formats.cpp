@@ -262,7 +262,7 @@ TEST(Documents, RefusedFilesSayWhyAndTheRestIsChecked)
         {"3.docx", encrypted, "the Office document is encrypted"},
         {"4.doc", ole, "a legacy Word or Excel file (.doc, .xls), which cannot be read: 请另存为 .docx / .xlsx"},
         {"5.txt", "%PDF-1.7\n最佳\n", "not text but a PDF file"},
-        {"6.png", "\x89PNG\r\n\x1A\n" + std::string(40, '\0'), "not text but a PNG image"},
+        {"6.png", "\x89PNG\r\n\x1A\n" + std::string(40, '\0'), "corrupt or truncated image"},
         {"7.xlsx", MakeZip({{"content.xml", "<x/>"}}), "a ZIP archive that is not a Word or Excel document"},
         {"8.docx", Docx(P(WRun("首选")) + "<w:p>"), "damaged XML in word/document.xml: mismatched tag"},
         {"9.docx", laughs, "refused XML in word/document.xml: it holds a document type declaration"},

@@ -406,8 +406,10 @@ struct Tag {
     bool complete = false;  // false when the page ends inside the tag
     bool hasAlt = false;
     bool hasTitle = false;
+    bool hasSrc = false;
     std::string alt;
     std::string title;
+    std::string src;
     bool hasEncoding = false;
     std::string encoding;           // of <annotation-xml>, in lower case
     bool hasFontAttribute = false;  // color, face or size
@@ -481,6 +483,9 @@ std::size_t ReadTag(std::string_view html, std::size_t at, Tag& tag)
         } else if (EqualsNoCase(attr, "title")) {
             if (!tag.hasTitle) tag.title = DecodeAttribute(value);
             tag.hasTitle = true;
+        } else if (EqualsNoCase(attr, "src")) {
+            if (!tag.hasSrc) tag.src = DecodeAttribute(value);
+            tag.hasSrc = true;
         } else if (EqualsNoCase(attr, "encoding")) {
             if (!tag.hasEncoding) {
                 tag.encoding = DecodeAttribute(value);
@@ -652,10 +657,12 @@ struct Open {
 
 class PageReader {
 public:
-    PageReader(std::string_view html, const std::function<void(std::string_view)>& block)
+    PageReader(std::string_view html, const std::function<void(std::string_view)>& block,
+               const std::function<void(std::string_view)>* pictures = nullptr)
         : html_(html)
         , block_(block)
         , text_(block)
+        , pictures_(pictures)
     {
     }
 
@@ -789,6 +796,7 @@ private:
         }
         if ((kinds & kImage) || ((kinds & kInput) && !tag.alt.empty())) {
             if (!Shown()) return;
+            if (pictures_ != nullptr && tag.name == "img" && !tag.src.empty()) (*pictures_)(tag.src);
             if (!tag.alt.empty()) EmitAttributeText(tag.alt, block_);
             if (!tag.title.empty() && tag.title != tag.alt) EmitAttributeText(tag.title, block_);
             return;
@@ -880,6 +888,7 @@ private:
     std::string_view html_;
     const std::function<void(std::string_view)>& block_;
     BlockText text_;
+    const std::function<void(std::string_view)>* pictures_;
     std::size_t at_ = 0;
     // Elements open deeper than this are not followed: every tag looks
     // through the open elements, and a page of nothing but unclosed tags
@@ -895,6 +904,12 @@ private:
 void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block)
 {
     PageReader(html, block).Read();
+}
+
+void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block,
+                      const std::function<void(std::string_view)>& pictures)
+{
+    PageReader(html, block, &pictures).Read();
 }
 
 std::string HtmlToText(std::string_view html)

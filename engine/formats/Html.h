@@ -19,6 +19,10 @@ namespace verbalint::formats {
 // are left out.
 void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block);
 
+// The same, and pictures called with the src of each <img> shown, in order.
+void ForEachHtmlBlock(std::string_view html, const std::function<void(std::string_view)>& block,
+                      const std::function<void(std::string_view)>& pictures);
+
 // The blocks of html, one per line.
 std::string HtmlToText(std::string_view html);
 

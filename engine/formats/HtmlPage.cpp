@@ -1,6 +1,7 @@
 // HTML pages: each block of text a browser shows is a unit.
 #include "Decode.h"
 #include "Html.h"
+#include "ImagePictures.h"
 #include "Reader.h"
 #include "ScanError.h"
 #include "Utf8.h"
@@ -52,11 +53,18 @@ void ReadHtml(const ReadContext& context, UnitChecker& units)
     if (report != nullptr) *report = DecodeReport{encoding, detected, undecodable};
     std::string().swap(bytes);
     UnitLocation location;
-    ForEachHtmlBlock(text, [&](std::string_view block) {
+    const auto add = [&](std::string_view block) {
         ++location.block;
         location.text = "第 " + std::to_string(location.block) + " 块";
         units.Add(block, location);
-    });
+    };
+    if (units.pictures() == nullptr) {
+        ForEachHtmlBlock(text, add);
+        return;
+    }
+    std::vector<std::string> pictures;
+    ForEachHtmlBlock(text, add, [&](std::string_view src) { pictures.emplace_back(src); });
+    ReadPagePictures(name, pictures, units);
 }
 
 constexpr std::string_view kHtmlExtensions[] = {"html", "htm"};

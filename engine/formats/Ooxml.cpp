@@ -2,6 +2,7 @@
 // parts, and the legacy and encrypted ones, which are refused.
 #include "Ooxml.h"
 
+#include "ImagePictures.h"
 #include "Reader.h"
 #include "ScanError.h"
 #include "Xml.h"
@@ -232,11 +233,13 @@ void ReadPackage(const ReadContext& context, UnitChecker& units)
     ZipArchive zip(context.path, context.path);
     units.LimitBy(zip);
     std::string main;
-    if (MainPart(zip, context.path, main) == Package::Docx) {
+    const bool word = MainPart(zip, context.path, main) == Package::Docx;
+    if (word) {
         ReadDocx(zip, context.path, main, context.codePage, units);
     } else {
         ReadXlsx(zip, context.path, main, units);
     }
+    if (units.pictures() != nullptr) ReadPackagePictures(zip, word ? "word/media/" : "xl/media/", units);
 }
 
 bool IsZip(std::string_view head)

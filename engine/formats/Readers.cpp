@@ -5,6 +5,7 @@
 #include "Ascii.h"
 #include "Checker.h"
 #include "Decode.h"
+#include "ImagePictures.h"
 #include "ScanError.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@ extern const Reader kCompoundFile;   // Ooxml.cpp: legacy and encrypted Office f
 extern const Reader kCsv;            // Csv.cpp
 extern const Reader kTsv;            // Csv.cpp
 extern const Reader kHtml;           // HtmlPage.cpp
+#ifdef VERBALINT_HAVE_OCR
+extern const Reader kPicture;  // Picture.cpp: PNG, JPEG, WebP, BMP, GIF
+#endif
 
 namespace {
 
@@ -49,25 +53,36 @@ bool StartsWithAny(std::string_view head)
 
 // Formats known only to be refused, by a signature at their start.
 constexpr Reader kPdf{.name = "a PDF file", .signature = StartsWithMagic<"%PDF-">};
-constexpr Reader kPng{.name = "a PNG image", .signature = StartsWithMagic<"\x89PNG\r\n\x1A\n">};
-constexpr Reader kJpeg{.name = "a JPEG image", .signature = StartsWithMagic<"\xFF\xD8\xFF">};
-constexpr Reader kGif{.name = "a GIF image", .signature = StartsWithAny<"GIF87a", "GIF89a">};
 constexpr Reader kTiff{.name = "a TIFF image", .signature = StartsWithAny<"II*\0", "MM\0*">};
 constexpr Reader kSevenZip{.name = "a 7-Zip archive", .signature = StartsWithMagic<"7z\xBC\xAF\x27\x1C">};
 constexpr Reader kRar{.name = "a RAR archive", .signature = StartsWithMagic<"Rar!\x1A\x07">};
 constexpr Reader kGzip{.name = "a gzip archive", .signature = StartsWithMagic<"\x1F\x8B\x08">};
 constexpr Reader kProgram{.name = "a program", .signature = StartsWithMagic<"\x7F" "ELF">};
 constexpr Reader kRtf{.name = "an RTF document", .signature = StartsWithMagic<"{\\rtf">};
+#ifndef VERBALINT_HAVE_OCR
+// Without a recogniser, pictures are refused.
+constexpr Reader kPng{.name = "a PNG image", .signature = StartsWithMagic<"\x89PNG\r\n\x1A\n">};
+constexpr Reader kJpeg{.name = "a JPEG image", .signature = StartsWithMagic<"\xFF\xD8\xFF">};
+constexpr Reader kGif{.name = "a GIF image", .signature = StartsWithAny<"GIF87a", "GIF89a">};
 constexpr Reader kWebP{.name = "a WebP image", .signature = [](std::string_view head) {
                            return head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP";
                        }};
+#endif
 
 // One row per format. Signatures are tried first, in this order, then
 // extensions; a format that comes with its reader replaces its refused row.
+#ifdef VERBALINT_HAVE_OCR
+// Pictures are read (last, so that they are listed after the documents).
+constexpr std::array kTable{
+    &kOfficeOpenXml, &kCompoundFile, &kPdf, &kTiff, &kSevenZip, &kRar, &kGzip,
+    &kProgram,       &kRtf,          &kCsv, &kTsv,  &kHtml,     &kPicture,
+};
+#else
 constexpr std::array kTable{
     &kOfficeOpenXml, &kCompoundFile, &kPdf, &kPng, &kJpeg, &kGif, &kTiff, &kSevenZip,
     &kRar,           &kGzip,         &kProgram, &kRtf, &kWebP, &kCsv, &kTsv, &kHtml,
 };
+#endif
 
 std::string LowerExtension(const std::string& path)
 {
@@ -160,6 +175,7 @@ void Read(const Reader& reader, Checker& checker, std::string head, ByteSource& 
     CheckOptions unitOptions = options;
     unitOptions.decodeReport = nullptr;
     UnitChecker units(utf8, path, sink, unitOptions);
+    units.SetPictures(DocumentPictures(options));
     try {
         const std::unique_ptr<ByteSource> all = ReplaySource(std::move(head), source);
         const ReadContext context{path, *all, checker.codePage(), checker.DetectsEncoding(), options};
@@ -169,6 +185,7 @@ void Read(const Reader& reader, Checker& checker, std::string head, ByteSource& 
         // Stopped quietly, as a text file's check stops.
     }
     if (unitOptions.units != nullptr) *unitOptions.units += units.units();
+    RefuseUnreadPictures(units, path);
 }
 
 }  // namespace

@@ -91,6 +91,13 @@ void UnitChecker::Add(std::string_view text, const UnitLocation& location)
     place.row = location.row;
     place.column = location.column;
     place.block = location.block;
+    place.imageName = location.imageName;
+    place.imageLine = location.imageLine;
+    place.imageX = location.imageX;
+    place.imageY = location.imageY;
+    place.imageWidth = location.imageWidth;
+    place.imageHeight = location.imageHeight;
+    place.ocrConfidence = location.ocrConfidence;
     batch.places.push_back(place);
     batch.text += text;
     if (batch.text.size() + batch.labels.size() >= kBatch) Flush();
@@ -183,6 +190,37 @@ void UnitChecker::Restore(const Batch& batch, const Place& place, DocumentLocati
     location.row = place.row;
     location.column = place.column;
     location.block = place.block;
+    const std::string* image = name(place.imageName);
+    location.image.name.assign(image != nullptr ? *image : std::string());
+    location.image.line = place.imageLine;
+    location.image.x = place.imageX;
+    location.image.y = place.imageY;
+    location.image.w = place.imageWidth;
+    location.image.h = place.imageHeight;
+    location.ocrConfidence = place.ocrConfidence;
+}
+
+void UnitChecker::AddPicture(std::string_view bytes, const std::string& name)
+{
+    if (pictures_ == nullptr) return;
+    std::size_t lines = 0;
+    try {
+        lines = pictures_->Read(bytes, name, *this);
+    } catch (const ScanError& e) {
+        PictureProblem(name, e.reason());
+        return;
+    }
+    if (ImageCounts* counts = options_.images) {
+        ++counts->images;
+        if (lines == 0) counts->withoutText.push_back(name);
+    }
+}
+
+void UnitChecker::PictureProblem(const std::string& name, const std::string& reason)
+{
+    std::string shown = name;
+    CapLabel(shown);
+    pictureProblems_.push_back("picture " + shown + " not read: " + reason);
 }
 
 // Checks a batch and empties it; on the second thread for all but the last.

@@ -38,6 +38,25 @@ struct UnitLocation {
     std::uint32_t columnName = kNoName;
     bool hiddenSheet = false;
     std::uint64_t paragraph = 0, table = 0, row = 0, column = 0, block = 0;
+    // A line read from a picture: the picture's name (a number KeepName
+    // gave), the line's number there and its box, as in DocumentLocation.
+    std::uint32_t imageName = kNoName;
+    std::uint32_t imageLine = 0, imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
+    int ocrConfidence = -1;
+};
+
+class UnitChecker;
+
+// Reads the text of a picture as units, one per recognised line; a
+// document hands it its pictures when they are to be read.
+class PictureReader {
+public:
+    virtual ~PictureReader() = default;
+    // Adds the lines recognised in the picture held in bytes, named name
+    // in the document or as a file; returns how many. Throws ScanError of
+    // kind Format when the picture cannot be read (damaged, too large, no
+    // recognition model...).
+    virtual std::size_t Read(std::string_view bytes, const std::string& name, UnitChecker& units) = 0;
 };
 
 // Thrown to stop reading a document once its check has been cancelled, or
@@ -90,6 +109,20 @@ public:
     // Checks the units not yet checked.
     void Finish();
 
+    // Where a document's pictures are read, or null when they are not.
+    void SetPictures(PictureReader* pictures) { pictures_ = pictures; }
+    PictureReader* pictures() const { return pictures_; }
+    // Reads a picture of the document named name (a part's name, a page's
+    // src), held in bytes, with the picture reader, and counts it in
+    // CheckOptions::images; one that cannot be read is noted in
+    // pictureProblems() and the document goes on.
+    void AddPicture(std::string_view bytes, const std::string& name);
+    // Notes a picture that could not even be fetched, and why.
+    void PictureProblem(const std::string& name, const std::string& reason);
+    // "picture NAME not read: reason" for each picture that could not be read.
+    const std::vector<std::string>& pictureProblems() const { return pictureProblems_; }
+    const CheckOptions& options() const { return options_; }
+
     std::uint64_t units() const { return units_; }
 
 private:
@@ -106,6 +139,9 @@ private:
         std::uint32_t sheet = UnitLocation::kNoName, columnName = UnitLocation::kNoName;
         bool hiddenSheet = false;
         std::uint64_t paragraph = 0, table = 0, row = 0, column = 0, block = 0;
+        std::uint32_t imageName = UnitLocation::kNoName;
+        std::uint32_t imageLine = 0, imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
+        int ocrConfidence = -1;
     };
 
     struct Batch {
@@ -134,6 +170,8 @@ private:
     std::uint64_t textBytes_ = 0;  // given by the document so far
     const ZipArchive* zip_ = nullptr;
     std::string prefix_;
+    PictureReader* pictures_ = nullptr;
+    std::vector<std::string> pictureProblems_;
     // The names units refer to; added to while the second thread reads them.
     mutable std::mutex namesLock_;
     std::vector<std::unique_ptr<const std::string>> names_;

@@ -77,6 +77,9 @@ struct RunTotals {
     std::uint64_t failing = 0;  // results that decide the exit status under --fail-on
     std::uint64_t units = 0;    // text units checked: lines, paragraphs, cells...
     bool unitsCounted = true;   // false where the checks did not count units
+    std::uint64_t images = 0;             // pictures read for their text
+    std::uint64_t imagesWithoutText = 0;  // of them, those with none found
+    bool countImages = false;             // the summary counts them (pictures read, or --images)
     Tally report;               // what a report's summary shows
     // With allowed phrases: each phrase, in list order, and the occurrences
     // of words it allowed.
