@@ -4,6 +4,9 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -56,6 +59,36 @@ struct Band {
 // of the cell of kCell × kCell pixels around it, interpolated between
 // cells), at most 255.
 constexpr std::uint32_t kCell = 32;
+
+// The picture with each pixel the mean of the 3 × 3 around it: grain and
+// noise average out, strokes stay.
+platform::DecodedImage Smoothed(const platform::DecodedImage& image)
+{
+    const std::uint32_t w = image.width, h = image.height;
+    platform::DecodedImage out;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(image.rgba.size());
+    std::vector<std::uint16_t> rows(std::size_t{w} * 4);  // per column, the sum of three rows
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t y0 = y == 0 ? 0 : y - 1, y1 = std::min(y + 1, h - 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i] = static_cast<std::uint16_t>(image.rgba[std::size_t{y0} * w * 4 + i] +
+                                                 image.rgba[std::size_t{y} * w * 4 + i] +
+                                                 image.rgba[std::size_t{y1} * w * 4 + i]);
+        }
+        std::uint8_t* o = out.rgba.data() + std::size_t{y} * w * 4;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t x0 = x == 0 ? 0 : x - 1, x1 = std::min(x + 1, w - 1);
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t sum = rows[std::size_t{x0} * 4 + c] + rows[std::size_t{x} * 4 + c] +
+                                          rows[std::size_t{x1} * 4 + c];
+                o[std::size_t{x} * 4 + c] = static_cast<std::uint8_t>((sum + 4) / 9);
+            }
+        }
+    }
+    return out;
+}
 
 std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& image)
 {
@@ -221,8 +254,10 @@ double Collect(tesseract::TessBaseAPI& api, std::vector<TextLine>& out)
     return words == 0 ? 0 : sum / static_cast<double>(words);
 }
 
-// A band read this unsurely is read again on the flattened copy.
+// A band read this unsurely is read again on the flattened copy, and a
+// line found only there must be read at least this surely.
 constexpr double kWeakBand = 80;
+constexpr int kNewLine = 50;
 
 bool SameLine(const TextLine& a, const TextLine& b)
 {
@@ -260,6 +295,12 @@ ModelSearch FindModel()
 Recognizer::Recognizer(const std::string& folder)
     : api_(std::make_unique<tesseract::TessBaseAPI>())
 {
+#ifdef _OPENMP
+    // Tesseract spreads parts of a recognition over a few OpenMP threads,
+    // which spin while they wait. Pictures are checked one per worker, a
+    // worker per processor, so each recognition keeps to its own thread.
+    omp_set_max_active_levels(0);
+#endif
     // Tesseract's notes go to its debug file; the caller says what matters.
 #ifdef _WIN32
     api_->SetVariable("debug_file", "NUL");
@@ -282,7 +323,7 @@ std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
     std::vector<TextLine> lines;
     const std::uint32_t w = image.width, h = image.height;
     if (w < 3 || h < 3) return lines;
-    const std::vector<std::uint8_t> distance = DistanceFromBackground(image);
+    const std::vector<std::uint8_t> distance = DistanceFromBackground(Smoothed(image));
     const std::vector<Band> bands = FindBands(distance, w, h);
     tesseract::TessBaseAPI& api = *api_;
 
@@ -323,7 +364,9 @@ std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
                 if (first.meanConfidence >= line.meanConfidence) surer = false;
             }
             if (!overlaps) {
-                lines.push_back(std::move(line));
+                // A line found only on the copy is taken when it reads as text,
+                // not as the grain of a background.
+                if (line.meanConfidence >= kNewLine) lines.push_back(std::move(line));
             } else if (surer) {
                 std::erase_if(lines, [&](const TextLine& first) { return SameLine(first, line); });
                 lines.push_back(std::move(line));
