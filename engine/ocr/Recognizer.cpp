@@ -12,10 +12,21 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace verbalint::ocr {
 namespace {
+
+// Tesseract keeps some of its parameters (its debug file among them) in
+// globals that loading a model writes: a model is loaded while no other
+// thread loads one or recognises, and recognitions run side by side.
+std::shared_mutex& ModelLoading()
+{
+    static std::shared_mutex loading;
+    return loading;
+}
 
 bool HasModel(const std::string& folder)
 {
@@ -293,8 +304,9 @@ ModelSearch FindModel()
 }
 
 Recognizer::Recognizer(const std::string& folder)
-    : api_(std::make_unique<tesseract::TessBaseAPI>())
 {
+    const std::unique_lock<std::shared_mutex> alone(ModelLoading());
+    api_ = std::make_unique<tesseract::TessBaseAPI>();
 #ifdef _OPENMP
     // Tesseract spreads parts of a recognition over a few OpenMP threads,
     // which spin while they wait. Pictures are checked one per worker, a
@@ -315,7 +327,8 @@ Recognizer::Recognizer(const std::string& folder)
 
 Recognizer::~Recognizer()
 {
-    if (api_) api_->End();
+    const std::unique_lock<std::shared_mutex> alone(ModelLoading());
+    api_.reset();
 }
 
 std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
@@ -323,6 +336,7 @@ std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
     std::vector<TextLine> lines;
     const std::uint32_t w = image.width, h = image.height;
     if (w < 3 || h < 3) return lines;
+    const std::shared_lock<std::shared_mutex> besideOthers(ModelLoading());
     const std::vector<std::uint8_t> distance = DistanceFromBackground(Smoothed(image));
     const std::vector<Band> bands = FindBands(distance, w, h);
     tesseract::TessBaseAPI& api = *api_;
