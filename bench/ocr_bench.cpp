@@ -4,7 +4,8 @@
 // how many each finds (recall) and how many it finds that are not there
 // (false words). The pages are drawn here from text, as the tests draw
 // theirs: a light banner on a gradient, text over noise, a grey block, body
-// text and small print, into the work folder.
+// text and small print, into the work folder (drawn again when it is
+// emptied).
 #include "Checker.h"
 #include "RenderPicture.h"
 #include "WordList.h"
@@ -59,8 +60,11 @@ Picture DetailPage(int n)
     p.width = 750;
     p.height = 1500;
     const auto pick = [n](const auto& pool, int k) { return std::string(pool[(n * 3 + k) % std::size(pool)]); };
-    p.areas.push_back({"gradient:#c02828-#f0a030", 0, 40, 750, 160});
-    p.lines.push_back({pick(kBanners, 0), 40, 140, 48, "#fff6d8", verbalint::test::kNotoSansBold});
+    // Every other page's banner is graded across, paler at its right.
+    const bool across = n % 2 == 1;
+    p.areas.push_back({across ? "gradient:#f04060-#ffe0e8" : "gradient:#c02828-#f0a030", 0, 40, 750, 160, false,
+                       across});
+    p.lines.push_back({pick(kBanners, 0), 40, 140, 48, across ? "#fffaf0" : "#fff6d8", verbalint::test::kNotoSansBold});
     p.areas.push_back({"#d0d0d0", 0, 240, 750, 180, true});
     p.lines.push_back({pick(kNoise, 0), 40, 320, 30, "#202020"});
     p.lines.push_back({pick(kNoise, 1), 40, 380, 30, "#202020"});

@@ -14,12 +14,13 @@ inline const std::string kNotoSansBold = "/usr/share/fonts/opentype/noto/NotoSan
 inline const std::string kWqyZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
 // An area of the picture: a colour ("#e0e0e0"), a gradient from top to
-// bottom ("gradient:#c03030-#f09030") or, with noise, a colour under grey
-// Gaussian noise.
+// bottom ("gradient:#c03030-#f09030"), or from left to right with across,
+// or, with noise, a colour under grey Gaussian noise.
 struct PictureArea {
     std::string fill;
     int x = 0, y = 0, width = 0, height = 0;
     bool noise = false;
+    bool across = false;
 };
 
 // A line of text whose baseline starts at x, y.
@@ -45,9 +46,12 @@ inline std::string RenderCommand(const Picture& p, const std::string& path, cons
     std::string cmd = "convert -seed 7 -size " + std::to_string(p.width) + "x" + std::to_string(p.height) + " xc:'" +
                       p.background + "'";
     for (const PictureArea& a : p.areas) {
-        const std::string size = std::to_string(a.width) + "x" + std::to_string(a.height);
+        const std::string size = a.across ? std::to_string(a.height) + "x" + std::to_string(a.width)
+                                          : std::to_string(a.width) + "x" + std::to_string(a.height);
         cmd += " \\( -size " + size + " ";
-        cmd += a.noise ? "xc:'" + a.fill + "' -attenuate 1.0 +noise Gaussian" : "'" + (a.fill[0] == '#' ? "xc:" + a.fill : a.fill) + "'";
+        cmd += a.noise ? "xc:'" + a.fill + "' -attenuate 1.0 +noise Gaussian"
+                       : "'" + (a.fill[0] == '#' ? "xc:" + a.fill : a.fill) + "'";
+        if (a.across) cmd += " -rotate -90";
         cmd += " \\) -geometry +" + std::to_string(a.x) + "+" + std::to_string(a.y) + " -composite";
     }
     for (const PictureText& t : p.lines) {

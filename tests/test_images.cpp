@@ -94,6 +94,17 @@ Picture Banner()
     return p;
 }
 
+// Pale text on a gradient across, which one threshold for the whole
+// band loses in part.
+Picture BannerAcross()
+{
+    Picture p;
+    p.height = 200;
+    p.areas = {{"gradient:#f04060-#ffe0e8", 0, 0, 750, 200, false, true}};
+    p.lines = {{"全网首发 限时秒杀", 40, 120, 48, "#fffaf0", test::kNotoSansBold}};
+    return p;
+}
+
 Picture OverNoise()
 {
     Picture p;
@@ -150,8 +161,8 @@ TEST_F(Images, RenderedPiecesYieldTheirWordsAndNoOthers)
         const char* name;
         Picture picture;
     } cases[] = {
-        {"plain.png", PlainBlock()},   {"banner.png", Banner()},   {"noise.png", OverNoise()},
-        {"small.png", SmallPrint()},   {"grey.jpg", GreyBlock()},
+        {"plain.png", PlainBlock()}, {"banner.png", Banner()},   {"across.png", BannerAcross()},
+        {"noise.png", OverNoise()},  {"small.png", SmallPrint()}, {"grey.jpg", GreyBlock()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,43 +68,24 @@ struct Band {
 
 // Each pixel's colour distance from the local background (the median colour
 // of the cell of kCell × kCell pixels around it, interpolated between
-// cells), at most 255.
+// cells), at most 255. The pixel's colour is the mean of the 3 × 3 around
+// it, so that grain and noise average out while strokes stay.
 constexpr std::uint32_t kCell = 32;
-
-// The picture with each pixel the mean of the 3 × 3 around it: grain and
-// noise average out, strokes stay.
-platform::DecodedImage Smoothed(const platform::DecodedImage& image)
-{
-    const std::uint32_t w = image.width, h = image.height;
-    platform::DecodedImage out;
-    out.width = w;
-    out.height = h;
-    out.rgba.resize(image.rgba.size());
-    std::vector<std::uint16_t> rows(std::size_t{w} * 4);  // per column, the sum of three rows
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t y0 = y == 0 ? 0 : y - 1, y1 = std::min(y + 1, h - 1);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            rows[i] = static_cast<std::uint16_t>(image.rgba[std::size_t{y0} * w * 4 + i] +
-                                                 image.rgba[std::size_t{y} * w * 4 + i] +
-                                                 image.rgba[std::size_t{y1} * w * 4 + i]);
-        }
-        std::uint8_t* o = out.rgba.data() + std::size_t{y} * w * 4;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t x0 = x == 0 ? 0 : x - 1, x1 = std::min(x + 1, w - 1);
-            for (int c = 0; c < 4; ++c) {
-                const std::uint32_t sum = rows[std::size_t{x0} * 4 + c] + rows[std::size_t{x} * 4 + c] +
-                                          rows[std::size_t{x1} * 4 + c];
-                o[std::size_t{x} * 4 + c] = static_cast<std::uint8_t>((sum + 4) / 9);
-            }
-        }
-    }
-    return out;
-}
 
 std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& image)
 {
     const std::uint32_t w = image.width, h = image.height;
     const std::uint32_t gw = (w + kCell - 1) / kCell, gh = (h + kCell - 1) / kCell;
+    // The mean of channel c over the 3 × 3 pixels around x, y.
+    const auto mean = [&image, w, h](std::uint32_t x, std::uint32_t y, int c) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t yy = y == 0 ? 0 : y - 1; yy <= std::min(y + 1, h - 1); ++yy) {
+            const std::uint8_t* row = image.rgba.data() + std::size_t{yy} * w * 4;
+            for (std::uint32_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, w - 1); ++xx) sum += row[xx * 4 + c];
+        }
+        const std::uint32_t n = ((y == 0 || y + 1 == h) ? 2 : 3) * ((x == 0 || x + 1 == w) ? 2 : 3);
+        return static_cast<std::uint8_t>((sum + n / 2) / n);
+    };
     std::vector<std::array<float, 3>> cells(std::size_t{gw} * gh);
     for (std::uint32_t cy = 0; cy < gh; ++cy) {
         for (std::uint32_t cx = 0; cx < gw; ++cx) {
@@ -112,11 +93,8 @@ std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& i
             std::uint32_t count = 0;
             const std::uint32_t y1 = std::min(h, (cy + 1) * kCell), x1 = std::min(w, (cx + 1) * kCell);
             for (std::uint32_t y = cy * kCell; y < y1; y += 2) {
-                const std::uint8_t* p = image.rgba.data() + (std::size_t{y} * w + cx * kCell) * 4;
-                for (std::uint32_t x = cx * kCell; x < x1; x += 2, p += 8) {
-                    ++histogram[0][p[0]];
-                    ++histogram[1][p[1]];
-                    ++histogram[2][p[2]];
+                for (std::uint32_t x = cx * kCell; x < x1; x += 2) {
+                    for (int c = 0; c < 3; ++c) ++histogram[c][mean(x, y, c)];
                     ++count;
                 }
             }
@@ -130,7 +108,17 @@ std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& i
     }
     std::vector<std::uint8_t> distance(std::size_t{w} * h);
     std::vector<std::array<float, 3>> row(gw);
+    std::vector<std::uint16_t> sums(std::size_t{w} * 3);  // per column and channel, the sum of three rows
     for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* rows[] = {image.rgba.data() + std::size_t{y == 0 ? 0 : y - 1} * w * 4,
+                                      image.rgba.data() + std::size_t{y} * w * 4,
+                                      image.rgba.data() + std::size_t{std::min(y + 1, h - 1)} * w * 4};
+        for (std::uint32_t x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t at = std::size_t{x} * 4 + c;
+                sums[std::size_t{x} * 3 + c] = static_cast<std::uint16_t>(rows[0][at] + rows[1][at] + rows[2][at]);
+            }
+        }
         // The background of this row at each cell's centre, then along it.
         const float fy = std::clamp((static_cast<float>(y) + 0.5f) / kCell - 0.5f, 0.0f, static_cast<float>(gh - 1));
         const std::uint32_t y0 = static_cast<std::uint32_t>(fy), yn = std::min(y0 + 1, gh - 1);
@@ -140,9 +128,11 @@ std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& i
                 row[cx][c] = cells[std::size_t{y0} * gw + cx][c] * (1 - ty) + cells[std::size_t{yn} * gw + cx][c] * ty;
             }
         }
-        const std::uint8_t* p = image.rgba.data() + std::size_t{y} * w * 4;
         std::uint8_t* out = distance.data() + std::size_t{y} * w;
-        for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint16_t* left = sums.data() + std::size_t{x == 0 ? 0 : x - 1} * 3;
+            const std::uint16_t* mid = sums.data() + std::size_t{x} * 3;
+            const std::uint16_t* right = sums.data() + std::size_t{std::min(x + 1, w - 1)} * 3;
             const float fx =
                 std::clamp((static_cast<float>(x) + 0.5f) / kCell - 0.5f, 0.0f, static_cast<float>(gw - 1));
             const std::uint32_t x0 = static_cast<std::uint32_t>(fx), xn = std::min(x0 + 1, gw - 1);
@@ -150,7 +140,8 @@ std::vector<std::uint8_t> DistanceFromBackground(const platform::DecodedImage& i
             float d = 0;
             for (int c = 0; c < 3; ++c) {
                 const float bg = row[x0][c] * (1 - tx) + row[xn][c] * tx;
-                d = std::max(d, std::abs(static_cast<float>(p[c]) - bg));
+                const float mean = static_cast<float>(left[c] + mid[c] + right[c]) / 9.0f;
+                d = std::max(d, std::abs(mean - bg));
             }
             out[x] = static_cast<std::uint8_t>(std::min(d, 255.0f));
         }
@@ -166,14 +157,29 @@ constexpr std::uint8_t kInk = 48;
 // image with no band at all is one band.
 std::vector<Band> FindBands(const std::vector<std::uint8_t>& distance, std::uint32_t w, std::uint32_t h)
 {
-    // Scattered noise is not ink: a row needs a few marked pixels.
+    // Scattered noise is not ink: a row needs a few marked pixels. Nor is a
+    // long run of them: that is a rule, or the edge of a banner or a block,
+    // which the background, taken cell by cell, blurs over a few rows,
+    // while a stroke of text is at most a character or two long.
     const std::uint32_t least = std::max<std::uint32_t>(3, w / 100);
+    const std::uint32_t longest = std::max<std::uint32_t>(64, w / 5);
+    const auto inkOf = [&](const std::uint8_t* d) {
+        std::uint32_t ink = 0, run = 0;
+        for (std::uint32_t x = 0; x <= w; ++x) {
+            if (x < w && d[x] > kInk) {
+                ++run;
+                continue;
+            }
+            if (run <= longest) ink += run;
+            run = 0;
+        }
+        return ink;
+    };
     std::vector<Band> runs;
     std::uint32_t blank = 0;
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* d = distance.data() + std::size_t{y} * w;
-        const auto marked = static_cast<std::uint32_t>(std::count_if(d, d + w, [](std::uint8_t v) { return v > kInk; }));
-        if (marked < least) {
+        if (inkOf(d) < least) {
             ++blank;
             continue;
         }
@@ -269,6 +275,11 @@ double Collect(tesseract::TessBaseAPI& api, std::vector<TextLine>& out)
 // line found only there must be read at least this surely.
 constexpr double kWeakBand = 80;
 constexpr int kNewLine = 50;
+// A line whose words are read this unsurely on average is the grain of a
+// background (the edge of a noisy area, a photograph's texture), not text:
+// text read that badly gives no word right either. A line of text with a
+// few unsure words is kept, and flagged.
+constexpr int kGrain = 30;
 
 bool SameLine(const TextLine& a, const TextLine& b)
 {
@@ -337,7 +348,7 @@ std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
     const std::uint32_t w = image.width, h = image.height;
     if (w < 3 || h < 3) return lines;
     const std::shared_lock<std::shared_mutex> besideOthers(ModelLoading());
-    const std::vector<std::uint8_t> distance = DistanceFromBackground(Smoothed(image));
+    const std::vector<std::uint8_t> distance = DistanceFromBackground(image);
     const std::vector<Band> bands = FindBands(distance, w, h);
     tesseract::TessBaseAPI& api = *api_;
 
@@ -388,6 +399,7 @@ std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
         }
     }
     api.Clear();
+    std::erase_if(lines, [](const TextLine& line) { return line.meanConfidence < kGrain; });
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
