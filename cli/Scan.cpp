@@ -231,6 +231,12 @@ public:
             warning += std::string(kProgram) + ": " + ShownName(file.path) + ": no text found in the picture" +
                        (picture.empty() ? std::string() : " " + ShownName(console_.FromUtf8(picture))) + "\n";
         }
+        if (images.notFetched > 0) {
+            warning += std::string(kProgram) + ": warning: " + ShownName(file.path) + ": " +
+                       std::to_string(images.notFetched) +
+                       (images.notFetched == 1 ? " picture is" : " pictures are") +
+                       " named by a URL or from a root, and not read (only a page's local pictures are)\n";
+        }
         totals_.images += images.images;
         totals_.imagesWithoutText += images.withoutText.size();
         writer_->EndInput(out, file, checked, results);

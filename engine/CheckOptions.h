@@ -56,10 +56,12 @@ inline constexpr std::size_t kTwoThreadPieceMin = std::size_t{64} << 10;
 
 // The pictures whose text a check read (a picture file, or those of a
 // document with kDocumentPictures), and the names of those in which it
-// found none ("" for a picture file itself).
+// found none ("" for a picture file itself); and the pictures a page names
+// by a URL, which are never fetched.
 struct ImageCounts {
     std::uint64_t images = 0;
     std::vector<std::string> withoutText;
+    std::uint64_t notFetched = 0;
 };
 
 // Named in CheckOptions::readers, also the text of a document's pictures is

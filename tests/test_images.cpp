@@ -292,7 +292,8 @@ TEST_F(Images, PicturesOfDocumentsAndPagesWithImages)
     EXPECT_EQ(Scan(dir / "in", "-n page.html").out, block);
     const Outcome html = Scan(dir / "in", "-n --images page.html");
     EXPECT_EQ(html.status, 1) << html.err;
-    EXPECT_EQ(html.err, "");
+    EXPECT_EQ(html.err, "verbalint-scan: warning: page.html: 1 picture is named by a URL or from a root, and not "
+                        "read (only a page's local pictures are)\n");
     // The picture is read once, by the src that names it first.
     EXPECT_EQ(html.out.substr(0, block.size()), block);
     const std::string picture = html.out.substr(block.size());

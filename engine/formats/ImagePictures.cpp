@@ -131,7 +131,12 @@ void ReadPagePictures(const std::string& path, const std::vector<std::string>& s
     std::set<std::string> seen;
     for (const std::string& src : sources) {
         const std::string file = LocalPicturePath(path, src);
-        if (file.empty() || !seen.insert(file).second) continue;
+        if (file.empty()) {
+            // Said, so that a page's pictures never pass as read.
+            if (ImageCounts* counts = units.options().images; counts != nullptr && !src.empty()) ++counts->notFetched;
+            continue;
+        }
+        if (!seen.insert(file).second) continue;
         std::string bytes;
         try {
             bytes = ReadPicture(file, src);

@@ -19,7 +19,8 @@ void ReadPackagePictures(ZipArchive& zip, const std::string& folder, UnitChecker
 // The local pictures that the page at path names (each <img>'s src, in
 // order, each once), relative to the page's folder. A src with a URL
 // scheme (http:, data:, file:...), one that starts at a site's root or a
-// network's (/ or //) is never fetched.
+// network's (/ or //) is never fetched, only counted in
+// CheckOptions::images.
 void ReadPagePictures(const std::string& path, const std::vector<std::string>& sources, UnitChecker& units);
 
 // This thread's picture reader when the check reads the pictures of
