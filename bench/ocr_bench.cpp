@@ -30,6 +30,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -242,6 +243,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // All pages in one run, a worker per processor, each with its own model.
+    std::vector<std::string> all = {VERBALINT_SCAN_BINARY, "-c"};
+    all.insert(all.end(), pages.begin(), pages.end());
+    std::vector<double> together;
+    for (int round = 0; round < rounds; ++round) together.push_back(Spawn(all, {}, out).seconds);
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+
     // Recognition alone, the model loaded once, as each worker does.
     verbalint::ocr::Recognizer recognizer(model.folder);
     std::vector<double> inProcess;
@@ -268,6 +276,9 @@ int main(int argc, char** argv)
                 Median(plain.seconds), static_cast<double>(plain.rssKb) / 1024.0,
                 100.0 * static_cast<double>(plain.found) / present, plain.falseWords);
     std::printf("  %-44s %12.3f\n", "recognition alone, model loaded once", Median(inProcess));
+    std::printf("  %-44s %12.3f   (%d pages at once on up to %u processors: %.3f s in all)\n",
+                "verbalint-scan -c with every page", Median(together) / kPages, kPages, processors,
+                Median(together));
     std::printf("  time against plain tesseract: %.2fx (target at most 2.5x: %s); peak RSS %s 200 MiB\n", ratio,
                 ratio <= 2.5 ? "met" : "MISSED", ours.rssKb <= 200 * 1024 ? "within" : "OVER");
     return 0;

@@ -13,20 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <shared_mutex>
 #include <stdexcept>
 
 namespace verbalint::ocr {
 namespace {
-
-// Tesseract keeps some of its parameters (its debug file among them) in
-// globals that loading a model writes: a model is loaded while no other
-// thread loads one or recognises, and recognitions run side by side.
-std::shared_mutex& ModelLoading()
-{
-    static std::shared_mutex loading;
-    return loading;
-}
 
 bool HasModel(const std::string& folder)
 {
@@ -316,38 +306,39 @@ ModelSearch FindModel()
 
 Recognizer::Recognizer(const std::string& folder)
 {
-    const std::unique_lock<std::shared_mutex> alone(ModelLoading());
     api_ = std::make_unique<tesseract::TessBaseAPI>();
-#ifdef _OPENMP
-    // Tesseract spreads parts of a recognition over a few OpenMP threads,
-    // which spin while they wait. Pictures are checked one per worker, a
-    // worker per processor, so each recognition keeps to its own thread.
-    omp_set_max_active_levels(0);
-#endif
-    // Tesseract's notes go to its debug file; the caller says what matters.
+    // Tesseract keeps some of its parameters, its debug file among them, in
+    // globals that every instance reads: they are set once, before any
+    // model is loaded, and never while another thread recognises.
+    static std::once_flag once;
+    std::call_once(once, [this] {
+        // Tesseract's notes go to its debug file; the caller says what matters.
 #ifdef _WIN32
-    api_->SetVariable("debug_file", "NUL");
+        api_->SetVariable("debug_file", "NUL");
 #else
-    api_->SetVariable("debug_file", "/dev/null");
+        api_->SetVariable("debug_file", "/dev/null");
 #endif
+    });
     if (api_->Init(folder.c_str(), "chi_sim", tesseract::OEM_LSTM_ONLY) != 0) {
         throw std::runtime_error("the text recognition model " + folder + "/" + kModelFile + " could not be loaded");
     }
     api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
 }
 
-Recognizer::~Recognizer()
-{
-    const std::unique_lock<std::shared_mutex> alone(ModelLoading());
-    api_.reset();
-}
+Recognizer::~Recognizer() = default;
 
 std::vector<TextLine> Recognizer::Read(const platform::DecodedImage& image)
 {
     std::vector<TextLine> lines;
     const std::uint32_t w = image.width, h = image.height;
     if (w < 3 || h < 3) return lines;
-    const std::shared_lock<std::shared_mutex> besideOthers(ModelLoading());
+#ifdef _OPENMP
+    // Tesseract spreads parts of a recognition over a few OpenMP threads,
+    // which spin while they wait. Pictures are checked one per worker, a
+    // worker per processor, so each recognition keeps to its own thread
+    // (a setting of the calling thread's).
+    omp_set_max_active_levels(0);
+#endif
     const std::vector<std::uint8_t> distance = DistanceFromBackground(image);
     const std::vector<Band> bands = FindBands(distance, w, h);
     tesseract::TessBaseAPI& api = *api_;
