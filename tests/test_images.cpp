@@ -1,5 +1,6 @@
 // The text in pictures: picture files, the pictures of documents and pages,
 // and pictures that cannot be read.
+#include "CheckFile.h"
 #include "Checker.h"
 #include "DocumentFixtures.h"
 #include "RenderPicture.h"
@@ -51,7 +52,7 @@ std::set<std::string> EntriesIn(const std::string& path, const CheckSetup& setup
     s.codePage = "UTF-8";
     Checker checker(std::move(s));
     std::set<std::string> found;
-    checker.CheckFile(path, [&](const ScanResult& r) { found.emplace(r.entry); });
+    CheckFile(checker, path, [&](const ScanResult& r) { found.emplace(r.entry); });
     return found;
 }
 
@@ -411,7 +412,9 @@ TEST_F(Images, BadAndOddPicturesAreToldOrReadRight)
     // Piped in, a picture is refused rather than read as text.
     const Outcome piped = Scan(dir / "in", "- < good.png");
     EXPECT_EQ(piped.status, 2);
-    EXPECT_NE(piped.err.find("not text but a picture"), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("a picture, such as PNG, JPEG, WebP, BMP or GIF, which cannot be read from a stream"),
+              std::string::npos)
+        << piped.err;
 }
 
 // Without the model, pictures are refused by its name and the rest is
