@@ -3,6 +3,7 @@
 #include "CheckFile.h"
 #include "Checker.h"
 #include "DocumentFixtures.h"
+#include "PictureLineResults.h"
 #include "RenderPicture.h"
 #include "TestSupport.h"
 #include "WordList.h"
@@ -529,6 +530,25 @@ TEST(ImageDecode, GivesRgbaOfTheFirstFrame)
     EXPECT_FALSE(platform::DecodeImage({reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size()}, 1, image,
                                        error));
     EXPECT_EQ(error, "image too large: 2×1 pixels");
+}
+
+// The line picture of the Windows tests, drawn by their script, gives the
+// same results here in every format as verbalint-scan.exe gives there.
+TEST_F(Images, TheWindowsLinePictureReadsAsOnWindows)
+{
+    if (!fs::exists(test::kLinePictureFont)) GTEST_SKIP() << "no " << test::kLinePictureFont << " (fonts-arphic-uming)";
+    const std::string folder = dir / "line";
+    ASSERT_EQ(std::system(("'" VERBALINT_SOURCE_DIR "/tests/win32/make_image_fixtures.sh' '" + folder + "' '" +
+                           test::kLinePictureFont + "' '" + test::kLinePictureText + "' >/dev/null")
+                              .c_str()),
+              0);
+    for (const char* format : test::kLinePictureFormats) {
+        const std::string name = std::string("line.") + format;
+        const Outcome run = Scan(folder, "-n " + name);
+        EXPECT_EQ(run.status, 1) << name << ": " << run.err;
+        EXPECT_EQ(run.out, test::LinePictureResults(name));
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 }  // namespace

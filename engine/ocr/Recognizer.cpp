@@ -1,6 +1,11 @@
 #include "Recognizer.h"
 
+#include "ByteSource.h"
+#include "ScanError.h"
 #include "platform/ExecutableFolder.h"
+#ifdef _WIN32
+#include "WinText.h"
+#endif
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -11,16 +16,61 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
 namespace verbalint::ocr {
 namespace {
 
+// The model's bytes, read through the engine's own file calls, which take
+// any name (a narrow fopen on Windows takes only the ANSI code page's). Each
+// read error is a reason in error.
+bool ReadModel(const std::string& path, std::vector<char>& bytes, std::string& error)
+{
+    try {
+        const std::unique_ptr<ByteSource> source = OpenFileSource(path);
+        bytes.clear();
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            const ByteSource::ReadResult r = source->Read(buffer.data(), buffer.size());
+            if (r.failed) {
+                error = "read failed: " + r.error;
+                return false;
+            }
+            if (r.bytes == 0) break;
+            bytes.insert(bytes.end(), buffer.data(), buffer.data() + r.bytes);
+        }
+    } catch (const ScanError& e) {
+        error = e.reason();
+        return false;
+    }
+    return true;
+}
+
+// $VERBALINT_TESSDATA in UTF-8: on Windows through the wide call, as the
+// narrow one gives only what the ANSI code page can hold.
+std::string ModelFolderVariable()
+{
+#ifdef _WIN32
+    std::wstring wide(kModelFolderVariable, kModelFolderVariable + sizeof kModelFolderVariable - 1);
+    const wchar_t* named = _wgetenv(wide.c_str());
+    return named != nullptr ? win32::Narrow(named) : std::string();
+#else
+    const char* named = std::getenv(kModelFolderVariable);
+    return named != nullptr ? std::string(named) : std::string();
+#endif
+}
+
 bool HasModel(const std::string& folder)
 {
-    return std::ifstream(folder + "/" + kModelFile, std::ios::binary).good();
+    try {
+        OpenFileSource(folder + "/" + kModelFile);
+    } catch (const ScanError&) {
+        return false;
+    }
+    return true;
 }
 
 // The code point of the UTF-8 character that starts at s[at], or 0.
@@ -284,8 +334,8 @@ ModelSearch FindModel()
 {
     ModelSearch search;
     std::vector<std::string> folders;
-    if (const char* named = std::getenv(kModelFolderVariable); named != nullptr && *named != '\0') {
-        folders.emplace_back(named);
+    if (const std::string named = ModelFolderVariable(); !named.empty()) {
+        folders.push_back(named);
     } else {
         const std::string beside = platform::ExecutableFolder();
         if (!beside.empty()) {
@@ -319,8 +369,18 @@ Recognizer::Recognizer(const std::string& folder)
         api_->SetVariable("debug_file", "/dev/null");
 #endif
     });
-    if (api_->Init(folder.c_str(), "chi_sim", tesseract::OEM_LSTM_ONLY) != 0) {
-        throw std::runtime_error("the text recognition model " + folder + "/" + kModelFile + " could not be loaded");
+    // Tesseract is handed the model's bytes rather than its folder, which it
+    // would open by a narrow name.
+    const std::string path = folder + "/" + kModelFile;
+    std::vector<char> model;
+    std::string error;
+    if (!ReadModel(path, model, error)) {
+        throw std::runtime_error("the text recognition model " + path + " could not be read: " + error);
+    }
+    if (model.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        api_->Init(model.data(), static_cast<int>(model.size()), "chi_sim", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                   nullptr, nullptr, false, nullptr) != 0) {
+        throw std::runtime_error("the text recognition model " + path + " could not be loaded");
     }
     api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
 }

@@ -9,6 +9,9 @@
 #                               blocks keep each colour apart
 #   line.png                    one line of Chinese text in a Debian font,
 #                               for tesseract
+#   line.jpg/.bmp/.gif/.webp    the same line in the other formats read, for
+#                               verbalint-scan.exe against the Linux build
+#                               (tests/test_images.cpp makes them the same way)
 # usage: make_image_fixtures.sh OUTPUT_DIR FONT TEXT
 set -euo pipefail
 out=$1 font=$2 text=$3
@@ -38,3 +41,7 @@ convert \( -size 8x8 xc:red -size 8x8 xc:lime +append \) \( -size 8x8 xc:blue -s
 
 convert -background white -fill black -font "$font" -pointsize 40 "label:$text" \
     -bordercolor white -border 16 -type grayscale "PNG:$out/line.png"
+convert "$out/line.png" -quality 95 "$out/line.jpg"
+convert "$out/line.png" -type truecolor "BMP3:$out/line.bmp"
+convert "$out/line.png" "$out/line.gif"
+convert "$out/line.png" -define webp:lossless=true "$out/line.webp"

@@ -1,6 +1,8 @@
 // Pictures through the Windows Imaging Component, and tesseract reading the
 // text of one with the model beside the program: the pixels the engine
 // hands tesseract on Windows.
+#include "PictureLineResults.h"
+#include "ScanProcess.h"
 #include "platform/ImageDecode.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +276,57 @@ TEST(OcrWin32, ReadsALineOfChineseWithTheModelBesideTheProgram) {
     }
     EXPECT_EQ(capture.Release(), "");
     EXPECT_EQ(got, VERBALINT_OCR_TEXT);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// verbalint-scan.exe reads the line picture in each format as the Linux
+// build does (tests/test_images.cpp expects the same), with the model and
+// the pictures in folders whose names the ANSI code page cannot hold. WebP,
+// for which wine has no codec, is refused in plain words where it is not
+// decoded.
+TEST(OcrWin32, ScanReadsEachFormatAsLinuxDoes) {
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("verbalint-pictures-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path work = scratch / L"\u56fe\u7247 \ud55c\uae00";    // 图片 한글
+    const std::filesystem::path model = scratch / L"\u6a21\u578b \ud55c\uae00";   // 模型 한글
+    // Wine gives a later run the same process id: start afresh.
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(model);
+    std::filesystem::copy_file(ProgramFolder() / "chi_sim.traineddata", model / "chi_sim.traineddata");
+    for (const char* format : verbalint::test::kLinePictureFormats) {
+        const std::string name = std::string("line.") + format;
+        std::filesystem::copy_file(std::filesystem::path(VERBALINT_IMAGE_FIXTURES) / name, work / name);
+    }
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VERBALINT_TESSDATA", model.wstring().c_str()));
+    int run = 0;
+    for (const char* format : verbalint::test::kLinePictureFormats) {
+        const std::string name = std::string("line.") + format;
+        SCOPED_TRACE(name);
+        const std::filesystem::path out = scratch / ("out-" + std::to_string(++run));
+        const std::filesystem::path err = scratch / ("err-" + std::to_string(run));
+        const DWORD status = verbalint::test::RunScanProcess(
+            L"-n " + std::wstring(name.begin(), name.end()), work, out, err);
+        if (std::string(format) == "webp" && status == 2) {
+            EXPECT_EQ(Slurp(out), "");
+            EXPECT_EQ(Slurp(err), "verbalint-scan: line.webp: WebP images are not supported on this system\n");
+            continue;
+        }
+        EXPECT_EQ(status, 1u) << Slurp(err);
+        EXPECT_EQ(Slurp(out), verbalint::test::LinePictureResults(name));
+        EXPECT_EQ(Slurp(err), "");
+    }
+    SetEnvironmentVariableW(L"VERBALINT_TESSDATA", nullptr);
+    std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace
