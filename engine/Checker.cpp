@@ -102,12 +102,12 @@ Checker Checker::Clone() const
 
 const std::vector<std::string>& Checker::entries() const
 {
-    return compiled_->entries;
+    return compiled_->setup.entries;
 }
 
 const std::shared_ptr<const Catalogue>& Checker::catalogue() const
 {
-    return compiled_->catalogue;
+    return compiled_->setup.catalogue;
 }
 
 const std::string& Checker::codePage() const
@@ -143,7 +143,7 @@ void Checker::CheckBytes(std::string_view bytes, const std::string& name, const 
 
 bool Checker::DetectsEncoding() const
 {
-    return compiled_->encoding == EncodingChoice::kDetect;
+    return compiled_->setup.encoding == EncodingChoice::kDetect;
 }
 
 void Checker::CheckSource(ByteSource& source, const std::string& name, const RecordSink& sink,

@@ -30,28 +30,25 @@ CompiledCheck::CompiledCheck(std::vector<std::string> entriesIn, const std::stri
 
 CheckSetup CompiledCheck::SetupFor(std::string codePage) const
 {
-    CheckSetup setup{entries, entryLists, allowed, variants, std::move(codePage)};
-    setup.longest = longest;
-    setup.catalogue = catalogue;
-    return setup;
+    CheckSetup other = setup;
+    other.codePage = std::move(codePage);
+    return other;
 }
 
-CompiledCheck::CompiledCheck(CheckSetup setup)
-    : entries(std::move(setup.entries))
-    , entryLists(std::move(setup.entryLists))
-    , allowed(std::move(setup.allowed))
-    , variants(setup.variants)
-    , longest(setup.longest)
+CompiledCheck::CompiledCheck(CheckSetup given)
+    : setup(std::move(given))
     , page(Resolve(setup.codePage))
-    , encoding(setup.encoding)
 {
-    if (!entryLists.empty() && entryLists.size() != entries.size())
+    const std::vector<std::string>& entries = setup.entries;
+    const std::vector<std::string>& allowed = setup.allowed;
+    if (!setup.entryLists.empty() && setup.entryLists.size() != entries.size())
         throw std::invalid_argument("CheckSetup: entryLists must be empty or one per entry");
-    catalogue = std::move(setup.catalogue);
-    if (!catalogue || catalogue->size() != entries.size()) {
-        catalogue = entryLists.empty() && entries == BuiltInEntries() ? Catalogue::BuiltIn()
-                                                                       : Catalogue::FromEntries(entries, entryLists);
+    if (!setup.catalogue || setup.catalogue->size() != entries.size()) {
+        setup.catalogue = setup.entryLists.empty() && entries == BuiltInEntries()
+                              ? Catalogue::BuiltIn()
+                              : Catalogue::FromEntries(entries, setup.entryLists);
     }
+    const Catalogue& rows = *setup.catalogue;
     // Entries that share a word are reported each; the matcher sees each word
     // once.
     std::unordered_map<std::string_view, std::uint32_t> wordIndex;
@@ -61,7 +58,7 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
     categories.reserve(entries.size());
     wordOfEntry.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        const CatalogueEntry& row = (*catalogue)[e];
+        const CatalogueEntry& row = rows[e];
         const std::string_view word = row.word;
         words.push_back(word);
         categories.push_back(row.category);
@@ -103,7 +100,7 @@ CompiledCheck::CompiledCheck(CheckSetup setup)
         charsOfWord.push_back(static_cast<std::uint32_t>(
             std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })));
     }
-    if (!variants) {
+    if (!setup.variants) {
         matcher = std::make_unique<WordMatcher>(matcherWords);
     } else {
         variantMatcher = std::make_unique<VariantMatcher>(matcherWords);

@@ -26,19 +26,13 @@ struct CompiledCheck {
     // The setup this was compiled from, for another code page.
     CheckSetup SetupFor(std::string codePage) const;
 
-    std::vector<std::string> entries;
-    // One row per entry: what is known about it. Results point into it.
-    std::shared_ptr<const Catalogue> catalogue;
-    // As in CheckSetup: per entry its list's name (empty, or one per entry),
-    // the allowed phrases, and whether written variants match.
-    std::vector<std::string> entryLists;
-    std::vector<std::string> allowed;
-    bool variants = false;
-    bool longest = false;
+    // What it was compiled from: the entries, their lists, the allowed
+    // phrases, whether written variants match, the code page as given and
+    // the encoding choice. Its catalogue (one row per entry, which results
+    // point into) is always set.
+    CheckSetup setup;
+    const Catalogue& catalogue() const { return *setup.catalogue; }
     CodePageInfo page;
-    // Whether page is every input's, or only that of inputs that do not show
-    // their own.
-    EncodingChoice encoding = EncodingChoice::kGiven;
     // Per entry: its word and category, views into the catalogue.
     std::vector<std::string_view> words;
     std::vector<std::string_view> categories;

@@ -39,7 +39,7 @@ public:
         , buffers_(buffers)
         , reader_(reader)
         , reporter_(reporter)
-        , keepHeads_(lineHeads && check.searchAsRead && !check.variants && check.phraseOfWord.empty())
+        , keepHeads_(lineHeads && check.searchAsRead && !check.setup.variants && check.phraseOfWord.empty())
     {
     }
 

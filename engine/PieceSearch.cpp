@@ -156,7 +156,7 @@ private:
         const bool allowing = !check_.phraseOfWord.empty();
         if (allowing) MarkCounted(line.firstMatch, end);
 
-        if (check_.variants) {
+        if (check_.setup.variants) {
             CloseWithVariants(line, end, allowing);
             return;
         }
@@ -212,7 +212,7 @@ private:
             const std::uint32_t phrase = check_.phraseOfWord[m.word];
             if (phrase != CompiledCheck::kNoWord) {
                 // A phrase found as a variant spans what is written.
-                const std::size_t size = m.span != 0 ? m.span : check_.allowed[phrase].size();
+                const std::size_t size = m.span != 0 ? m.span : check_.setup.allowed[phrase].size();
                 spans.push_back({m.offset, m.offset + size, phrase});
             }
         }
@@ -336,7 +336,7 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     out.matchVariants.clear();
     out.matches.clear();
     out.breaks = 0;
-    if (!check.phraseOfWord.empty()) out.allowed.assign(check.allowed.size(), 0);
+    if (!check.phraseOfWord.empty()) out.allowed.assign(check.setup.allowed.size(), 0);
     if (decoder != nullptr) {
         std::size_t start = 0;
         if (piece.decodedStart != nullptr) {

@@ -83,13 +83,13 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
     const auto wordsEnd = wordsBegin + line.matchCount;
     // The characters an occurrence of the line takes, as written.
     const auto charsAt = [&](std::size_t match) {
-        return check_.variants ? hits.matchLengths[match] : check_.charsOfWord[hits.matchWords[match]];
+        return check_.setup.variants ? hits.matchLengths[match] : check_.charsOfWord[hits.matchWords[match]];
     };
     // With CheckSetup::longest: the line's occurrences of listed words as
     // spans of columns, by start and then longest first, and per place the
     // furthest end of those before it, so that each occurrence is looked up
     // in log time however many a long line holds.
-    if (check_.longest) {
+    if (check_.setup.longest) {
         spans_.clear();
         for (std::size_t m = line.firstMatch; m < line.firstMatch + line.matchCount; ++m) {
             if (check_.entriesOfWord[hits.matchWords[m]].empty()) continue;  // an allowed phrase
@@ -122,12 +122,12 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
     for (std::uint32_t h = line.firstHit; h < line.firstHit + line.hitCount; ++h) {
         const std::uint32_t entry = hits.hits[h];
         const auto [from, to] = std::equal_range(wordsBegin, wordsEnd, check_.wordOfEntry[entry]);
-        if (check_.longest && covered(static_cast<std::size_t>(from - hits.matchWords.begin()),
+        if (check_.setup.longest && covered(static_cast<std::size_t>(from - hits.matchWords.begin()),
                                       static_cast<std::size_t>(to - from))) {
             continue;
         }
         result.entryIndex = entry;
-        const CatalogueEntry& row = (*check_.catalogue)[entry];
+        const CatalogueEntry& row = check_.catalogue()[entry];
         result.row = &row;
         result.entry = row.text;
         result.word = row.word;
@@ -136,7 +136,7 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
         const auto first = static_cast<std::size_t>(from - hits.matchWords.begin());
         const auto count = static_cast<std::size_t>(to - from);
         result.columns = std::span<const std::uint32_t>(hits.matchColumns.data() + first, count);
-        if (check_.variants) {
+        if (check_.setup.variants) {
             result.lengths = std::span<const std::uint32_t>(hits.matchLengths.data() + first, count);
             result.variantAt = std::span<const std::uint8_t>(hits.matchVariants.data() + first, count);
             result.variant = std::all_of(result.variantAt.begin(), result.variantAt.end(),
