@@ -42,12 +42,27 @@ public:
     // (not a link) owned by this user with mode 0700.
     static Folder RuntimeFolder(const char* xdgRuntimeDir, const char* tmpDir);
 
+    // Once this process holds the lock: listens for files handed over by
+    // later starts, on a local socket beside the lock (name.sock, in the
+    // same folder of the user's own). Returns the listening descriptor,
+    // which the loop watches for reading, or -1 (error() says why).
+    int Listen();
+    // When the listening descriptor is readable: takes one file handed over
+    // by a process of this user, and returns its path (bytes, absolute);
+    // empty when there was none, or when it came from another user.
+    std::string Receive();
+    // From a later start: hands path to the copy that holds the lock named
+    // name in folder. False when there is no one listening.
+    static bool HandOver(const std::string& folder, const std::string& name, const std::string& path);
+
     const std::string& path() const { return path_; }
     // Why Acquire failed, when it did, in UTF-8.
     const std::string& error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int listen_ = -1;
+    std::string socket_;
     std::string path_;
     std::string error_;
 };

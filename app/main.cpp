@@ -9,7 +9,14 @@
 #include "WindowTexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include <unistd.h>
 
@@ -22,9 +29,22 @@ const QString kAppName = QString::fromUtf8(verbalint::window::kAppName);
 int main(int argc, char** argv)
 {
     SingleInstance instance;
-    const auto outcome = instance.Acquire(SingleInstance::RuntimeFolder(), kAppName.toStdString());
+    const SingleInstance::Folder folder = SingleInstance::RuntimeFolder();
+    const auto outcome = instance.Acquire(folder, kAppName.toStdString());
     if (outcome == SingleInstance::Outcome::AlreadyRunning) {
-        return 0;  // the running copy goes on undisturbed
+        // A file given ("Open with") goes to the running copy, which checks
+        // it; without one the running copy goes on undisturbed.
+        if (argc > 1 && argv[1][0] != '\0') {
+            std::string path = argv[1];
+            if (path.front() != '/') {
+                if (char* here = ::getcwd(nullptr, 0)) {
+                    path = std::string(here) + "/" + path;
+                    std::free(here);
+                }
+            }
+            SingleInstance::HandOver(folder.path, kAppName.toStdString(), path);
+        }
+        return 0;
     }
 
     Application app(argc, argv);
@@ -53,6 +73,15 @@ int main(int argc, char** argv)
         // file field, ready to check.
         const QStringList args = QCoreApplication::arguments();
         if (args.size() > 1) form.LabeledEdit1->setText(args.at(1));
+        // Files later starts hand over are checked here, one by one.
+        std::unique_ptr<QSocketNotifier> handed;
+        if (const int listening = instance.Listen(); listening >= 0) {
+            handed = std::make_unique<QSocketNotifier>(listening, QSocketNotifier::Read);
+            QObject::connect(handed.get(), &QSocketNotifier::activated, &form, [&instance, &form] {
+                const std::string path = instance.Receive();
+                if (!path.empty()) form.OpenHanded(QFile::decodeName(QByteArray::fromStdString(path)));
+            });
+        }
         form.show();
         status = app.exec();
     }

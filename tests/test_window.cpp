@@ -474,8 +474,11 @@ TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath)
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(w, f.OpenDialog1);
         EXPECT_EQ(f.OpenDialog1->nameFilters(),
-                  (QStringList{QStringLiteral("txt(*.txt)"),
-                               QStringLiteral("Word/Excel/CSV/HTML(*.docx *.xlsx *.csv *.tsv *.html *.htm)")}));
+                  (QStringList{QStringLiteral("所有支持的文件(*.txt *.docx *.xlsx *.csv *.tsv *.html *.htm)"),
+                               QStringLiteral("txt(*.txt)"), QStringLiteral("Word(*.docx)"),
+                               QStringLiteral("Excel(*.xlsx)"), QStringLiteral("CSV(*.csv *.tsv)"),
+                               QStringLiteral("HTML(*.html *.htm)")}));
+        EXPECT_EQ(f.OpenDialog1->selectedNameFilter(), f.OpenDialog1->nameFilters().first());
         EXPECT_EQ(f.OpenDialog1->fileMode(), QFileDialog::AnyFile);
         EXPECT_EQ(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
         f.OpenDialog1->reject();
@@ -563,9 +566,9 @@ TEST_F(Window, RecordsReachTheRowsAndTheWordsAreMarkedInSight)
     }
 }
 
-// The box follows the end as rows arrive, and once the check is done the
-// rows then in sight are marked; a user who scrolled away is left there.
-TEST_F(Window, TheViewFollowsTheEndUnlessScrolledAway)
+// Once a check is done the box shows its first result, and the rows then in
+// sight are marked; a user who scrolled away is left there.
+TEST_F(Window, TheViewShowsACheckFromItsFirstResultUnlessScrolledAway)
 {
     TForm1& f = *form_;
     std::string text;
@@ -583,18 +586,26 @@ TEST_F(Window, TheViewFollowsTheEndUnlessScrolledAway)
     ASSERT_TRUE(WaitForStatus(f, kDone));
     ASSERT_EQ(f.Memo1->blockCount(), 300);
     EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(marked().count(299), 1u);
-    EXPECT_EQ(marked().count(0), 0u);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(marked().count(0), 1u);
+    EXPECT_EQ(marked().count(299), 0u);
 
-    bar->setValue(0);
+    // The next check's results start at its first.
     Start(path);
     ASSERT_TRUE(WaitForStatus(f, kDone));
     ASSERT_EQ(f.Memo1->blockCount(), 600);
-    EXPECT_EQ(bar->value(), 0);
-    EXPECT_GT(bar->maximum(), 300);
-    EXPECT_EQ(marked().count(0), 1u);
-    EXPECT_EQ(marked().count(599), 0u);
+    EXPECT_EQ(bar->value(), 300);
+    EXPECT_EQ(marked().count(300), 1u);
+    EXPECT_EQ(marked().count(0), 0u);
+
+    // Scrolled away by the user, the view stays.
+    bar->setValue(50);
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_EQ(f.Memo1->blockCount(), 900);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(marked().count(50), 1u);
+    EXPECT_EQ(marked().count(600), 0u);
 }
 
 TEST_F(Window, AResultLikelyAllowedIsGreyedAndCounted)
@@ -1332,3 +1343,240 @@ int main(int argc, char** argv)
 
 #include "test_window.moc"
 
+
+namespace {
+
+// Every queued file of the window has been checked.
+bool AllChecked(const TForm1& form)
+{
+    return QTest::qWaitFor([&] { return !form.Presenter().Running() && form.Presenter().QueuedFiles() == 0; },
+                           20000);
+}
+
+// The files of the box's checks, in the order of their rows.
+std::vector<std::string> FilesInBox(const TForm1& form)
+{
+    std::vector<std::string> files;
+    const WindowPresenter& p = form.Presenter();
+    for (std::size_t row = 0; row < p.Rows().size(); ++row) {
+        const std::string file = p.CheckFile(row);
+        if (files.empty() || files.back() != file) files.push_back(file);
+    }
+    return files;
+}
+
+}  // namespace
+
+// Each row's place stands in the margin as verbalint-scan -n names it, for
+// text and documents alike, with its file's name at each check's first row.
+TEST_F(Window, TheMarginNamesEachRowsPlaceAndEachChecksFile)
+{
+    TForm1& f = *form_;
+    std::vector<verbalint::test::DocumentFixture> documents = verbalint::test::DocumentFixtures();
+    documents.erase(documents.begin());  // the CSV table: a text file's places are covered below
+    documents.insert(documents.begin(), {"copy.txt", "好\n首选好物\n最佳\n", {"第 2 行", "第 3 行"}});
+    std::vector<std::string> places;
+    std::vector<std::string> names;
+    for (const verbalint::test::DocumentFixture& document : documents) {
+        Start(Write(document.name, document.bytes));
+        ASSERT_TRUE(WaitForStatus(f, kDone)) << document.name;
+        for (std::size_t i = 0; i < document.places.size(); ++i) names.push_back(i == 0 ? document.name : "");
+        places.insert(places.end(), document.places.begin(), document.places.end());
+    }
+    const WindowPresenter& p = f.Presenter();
+    ASSERT_EQ(p.Rows().size(), places.size());
+    for (std::size_t r = 0; r < places.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(p.MarginPlace(r), places[r]);
+        EXPECT_EQ(p.MarginFile(r), names[r]);
+        EXPECT_EQ(f.Memo1->MarginText(static_cast<int>(r)),
+                  Q(names[r].empty() ? places[r] : names[r] + " " + places[r]));
+        // The tip has the whole file name and place, however narrow the margin.
+        EXPECT_EQ(p.MarginTip(r), p.CheckFile(r) + "\n" + places[r]);
+    }
+    // The margin sits inside the box's designed bounds, at its left.
+    const verbalint::window::ControlRow* memo = verbalint::window::LayoutRow("Memo1");
+    EXPECT_EQ(f.Memo1->geometry(), QRect(memo->bounds.left, memo->bounds.top, memo->bounds.width, memo->bounds.height));
+    EXPECT_EQ(f.Memo1->MarginArea()->width(), TResultMemo::kMarginWidth);
+    EXPECT_GE(f.Memo1->viewport()->x(), TResultMemo::kMarginWidth);
+}
+
+// A result set aside is greyed and struck through, leaves the counts and
+// the report, and comes back when restored; the counts cover every check
+// in the box.
+TEST_F(Window, ADismissedResultLeavesTheCountsAndTheReport)
+{
+    TForm1& f = *form_;
+    const std::string first = Write("first.txt", "首选好物\n");
+    const std::string second = Write("second.txt", "最佳之选\n国家级品牌\n");
+    Start(first);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    Start(second);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    const WindowPresenter& p = f.Presenter();
+    ASSERT_EQ(p.Rows().size(), 3u);
+    EXPECT_EQ(p.BoxCounts().total, 3u);
+    EXPECT_EQ(f.StatusBar1->Info()->toolTip(), Q(verbalint::window::CountsText(p.BoxCounts())));
+
+    emit f.Memo1->DismissRequested(1, true);
+    EXPECT_TRUE(p.Rows().Dismissed(1));
+    EXPECT_EQ(p.BoxCounts().total, 2u);
+    EXPECT_TRUE(Q(p.SelectionText(1)).endsWith(QStringLiteral("已忽略")));
+    f.Memo1->RefreshMarks();
+    bool struck = false;
+    for (const QTextEdit::ExtraSelection& s : f.Memo1->extraSelections()) {
+        if (s.cursor.blockNumber() == 1 && s.format.fontStrikeOut()) struck = true;
+        if (s.cursor.blockNumber() != 1) EXPECT_FALSE(s.format.fontStrikeOut());
+    }
+    EXPECT_TRUE(struck);
+
+    const std::string report = dir_ / "report.csv";
+    ASSERT_EQ(p.ExportReport(report), "");
+    std::string csv = verbalint::test::ReadFile(report);
+    EXPECT_EQ(csv.find("最佳之选"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("首选好物"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("国家级品牌"), std::string::npos) << csv;
+
+    emit f.Memo1->DismissRequested(1, false);
+    EXPECT_FALSE(p.Rows().Dismissed(1));
+    EXPECT_EQ(p.BoxCounts().total, 3u);
+    ASSERT_EQ(p.ExportReport(report), "");
+    csv = verbalint::test::ReadFile(report);
+    EXPECT_NE(csv.find("最佳之选"), std::string::npos) << csv;
+
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    EXPECT_EQ(p.BoxCounts().total, 0u);
+}
+
+// Several files dropped, and a folder (its supported files at every depth,
+// in the byte order of their names, links inside not followed), are checked
+// one after another in order.
+TEST_F(Window, SeveralFilesAndAFolderDroppedAreCheckedInOrder)
+{
+    TForm1& f = *form_;
+    const std::string b = Write("b.txt", "首选\n");
+    const std::string a = Write("a.txt", "最佳\n");
+    std::filesystem::create_directories(dir_ / "folder/inner");
+    const std::string inner = Write("folder/inner/c.txt", "首选\n");
+    const std::string upper = Write("folder/B.TXT", "首选\n");
+    const std::string d = Write("folder/d.csv", "名称\n首选\n");
+    Write("folder/e.png", "首选\n");  // not a file the window reads
+    std::filesystem::create_directory_symlink(dir_ / "folder/inner", dir_ / "folder/link");
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(b)), QUrl::fromLocalFile(Q(a)),
+                  QUrl::fromLocalFile(Q(dir_ / "folder"))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &enter);
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &drop);
+    ASSERT_TRUE(AllChecked(f));
+    EXPECT_EQ(FilesInBox(f), (std::vector<std::string>{b, a, upper, d, inner}));
+    EXPECT_EQ(f.LabeledEdit1->text(), Q(inner));
+    // The counts are of all of them.
+    EXPECT_EQ(f.Presenter().BoxCounts().total, 5u);
+}
+
+// Several files chosen in the dialog stand in the field as it writes them,
+// and are checked in order.
+TEST(FileField, SeveralFilesAreQuotedAndReadBack)
+{
+    using verbalint::window::FieldOfFiles;
+    using verbalint::window::FilesOfField;
+    const std::vector<std::string> two{"/a b/c.txt", "/d.docx"};
+    EXPECT_EQ(FieldOfFiles(two), "\"/a b/c.txt\" \"/d.docx\"");
+    EXPECT_EQ(FilesOfField(FieldOfFiles(two)), two);
+    EXPECT_EQ(FieldOfFiles({"/a b/c.txt"}), "/a b/c.txt");
+    // A path with quotes or blanks of its own is one file.
+    for (const std::string field : {"/a b/c.txt", "\"/x.txt\"more", "\"\"", "\"/unclosed", "say \"x\".txt"}) {
+        EXPECT_EQ(FilesOfField(field), std::vector<std::string>{field}) << field;
+    }
+    EXPECT_EQ(FilesOfField("\"/only.txt\""), std::vector<std::string>{"/only.txt"});
+}
+
+TEST_F(Window, FilesChosenTogetherAreCheckedInOrder)
+{
+    TForm1& f = *form_;
+    const std::string b = Write("b.txt", "首选\n");
+    const std::string a = Write("a.txt", "最佳\n");
+    f.LabeledEdit1->setText(Q(verbalint::window::FieldOfFiles({b, a})));
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    ASSERT_TRUE(AllChecked(f));
+    EXPECT_EQ(FilesInBox(f), (std::vector<std::string>{b, a}));
+}
+
+// A later start given a file hands it to the running copy over the lock's
+// socket, which checks the files in the order they came.
+TEST(SingleInstanceLock, AFileHandedOverIsCheckedByTheRunningCopy)
+{
+    verbalint::test::TempDir dir;
+    verbalint::test::TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::string a = dir / "a.txt";
+    const std::string b = dir / "b.txt";
+    verbalint::test::WriteFile(a, "最佳\n");
+    verbalint::test::WriteFile(b, "首选\n");
+
+    EXPECT_FALSE(SingleInstance::HandOver(dir.path(), "Verbalint", a));  // no one running
+    SingleInstance running;
+    ASSERT_EQ(running.Acquire(dir.path(), "Verbalint"), SingleInstance::Outcome::First);
+    const int listening = running.Listen();
+    ASSERT_GE(listening, 0) << running.error();
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "Verbalint.sock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    SingleInstance later;
+    ASSERT_EQ(later.Acquire(dir.path(), "Verbalint"), SingleInstance::Outcome::AlreadyRunning);
+    EXPECT_TRUE(SingleInstance::HandOver(dir.path(), "Verbalint", b));
+    EXPECT_TRUE(SingleInstance::HandOver(dir.path(), "Verbalint", a));
+    // Not a path: a relative name, or one with a NUL in it.
+    EXPECT_TRUE(SingleInstance::HandOver(dir.path(), "Verbalint", "relative.txt"));
+    EXPECT_TRUE(SingleInstance::HandOver(dir.path(), "Verbalint", std::string("/x\0y", 4)));
+
+    TForm1 form;
+    form.SetCodePage("UTF-8");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Settings().Loading(); }, 20000));
+    std::vector<std::string> received;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = running.Receive();
+        if (!path.empty()) {
+            received.push_back(path);
+            form.OpenHanded(QString::fromStdString(path));
+        }
+    }
+    EXPECT_EQ(received, (std::vector<std::string>{b, a}));
+    ASSERT_TRUE(AllChecked(form));
+    EXPECT_EQ(FilesInBox(form), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(form.LabeledEdit1->text(), QString::fromStdString(a));
+}
+
+// The report is offered under a name of its file and the day, and never
+// takes the place of a file the box's checks read, by whatever name.
+TEST(ReportName, NamesTheFileAndTheDay)
+{
+    EXPECT_EQ(verbalint::window::SuggestedReportName("/home/u/文档/商品文案.txt", 2027, 1, 2),
+              "检测报告-商品文案-20270102.html");
+    EXPECT_EQ(verbalint::window::SuggestedReportName("", 2026, 12, 31), "检测报告-文本-20261231.html");
+    EXPECT_EQ(verbalint::window::SuggestedReportName("/a/.hidden", 2026, 3, 4), "检测报告-.hidden-20260304.html");
+    EXPECT_EQ(verbalint::window::SuggestedReportName("/a/b.tar.gz", 2026, 3, 4), "检测报告-b.tar-20260304.html");
+}
+
+TEST_F(Window, ExportRefusesToOverwriteACheckedInput)
+{
+    TForm1& f = *form_;
+    const std::string page = "<html><body><p>首选好物</p></body></html>\n";
+    const std::string input = Write("listing.html", page);
+    std::filesystem::create_symlink(input, dir_ / "link.html");
+    std::filesystem::create_hard_link(input, dir_ / "hard.html");
+    Start(input);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_EQ(f.Presenter().Rows().size(), 1u);
+    EXPECT_TRUE(Q(f.Presenter().SuggestedReportName()).startsWith(QStringLiteral("检测报告-listing-")));
+    for (const std::string& name : {input, std::string(dir_ / "link.html"), std::string(dir_ / "hard.html")}) {
+        EXPECT_EQ(f.Presenter().ExportReport(name), verbalint::window::kReportIsInput) << name;
+    }
+    EXPECT_EQ(verbalint::test::ReadFile(input), page);
+    // Another name is written.
+    EXPECT_EQ(f.Presenter().ExportReport(dir_ / "report.html"), "");
+}

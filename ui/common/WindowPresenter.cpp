@@ -11,7 +11,13 @@
 #include "WindowTexts.h"
 #include "WordList.h"
 
+#include "platform/FileSafety.h"
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace verbalint::window {
 namespace {
@@ -85,6 +91,7 @@ void ResultRows::Add(int check, Finding&& record, std::string* shown)
     row.lineSize = record.line.size();
     row.lineChars = CountChars(record.line);
     row.variant = record.variant;
+    row.dismissed = false;
 
     // Looked up by view: most rows are of entries already there.
     auto id = entryIds_.find(record.entry());
@@ -353,6 +360,172 @@ std::string FailureStatusText(std::string_view path, std::string_view reason,
     return shortened(low);
 }
 
+std::vector<FileFilter> OpenFilters()
+{
+    static const FileFilter formats[] = {
+        {"Word(*.docx)", "*.docx"},
+        {"Excel(*.xlsx)", "*.xlsx"},
+        {"CSV(*.csv;*.tsv)", "*.csv;*.tsv"},
+        {"HTML(*.html;*.htm)", "*.html;*.htm"},
+    };
+    std::string all = kOpenFilterPattern;
+    for (const FileFilter& f : formats) all += ";" + f.pattern;
+    std::vector<FileFilter> filters{{std::string(kAllSupportedFilterName) + "(" + all + ")", all},
+                                    {kOpenFilterName, kOpenFilterPattern}};
+    filters.insert(filters.end(), std::begin(formats), std::end(formats));
+    return filters;
+}
+
+const std::vector<std::string>& SupportedExtensions()
+{
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> out;
+        const std::string all = OpenFilters().front().pattern;
+        std::size_t at = 0;
+        while (at < all.size()) {
+            std::size_t end = all.find(';', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string_view pattern = std::string_view(all).substr(at, end - at);
+            if (pattern.starts_with("*.")) out.emplace_back(pattern.substr(2));
+            at = end + 1;
+        }
+        return out;
+    }();
+    return extensions;
+}
+
+namespace {
+
+// Paths as the engine opens them: bytes on POSIX systems, UTF-8 on Windows.
+std::filesystem::path FsPath(const std::string& path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+std::string EnginePath(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+#else
+    return path.native();
+#endif
+}
+
+bool Supported(const std::filesystem::path& name)
+{
+    std::string extension = EnginePath(name.extension());
+    if (extension.empty()) return false;
+    extension.erase(0, 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    const std::vector<std::string>& known = SupportedExtensions();
+    return std::find(known.begin(), known.end(), extension) != known.end();
+}
+
+void Walk(const std::filesystem::path& folder, std::vector<std::string>& out, int depth)
+{
+    // Deep enough for any real tree; a loop of bind mounts ends here.
+    if (depth > 64) return;
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return EnginePath(a.path().filename()) < EnginePath(b.path().filename());
+    });
+    for (const auto& entry : entries) {
+        // Links inside a folder are not followed, nor anything but files
+        // and folders opened.
+        std::error_code e;
+        const std::filesystem::file_status status = entry.symlink_status(e);
+        if (e) continue;
+        if (std::filesystem::is_directory(status)) {
+            Walk(entry.path(), out, depth + 1);
+        } else if (std::filesystem::is_regular_file(status) && Supported(entry.path())) {
+            out.push_back(EnginePath(entry.path()));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(FsPath(path), ec)) {
+            Walk(FsPath(path), out, 0);
+        } else {
+            out.push_back(path);  // a file, or what the check will say is wrong
+        }
+    }
+    return out;
+}
+
+std::string FieldOfFiles(const std::vector<std::string>& files)
+{
+    if (files.size() == 1) return files.front();
+    std::string field;
+    for (const std::string& file : files) {
+        if (!field.empty()) field += ' ';
+        field += '"' + file + '"';
+    }
+    return field;
+}
+
+std::vector<std::string> FilesOfField(const std::string& field)
+{
+    // Only a field that is quoted names throughout is a list: a path may
+    // hold quotes and blanks of its own.
+    std::vector<std::string> files;
+    std::size_t at = 0;
+    while (at < field.size()) {
+        if (field[at] == ' ') {
+            ++at;
+            continue;
+        }
+        if (field[at] != '"') return {field};
+        const std::size_t end = field.find('"', at + 1);
+        if (end == std::string::npos || end == at + 1) return {field};
+        files.push_back(field.substr(at + 1, end - at - 1));
+        at = end + 1;
+        if (at < field.size() && field[at] != ' ') return {field};
+    }
+    if (files.empty()) return {field};
+    return files;
+}
+
+std::string SuggestedReportName(std::string_view file, int year, int month, int day)
+{
+    std::string name = kReportNameStart;
+    std::string stem;
+    if (!file.empty()) {
+        const std::size_t slash = file.find_last_of(
+#ifdef _WIN32
+            "/\\"
+#else
+            "/"
+#endif
+        );
+        stem = std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
+        if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot != 0) stem.erase(dot);
+    }
+    name += stem.empty() ? std::string(kReportNoFile) : stem;
+    char date[16];
+    std::snprintf(date, sizeof date, "-%04d%02d%02d", year, month, day);
+    name += date;
+    name += ".html";
+    return name;
+}
+
 WindowPresenter::WindowPresenter(WindowView& view, CheckSession::Post post)
     : view_(view)
 {
@@ -406,13 +579,43 @@ bool WindowPresenter::Start(const std::string& field, std::string enginePath, st
     if (!session_) return false;
     view_.SetStatus(kChecking, kChecking);
     view_.SetInfo({});
+    std::string opened = enginePath;
     latestCheck_ = session_->Start(std::move(enginePath), std::move(makeSetup), field);
     checkFiles_[latestCheck_] = field;
+    checkPaths_[latestCheck_] = std::move(opened);
     counts_[latestCheck_];
     ++running_;
     view_.SetProgress(0);
     view_.ShowProgress(true);
     return true;
+}
+
+bool WindowPresenter::StartFiles(std::vector<FileToCheck> files,
+                                 std::function<std::function<CheckSetup()>()> setups)
+{
+    if (files.empty()) {
+        view_.ShowMessage(kLoadFirst);
+        return false;
+    }
+    for (FileToCheck& file : files) queue_.push_back(std::move(file));
+    queueSetups_ = std::move(setups);
+    if (queuedCheck_ == 0) StartNext();
+    return true;
+}
+
+void WindowPresenter::StartNext()
+{
+    queuedCheck_ = 0;
+    while (!queue_.empty() && session_) {
+        FileToCheck next = std::move(queue_.front());
+        queue_.pop_front();
+        if (next.field.empty()) continue;
+        view_.ShowField(next.field);
+        if (Start(next.field, std::move(next.enginePath), queueSetups_())) {
+            queuedCheck_ = latestCheck_;
+            return;
+        }
+    }
 }
 
 void WindowPresenter::Deliver()
@@ -424,6 +627,32 @@ void WindowPresenter::Clear()
 {
     rows_.clear();
     filesChecked_ = 0;
+    boxCounts_ = {};
+    firstRows_.clear();
+    // The files the box no longer shows need not be kept from a report's
+    // name; those of checks still running still are.
+    for (auto it = checkPaths_.begin(); it != checkPaths_.end();) {
+        it = counts_.contains(it->first) ? std::next(it) : checkPaths_.erase(it);
+    }
+}
+
+std::string WindowPresenter::SuggestedReportName() const
+{
+    // The file of the box's first check that has a row, else the latest.
+    std::string file;
+    if (!rows_.empty()) {
+        file = CheckFile(0);
+    } else if (const auto named = checkFiles_.find(latestCheck_); named != checkFiles_.end()) {
+        file = named->second;
+    }
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return window::SuggestedReportName(file, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 std::string WindowPresenter::ReportPath(std::string path, std::size_t filter)
@@ -485,11 +714,20 @@ std::string WindowPresenter::ExportReport(const std::string& path) const
 {
     const report::ReportFormat* format = report::ReportFormatFor(path);
     if (format == nullptr) return kReportNameWrong;
+    // The report must not take the place of a file it reports on, under
+    // whatever name it is reached.
+    if (const std::optional<FileIdentity> target = IdentityOf(path)) {
+        for (const auto& [check, input] : checkPaths_) {
+            if (IdentityOf(input) == target) return kReportIsInput;
+        }
+    }
     report::File file;
     if (const std::error_code ec = file.Open(path)) return SystemTextToUtf8(ec.message());
     // Each check's rows together, in the order the checks began.
     std::map<int, std::vector<std::size_t>> byCheck;
-    for (std::size_t row = 0; row < rows_.size(); ++row) byCheck[rows_.Check(row)].push_back(row);
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (!rows_.Dismissed(row)) byCheck[rows_.Check(row)].push_back(row);
+    }
     // Each of the box's entries counted under one number, in the order
     // verbalint-scan's catalogue gives them, so that the legend lists them
     // as its report does: built-in entries by their place in the built-in
@@ -563,12 +801,14 @@ void WindowPresenter::OnResults(int check, std::vector<Finding>& records)
     const bool wantsText = view_.WantsText();
     std::string shown;
     ResultCounts& counts = counts_[check];
+    if (!records.empty() && !firstRows_.contains(check)) firstRows_[check] = first;
     for (Finding& record : records) {
         ++counts.total;
         ++counts.bySeverity[static_cast<std::size_t>(record.severity())];
         if (record.hint) ++counts.hinted;
         if (wantsText && rows_.size() != first) shown += '\n';
         rows_.Add(check, std::move(record), wantsText ? &shown : nullptr);
+        Count(rows_.size() - 1, 1);
     }
     view_.AppendRows(first, records.size(), shown);
 }
@@ -587,12 +827,18 @@ void WindowPresenter::OnFinished(int check, std::string_view path, std::string_v
     counts_.erase(check);
     const DecodeReport decoded = decoded_[check];
     decoded_.erase(check);
+    (void)counts;
     if (reason.empty()) {
         ++filesChecked_;
-        lastCounts_ = CountsText(counts);
+        // The counts are of the box as it stands: every check in it.
+        lastCounts_ = CountsText(boxCounts_);
         const std::string status = DoneStatusText(decoded);
         view_.SetStatus(status, status);
         view_.SetInfo(lastCounts_);
+        // The check's results are read from its first.
+        if (const auto first = firstRows_.find(check); first != firstRows_.end() && first->second < rows_.size()) {
+            view_.ShowRow(first->second);
+        }
     } else {
         // The panel has the whole bar for the reason, and a tip with all.
         lastCounts_.clear();
@@ -602,6 +848,58 @@ void WindowPresenter::OnFinished(int check, std::string_view path, std::string_v
                         whole);
     }
     if (check == latestCheck_) view_.ShowProgress(false);
+    if (check == queuedCheck_) StartNext();
+}
+
+void WindowPresenter::Count(std::size_t row, int sign)
+{
+    const auto add = [sign](std::size_t& n) { n = sign > 0 ? n + 1 : n - 1; };
+    add(boxCounts_.total);
+    add(boxCounts_.bySeverity[static_cast<std::size_t>(rows_.SeverityOf(row))]);
+    if (rows_.Hinted(row)) add(boxCounts_.hinted);
+}
+
+void WindowPresenter::Dismiss(std::size_t row, bool dismissed)
+{
+    if (row >= rows_.size() || rows_.Dismissed(row) == dismissed) return;
+    rows_.SetDismissed(row, dismissed);
+    Count(row, dismissed ? -1 : 1);
+    if (!running_) lastCounts_ = CountsText(boxCounts_);
+    view_.RowChanged(row);
+    view_.SetInfo(SelectionText(row));
+}
+
+std::string WindowPresenter::CheckFile(std::size_t row) const
+{
+    const auto named = checkFiles_.find(rows_.Check(row));
+    return named == checkFiles_.end() ? std::string() : named->second;
+}
+
+std::string WindowPresenter::MarginPlace(std::size_t row) const
+{
+    if (const std::string_view place = rows_.Place(row); !place.empty()) return std::string(place);
+    return ResultPlace(nullptr, rows_.LineNumber(row));
+}
+
+std::string WindowPresenter::MarginFile(std::size_t row) const
+{
+    const auto first = firstRows_.find(rows_.Check(row));
+    if (first == firstRows_.end() || first->second != row) return {};
+    const std::string file = CheckFile(row);
+    const std::size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+std::string WindowPresenter::MarginTip(std::size_t row) const
+{
+    std::string tip = CheckFile(row);
+    if (!tip.empty()) tip += "\n";
+    tip += MarginPlace(row);
+    if (rows_.Dismissed(row)) {
+        tip += kSeparator;
+        tip += kDismissedNote;
+    }
+    return tip;
 }
 
 void WindowPresenter::Select(std::optional<std::size_t> row)
@@ -609,7 +907,7 @@ void WindowPresenter::Select(std::optional<std::size_t> row)
     if (row && *row < rows_.size()) {
         view_.SetInfo(SelectionText(*row));
     } else {
-        view_.SetInfo(lastCounts_);
+        view_.SetInfo(CountsText(boxCounts_));
     }
 }
 
@@ -639,6 +937,10 @@ std::string WindowPresenter::SelectionText(std::size_t row) const
     text += kSeparator;
     text += kSuggestionLabel;
     text += advice.suggestion;
+    if (rows_.Dismissed(row)) {
+        text += kSeparator;
+        text += kDismissedNote;
+    }
     return text;
 }
 

@@ -47,6 +47,14 @@ public:
     virtual bool WantsText() const { return true; }
     // A box with everything known about one result.
     virtual void ShowDetails(const std::string& text) = 0;
+    // Scrolls the box so that row is the first in sight, leaving the caret
+    // where it is.
+    virtual void ShowRow(std::size_t row) { (void)row; }
+    // A row was dismissed or restored: it is drawn again.
+    virtual void RowChanged(std::size_t row) { (void)row; }
+    // A queued check of several files begins the next one: the file field
+    // shows it.
+    virtual void ShowField(const std::string& field) { (void)field; }
 };
 
 // A stretch of a row's shown text, in UTF-16 code units from its start,
@@ -115,6 +123,10 @@ public:
     std::string_view HintRule(std::size_t row) const;
     bool Cut(std::size_t row) const;
     int Check(std::size_t row) const { return rows_[row].check; }
+    // The user set the row aside: it stays in the box, greyed, and leaves
+    // the counts and the report.
+    bool Dismissed(std::size_t row) const { return rows_[row].dismissed; }
+    void SetDismissed(std::size_t row, bool dismissed) { rows_[row].dismissed = dismissed; }
     // The result line, whole, as verbalint-scan prints it.
     std::string Text(std::size_t row) const;
     // What the box shows for the row.
@@ -145,6 +157,7 @@ private:
         Severity severity;
         bool longLine;
         bool variant;
+        bool dismissed;
     };
     void AppendShown(std::string& out, const Row& row) const;
 
@@ -189,6 +202,43 @@ std::string DoneStatusText(const DecodeReport& decoded);
 std::string FailureStatusText(std::string_view path, std::string_view reason,
                               const std::function<bool(const std::string&)>& fits);
 
+// A file to check as the field shows it and as the engine opens it (bytes
+// on Linux, UTF-8 on Windows).
+struct FileToCheck {
+    std::string field;
+    std::string enginePath;
+};
+
+// A filter of a file dialog: its label and its patterns, separated by ';'.
+struct FileFilter {
+    std::string name;
+    std::string pattern;
+};
+// The open dialog's filters: every file the window reads first, then the
+// designed text filter, then each document format.
+std::vector<FileFilter> OpenFilters();
+
+// The extensions, in lower case without their dot, of the files the window
+// reads: those of the open dialog's filters.
+const std::vector<std::string>& SupportedExtensions();
+
+// What was dropped or chosen, as the checks take it: each file as it is,
+// and each folder's supported files, walked as verbalint-scan walks one
+// (every depth, each folder's entries in the byte order of their names,
+// symbolic links inside not followed). Paths are as the engine opens them.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& paths);
+
+// The file field holding several files, as a file dialog writes them: each
+// in double quotes, a blank between. One file stands as it is.
+std::string FieldOfFiles(const std::vector<std::string>& files);
+// The files a field names: those in quotes when it is written so, else the
+// field itself.
+std::vector<std::string> FilesOfField(const std::string& field);
+
+// The name a report is offered under: 检测报告-<name>-<YYYYMMDD>.html, with
+// the file's name without its extension, or 文本 when there is none.
+std::string SuggestedReportName(std::string_view file, int year, int month, int day);
+
 class WindowPresenter {
 public:
     // post is the window's hook that has Deliver() called on its thread.
@@ -211,6 +261,12 @@ public:
     // The same with the setup made on the check's thread (SettingsPage::
     // SetupLater), so that the window neither reads nor compiles lists.
     bool Start(const std::string& field, std::string enginePath, std::function<CheckSetup()> makeSetup);
+    // Checks the files one after another, in order, each with the setup
+    // setups() makes for it, after the files queued before them. An empty
+    // list says so and starts nothing (false).
+    bool StartFiles(std::vector<FileToCheck> files, std::function<std::function<CheckSetup()>()> setups);
+    // Files waiting for their turn.
+    std::size_t QueuedFiles() const { return queue_.size(); }
     // Called on the window's thread when the session's post arrives.
     void Deliver();
     // The result box was emptied.
@@ -220,6 +276,19 @@ public:
     void Select(std::optional<std::size_t> row);
     // Double-click or Enter on a row.
     void OpenDetails(std::size_t row);
+    // Sets a row aside (忽略此结果) or takes it back (恢复).
+    void Dismiss(std::size_t row, bool dismissed);
+    // The results in the box now, of every check, less those set aside.
+    const ResultCounts& BoxCounts() const { return boxCounts_; }
+
+    // What the margin beside a row shows: its place as verbalint-scan -n
+    // writes it ("第 12 行", "商品!B4"), after the file's name at the first
+    // row of each check. The tip has the whole file name and place.
+    std::string MarginPlace(std::size_t row) const;
+    std::string MarginFile(std::size_t row) const;
+    std::string MarginTip(std::size_t row) const;
+    // The file of a row's check as the field showed it.
+    std::string CheckFile(std::size_t row) const;
 
     // Where a row's line lies as the window names it: a document's place
     // as verbalint-scan -n writes it, else "第6行".
@@ -232,9 +301,13 @@ public:
 
     // Writes the rows in the box to path as a report, with the writer that
     // verbalint-scan --report uses for the name's extension (.html, .htm,
-    // .csv...), each check's rows under its file. path is as the system opens it (bytes on Linux, UTF-8 on
-    // Windows). Returns why it failed, or nothing.
+    // .csv...), each check's rows under its file. path is as the system
+    // opens it (bytes on Linux, UTF-8 on Windows). Returns why it failed, or
+    // nothing. A path that names one of the files checked is refused: the
+    // report never takes an input's place. Rows set aside are left out.
     std::string ExportReport(const std::string& path) const;
+    // The name the save dialog offers, for today's date.
+    std::string SuggestedReportName() const;
     // The name a report is saved under: path as chosen, with the extension
     // of the save dialog's filter chosen (its index in report::ReportFormats())
     // added when it ends in no report's extension.
@@ -248,6 +321,8 @@ private:
     void OnResults(int check, std::vector<Finding>& records);
     void OnProgress(int check, std::uint64_t bytesRead, std::uint64_t fileSize);
     void OnFinished(int check, std::string_view path, std::string_view reason);
+    void StartNext();
+    void Count(std::size_t row, int sign);
 
     WindowView& view_;
     ResultRows rows_;
@@ -256,6 +331,12 @@ private:
     std::string lastCounts_;              // of the check that ended last
     int latestCheck_ = 0;
     std::map<int, std::string> checkFiles_;  // each check's file, as the field showed it
+    std::map<int, std::string> checkPaths_;  // and as the engine opened it
+    std::map<int, std::size_t> firstRows_;   // each check's first row in the box
+    ResultCounts boxCounts_;
+    std::deque<FileToCheck> queue_;
+    std::function<std::function<CheckSetup()>()> queueSetups_;
+    int queuedCheck_ = 0;                    // the queued file under check, or 0
     std::uint64_t filesChecked_ = 0;         // checks ended well since the box was emptied
     int running_ = 0;
     std::unique_ptr<CheckSession> session_;

@@ -86,6 +86,17 @@ inline constexpr char kCsvReportFilter[] = "CSV 表格 (*.csv)";
 inline constexpr char kCsvReportPattern[] = "*.csv";
 inline constexpr char kReportNameWrong[] = "报告的文件名须以 .html 或 .csv 结尾。";
 inline constexpr char kExportFailed[] = "导出报告失败：";
+inline constexpr char kReportIsInput[] = "不能覆盖检测过的文件，请另选文件名。";
+inline constexpr char kReportSaved[] = "报告已保存到 ";       // then the path
+inline constexpr char kOpenReportAsk[] = "报告已保存到 %1\n\n现在打开吗？";  // %1: the path
+inline constexpr char kReportNameStart[] = "检测报告-";
+inline constexpr char kReportNoFile[] = "文本";
+// The result box's menu: set a result aside, and take it back.
+inline constexpr char kDismissResult[] = "忽略此结果";
+inline constexpr char kRestoreResult[] = "恢复";
+inline constexpr char kDismissedNote[] = "已忽略";
+// The open dialog's first filter: every file the window reads.
+inline constexpr char kAllSupportedFilterName[] = "所有支持的文件";
 
 // Hosts of the two web links; the About page shows the tools site.
 inline constexpr char kUpdateHost[] = "update.verbalint.org";

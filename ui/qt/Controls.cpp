@@ -6,6 +6,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -163,13 +167,26 @@ TResultMemo::TResultMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     GrowLargeBlocksInPlace();
+    // The margin takes its width from the box's, inside its bounds.
+    margin_ = new QWidget(this);
+    margin_->setObjectName(QStringLiteral("Memo1Margin"));
+    margin_->setAttribute(Qt::WA_Hover);
+    margin_->installEventFilter(this);
+    setViewportMargins(kMarginWidth, 0, 0, 0);
     arrivals_ = new QTimer(this);
     arrivals_->setSingleShot(true);
     arrivals_->setInterval(kShowEveryMs);
     connect(arrivals_, &QTimer::timeout, this, &TResultMemo::ShowArrivals);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TResultMemo::Scrolled);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TResultMemo::Scrolled);
-    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) { ScheduleMarks(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        ScheduleMarks();
+        if (dy != 0) {
+            margin_->scroll(0, dy);
+        } else {
+            margin_->update(0, rect.y(), margin_->width(), rect.height());
+        }
+    });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         const int row = CurrentRow();
         if (row == lastRow_) return;
@@ -219,7 +236,7 @@ void TResultMemo::ShowArrivals()
     // The scroll bars take the rows in, then the view follows the end.
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     emit layout->documentSizeChanged(layout->documentSize());
-    if (followEnd_) {
+    if (followEnd_ || !userMoved_) {
         QScrollBar* bar = verticalScrollBar();
         ownScroll_ = true;
         bar->setValue(bar->maximum());
@@ -234,6 +251,7 @@ void TResultMemo::Scrolled()
     if (ownScroll_) return;
     const QScrollBar* bar = verticalScrollBar();
     followEnd_ = bar->value() == bar->maximum();
+    userMoved_ = !followEnd_;
     // The user moved the view: it is shown as it moves.
     ShowArrivals();
 }
@@ -270,14 +288,19 @@ void TResultMemo::RefreshMarks()
             // worked out for: it is left plain.
             const std::string shown = rows_->ShownText(static_cast<std::size_t>(row));
             if (block.text() != QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()))) continue;
-            const bool hinted = rows_->Hinted(static_cast<std::size_t>(row));
+            const bool dismissed = rows_->Dismissed(static_cast<std::size_t>(row));
+            const bool hinted = rows_->Hinted(static_cast<std::size_t>(row)) || dismissed;
             if (hinted) {
                 QTextEdit::ExtraSelection grey;
                 grey.cursor = QTextCursor(block);
                 grey.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
                 grey.format.setForeground(Colour(verbalint::window::MarkColours::kHintedText));
+                // A row set aside is struck through, so that it is not taken
+                // for one that is likely allowed.
+                if (dismissed) grey.format.setFontStrikeOut(true);
                 selections << grey;
-                key.emplace_back(block.position(), block.length(), verbalint::window::MarkColours::kHintedText);
+                key.emplace_back(block.position(), block.length(),
+                                 verbalint::window::MarkColours::kHintedText | (dismissed ? 0x2000000u : 0u));
             }
             const std::uint32_t colour =
                 verbalint::window::MarkColour(rows_->SeverityOf(static_cast<std::size_t>(row)), hinted);
@@ -304,6 +327,126 @@ void TResultMemo::RefreshMarks()
     if (key == marksKey_) return;
     marksKey_ = std::move(key);
     setExtraSelections(selections);
+}
+
+void TResultMemo::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect inside = contentsRect();
+    margin_->setGeometry(inside.left(), inside.top(), kMarginWidth, viewport()->height());
+}
+
+QString TResultMemo::MarginText(int row) const
+{
+    if (rows_ == nullptr || row < 0 || static_cast<std::size_t>(row) >= rows_->size() || !marginText_.place) return {};
+    const auto r = static_cast<std::size_t>(row);
+    const std::string file = marginText_.file ? marginText_.file(r) : std::string();
+    const std::string place = marginText_.place(r);
+    return QString::fromStdString(file.empty() ? place : file + " " + place);
+}
+
+int TResultMemo::RowAt(int y) const
+{
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > y) break;
+        if (box.bottom() >= y) {
+            const int row = block.userState();
+            return rows_ != nullptr && row >= 0 && static_cast<std::size_t>(row) < rows_->size() ? row : -1;
+        }
+    }
+    return -1;
+}
+
+void TResultMemo::PaintMargin(QPaintEvent* event)
+{
+    QPainter painter(margin_);
+    painter.fillRect(event->rect(), QColor(0xF0, 0xF0, 0xF0));
+    painter.setPen(QColor(0xC8, 0xC8, 0xC8));
+    painter.drawLine(margin_->width() - 1, event->rect().top(), margin_->width() - 1, event->rect().bottom());
+    if (rows_ == nullptr || !marginText_.place) return;
+    const QPointF offset = contentOffset();
+    QFont bold = font();
+    bold.setBold(true);
+    const int room = margin_->width() - 8;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > event->rect().bottom()) break;
+        const int row = block.userState();
+        if (row < 0 || static_cast<std::size_t>(row) >= rows_->size()) continue;
+        const auto r = static_cast<std::size_t>(row);
+        const bool dismissed = rows_->Dismissed(r);
+        const QRect cell(4, static_cast<int>(box.top()), room, static_cast<int>(box.height()));
+        const std::string file = marginText_.file ? marginText_.file(r) : std::string();
+        int x = cell.left();
+        if (!file.empty()) {
+            // A check's first row: a rule above it, and its file's name.
+            painter.setPen(QColor(0x90, 0x90, 0x90));
+            painter.drawLine(0, cell.top(), margin_->width() - 1, cell.top());
+            painter.setFont(bold);
+            painter.setPen(QColor(0x20, 0x20, 0x60));
+            const QString name =
+                painter.fontMetrics().elidedText(QString::fromStdString(file), Qt::ElideMiddle, room / 2);
+            painter.drawText(QRect(x, cell.top(), room, cell.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+            x += painter.fontMetrics().horizontalAdvance(name) + 4;
+        }
+        painter.setFont(font());
+        painter.setPen(dismissed ? QColor(0xA8, 0xA8, 0xA8) : QColor(0x50, 0x50, 0x50));
+        const QString place = painter.fontMetrics().elidedText(QString::fromStdString(marginText_.place(r)),
+                                                               Qt::ElideRight, std::max(0, cell.right() - x));
+        painter.drawText(QRect(x, cell.top(), cell.right() - x, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         place);
+    }
+}
+
+bool TResultMemo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == margin_) {
+        if (event->type() == QEvent::Paint) {
+            PaintMargin(static_cast<QPaintEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int row = RowAt(help->pos().y());
+            if (row >= 0 && marginText_.tip) {
+                QToolTip::showText(help->globalPos(),
+                                   QString::fromStdString(marginText_.tip(static_cast<std::size_t>(row))), margin_);
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            QContextMenuEvent inBox(menu->reason(), viewport()->mapFromGlobal(menu->globalPos()), menu->globalPos());
+            contextMenuEvent(&inBox);
+            return true;
+        }
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void TResultMemo::ShowRow(std::size_t row)
+{
+    ShowArrivals();
+    const QTextBlock block = document()->findBlockByNumber(static_cast<int>(row));
+    if (!block.isValid() || userMoved_) return;
+    // Without wrapping, the bar counts blocks: the row's number is its top.
+    QScrollBar* bar = verticalScrollBar();
+    ownScroll_ = true;
+    bar->setValue(std::min(block.firstLineNumber(), bar->maximum()));
+    ownScroll_ = false;
+    followEnd_ = false;
+    RefreshMarks();
+    margin_->update();
+}
+
+void TResultMemo::RowChanged(std::size_t)
+{
+    RefreshMarks();
+    margin_->update();
 }
 
 void TResultMemo::keyPressEvent(QKeyEvent* event)
@@ -365,6 +508,21 @@ void TResultMemo::contextMenuEvent(QContextMenuEvent* event)
     // The editor's own menu, and the report of the results below it.
     QMenu* menu = createStandardContextMenu(event->pos());
     menu->addSeparator();
+    // The result under the pointer, or at the caret from the keyboard.
+    int row = -1;
+    if (rows_ != nullptr) {
+        const QTextBlock block = event->reason() == QContextMenuEvent::Keyboard
+                                     ? textCursor().block()
+                                     : cursorForPosition(event->pos()).block();
+        const int state = block.userState();
+        if (state >= 0 && static_cast<std::size_t>(state) < rows_->size()) row = state;
+    }
+    const bool dismissed = row >= 0 && rows_->Dismissed(static_cast<std::size_t>(row));
+    QAction* dismiss = menu->addAction(
+        QString::fromUtf8(dismissed ? verbalint::window::kRestoreResult : verbalint::window::kDismissResult));
+    dismiss->setObjectName(dismissed ? "RestoreResult" : "DismissResult");
+    dismiss->setEnabled(row >= 0);
+    connect(dismiss, &QAction::triggered, this, [this, row, dismissed] { emit DismissRequested(row, !dismissed); });
     QAction* report = menu->addAction(QString::fromUtf8(verbalint::window::kExportReport));
     report->setObjectName("ExportReport");
     report->setEnabled(rows_ != nullptr && !rows_->empty());

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -100,14 +102,38 @@ private:
 // them at most every kShowEveryMs: following the end when it was there,
 // laying out, marking and painting the rows in sight would otherwise be
 // done again for every few hundred rows, and cost more than adding them.
+//
+// At its left, inside its bounds, a margin names each row's place, as an
+// editor numbers its lines, with the file's name at the first row of each
+// check; the whole of it is the margin's tip.
 class TResultMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TResultMemo(QWidget* parent);
 
     static constexpr int kShowEveryMs = 80;
+    static constexpr int kMarginWidth = 112;
+
+    // What the margin shows beside a row, and its tip.
+    struct Margin {
+        std::function<std::string(std::size_t)> file;   // empty but at a check's first row
+        std::function<std::string(std::size_t)> place;
+        std::function<std::string(std::size_t)> tip;
+    };
 
     void SetRows(const verbalint::window::ResultRows* rows) { rows_ = rows; }
+    void SetMargin(Margin margin) { marginText_ = std::move(margin); }
+    QWidget* MarginArea() const { return margin_; }
+    // The margin's text for the block of row, as it is drawn (the file's
+    // name and the place, a blank between); empty when the block has none.
+    QString MarginText(int row) const;
+    // The row drawn at y of the margin, or -1.
+    int RowAt(int y) const;
+    // Scrolls so that row is the first in sight, unless the user has
+    // scrolled away from the end or from the row last shown so.
+    void ShowRow(std::size_t row);
+    // The row is drawn again, as it now stands.
+    void RowChanged(std::size_t row);
     // Rows first .. first+count-1 are appended as the last lines.
     void AppendRows(std::size_t first, std::size_t count, const QString& text);
     // Brings the view up to date with the rows appended so far, now.
@@ -122,8 +148,12 @@ signals:
     void DetailsRequested(int row);
     // 导出报告… was chosen in the context menu.
     void ExportRequested();
+    // 忽略此结果 (true) or 恢复 (false) was chosen for row.
+    void DismissRequested(int row, bool dismissed);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -134,13 +164,19 @@ private:
     // The view was scrolled by the user or by the box itself.
     void Scrolled();
 
+    void PaintMargin(QPaintEvent* event);
+
     const verbalint::window::ResultRows* rows_ = nullptr;
+    QWidget* margin_;
+    Margin marginText_;
     bool marksPending_ = false;
     // The view lags behind the rows appended until arrivals_ times out.
     bool lagging_ = false;
     QTimer* arrivals_;
     // The view shows the last row, and keeps doing so as rows arrive.
     bool followEnd_ = true;
+    // The user scrolled the view away from where the box put it.
+    bool userMoved_ = false;
     bool ownScroll_ = false;
     int lastRow_ = -2;
     // Where the marks now shown are, and their colours.

@@ -12,6 +12,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
@@ -95,6 +97,12 @@ TForm1::TForm1(QWidget* parent)
     connect(Memo1, &TResultMemo::DetailsRequested, this,
             [this](int row) { presenter_->OpenDetails(static_cast<std::size_t>(row)); });
     connect(Memo1, &TResultMemo::ExportRequested, this, &TForm1::Memo1ExportReport);
+    connect(Memo1, &TResultMemo::DismissRequested, this, [this](int row, bool dismissed) {
+        if (row >= 0) presenter_->Dismiss(static_cast<std::size_t>(row), dismissed);
+    });
+    Memo1->SetMargin({[this](std::size_t row) { return presenter_->MarginFile(row); },
+                      [this](std::size_t row) { return presenter_->MarginPlace(row); },
+                      [this](std::size_t row) { return presenter_->MarginTip(row); }});
 
     FormCreate();
 
@@ -406,14 +414,29 @@ void TForm1::Button1Click()
 void TForm1::Button3Click()
 {
     // Qt reads the patterns from the name, separated by blanks.
-    OpenDialog1->setNameFilters({Text(texts::kOpenFilterName),
-                                 Text(texts::kDocumentFilterName).replace(QLatin1Char(';'), QLatin1Char(' '))});
+    QStringList filters;
+    for (const verbalint::window::FileFilter& filter : verbalint::window::OpenFilters()) {
+        filters << Text(filter.name).replace(QLatin1Char(';'), QLatin1Char(' '));
+    }
+    OpenDialog1->setNameFilters(filters);
+    OpenDialog1->selectNameFilter(filters.first());
+    // A name typed that does not exist yet is still taken as it is, and
+    // several files may be picked from the list.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    for (QAbstractItemView* view : OpenDialog1->findChildren<QAbstractItemView*>()) {
+        if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")) {
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+    }
     if (OpenDialog1->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
-    LabeledEdit1->setText(chosen.first());
+    // Several files are written as the dialog writes them, each quoted;
+    // 开始检测 checks them in order.
+    std::vector<std::string> files;
+    for (const QString& file : chosen) files.push_back(file.toStdString());
+    LabeledEdit1->setText(Text(verbalint::window::FieldOfFiles(files)));
     OpenDialog1->selectFile(chosen.first());
 }
 
@@ -422,8 +445,57 @@ void TForm1::Button4Click()
     // The engine opens the path in the file system's bytes; a failure names
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
+    const std::vector<std::string> named = verbalint::window::FilesOfField(path.toStdString());
+    if (named.size() > 1) {
+        std::vector<verbalint::window::FileToCheck> files;
+        for (const std::string& file : named) files.push_back({file, QFile::encodeName(Text(file)).toStdString()});
+        presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });
+        return;
+    }
     presenter_->Start(path.toStdString(), QFile::encodeName(path).toStdString(),
                       settings_->SetupLater(codePage_));
+}
+
+void TForm1::OpenFiles(const QStringList& paths)
+{
+    std::vector<std::string> given;
+    for (const QString& path : paths) given.push_back(QFile::encodeName(path).toStdString());
+    std::vector<verbalint::window::FileToCheck> files;
+    for (const std::string& file : verbalint::window::ExpandInputs(given)) {
+        files.push_back({QFile::decodeName(QByteArray::fromStdString(file)).toStdString(), file});
+    }
+    if (files.empty()) {
+        // A folder with nothing the window reads: the check says so.
+        if (!paths.isEmpty()) LabeledEdit1->setText(paths.first());
+        Button4Click();
+        return;
+    }
+    presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });
+}
+
+void TForm1::OpenHanded(const QString& path)
+{
+    if (path.isEmpty()) return;
+    LabeledEdit1->setText(path);
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    OpenFiles({path});
+}
+
+void TForm1::ShowRow(std::size_t row)
+{
+    Memo1->ShowRow(row);
+}
+
+void TForm1::RowChanged(std::size_t row)
+{
+    Memo1->RowChanged(row);
+}
+
+void TForm1::ShowField(const std::string& field)
+{
+    LabeledEdit1->setText(Text(field));
 }
 
 void TForm1::Button7Click()
@@ -516,13 +588,25 @@ void TForm1::Memo1ExportReport()
         filters << QString::fromUtf8(format.filter.data(), static_cast<qsizetype>(format.filter.size()));
     }
     QString chosenFilter;
-    const QString path = QFileDialog::getSaveFileName(this, Text(texts::kExportTitle), QString(), filters.join(";;"),
+    const QString path = QFileDialog::getSaveFileName(this, Text(texts::kExportTitle),
+                                                      Text(presenter_->SuggestedReportName()), filters.join(";;"),
                                                       &chosenFilter);
     if (path.isEmpty()) return;
     const std::string named = WindowPresenter::ReportPath(
         QFile::encodeName(path).toStdString(), static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(chosenFilter))));
     const std::string error = presenter_->ExportReport(named);
-    if (!error.empty()) ShowMessage(texts::kExportFailed + error);
+    if (!error.empty()) {
+        ShowMessage(texts::kExportFailed + error);
+        return;
+    }
+    // Where it went, and the report at once if wanted.
+    const QString saved = QFile::decodeName(QByteArray::fromStdString(named));
+    StatusBar1->SetPanelText(Text(texts::kReportSaved) + saved);
+    QMessageBox ask(QMessageBox::Question, AppName, Text(texts::kOpenReportAsk).arg(saved),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("OpenReportBox"));
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() == QMessageBox::Yes) QDesktopServices::openUrl(QUrl::fromLocalFile(saved));
 }
 
 void TForm1::ShowMessage(const std::string& text)
@@ -587,6 +671,16 @@ void TForm1::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-    LabeledEdit1->setText(urls.first().toLocalFile());
     event->acceptProposedAction();
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    // One file goes into the field, to be checked when the user says;
+    // several, or a folder, are checked in order at once.
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        LabeledEdit1->setText(paths.first());
+        return;
+    }
+    OpenFiles(paths);
 }

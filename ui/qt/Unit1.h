@@ -103,6 +103,11 @@ public:
     // from or to the file at path.
     void ImportList(QPlainTextEdit* memo, const QString& path);
     void ExportList(const QPlainTextEdit* memo, const QString& path);
+    // Files and folders dropped, or handed over: the files, a folder's
+    // supported ones, go into the field and are checked in order.
+    void OpenFiles(const QStringList& paths);
+    // A file another start of the program handed over ("Open with").
+    void OpenHanded(const QString& path);
     // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
     std::vector<QCheckBox*> Switches() const;
 
@@ -161,6 +166,9 @@ private:
     void SetProgress(int permille) override;
     void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
     void ShowDetails(const std::string& text) override;
+    void ShowRow(std::size_t row) override;
+    void RowChanged(std::size_t row) override;
+    void ShowField(const std::string& field) override;
 
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     bool placed_ = false;
