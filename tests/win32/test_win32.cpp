@@ -10,6 +10,7 @@
 #include "Version.h"
 #include "Unit1.h"
 #include "WindowLayout.h"
+#include "WindowTexts.h"
 #include "WinText.h"
 #include "WordList.h"
 #include "platform/WordBreaks.h"
@@ -19,6 +20,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <cerrno>
 #include <chrono>
@@ -1167,3 +1169,116 @@ TEST(Window, TabFollowsTheDesignedOrderOnEveryPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The files of the box's checks, in the order of their rows.
+std::vector<std::string> FilesInBox(const TForm1& form)
+{
+    std::vector<std::string> files;
+    const auto& p = form.Presenter();
+    for (std::size_t row = 0; row < p.Rows().size(); ++row) {
+        const std::string file = p.CheckFile(row);
+        if (files.empty() || files.back() != file) files.push_back(file);
+    }
+    return files;
+}
+
+// A drop of paths, as the shell hands it to a window.
+HDROP MakeDrop(const std::vector<fs::path>& paths)
+{
+    std::wstring list;
+    for (const fs::path& path : paths) list += path.wstring() + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+}  // namespace
+
+// Each row's place beside the list as verbalint-scan -n names it, with the
+// file at each check's first row.
+TEST(Window, TheMarginNamesEachRowsPlaceAndEachChecksFile)
+{
+    ScratchDir dir;
+    TForm1 form(GetModuleHandleW(nullptr));
+    form.SetCodePage("UTF-8");
+    std::vector<verbalint::test::DocumentFixture> documents = verbalint::test::DocumentFixtures();
+    documents.erase(documents.begin());
+    documents.insert(documents.begin(), {"文案.txt", "好\r\n首选好物\r\n最佳\r\n", {"第 2 行", "第 3 行"}});
+    std::vector<std::string> places;
+    std::vector<std::string> names;
+    for (const verbalint::test::DocumentFixture& document : documents) {
+        const fs::path file = dir.path() / fs::path(Widen(document.name));
+        WriteBytes(file, document.bytes);
+        SetWindowTextW(form.LabeledEdit1, file.wstring().c_str());
+        form.Button4Click();
+        ASSERT_TRUE(PumpUntil(form, [&] { return !form.Presenter().Running(); }));
+        for (std::size_t i = 0; i < document.places.size(); ++i) names.push_back(i == 0 ? document.name : "");
+        places.insert(places.end(), document.places.begin(), document.places.end());
+    }
+    const auto& p = form.Presenter();
+    ASSERT_EQ(p.Rows().size(), places.size());
+    for (std::size_t r = 0; r < places.size(); ++r) {
+        EXPECT_EQ(p.MarginPlace(r), places[r]) << r;
+        EXPECT_EQ(p.MarginFile(r), names[r]) << r;
+    }
+    EXPECT_EQ(p.BoxCounts().total, places.size());
+    // The list keeps its designed bounds with the margin inside them.
+    RECT box{};
+    GetClientRect(form.Memo1, &box);
+    EXPECT_GT(box.right, 400);
+}
+
+// Several files dropped, a folder's files, and files handed over by later
+// starts ("Open with", WM_COPYDATA) are checked in order; a message that is
+// not one of ours is refused.
+TEST(Window, DroppedAndHandedOverFilesAreCheckedInOrder)
+{
+    ScratchDir dir;
+    TForm1 form(GetModuleHandleW(nullptr));
+    form.SetCodePage("UTF-8");
+    const fs::path b = dir.path() / L"乙.txt";
+    const fs::path a = dir.path() / L"a.txt";
+    fs::create_directories(dir.path() / L"folder" / L"inner");
+    const fs::path inner = dir.path() / L"folder" / L"inner" / L"c.txt";
+    const fs::path d = dir.path() / L"folder" / L"d.csv";
+    for (const fs::path& file : {b, a, inner}) WriteBytes(file, "首选\r\n");
+    WriteBytes(d, "名称\r\n首选\r\n");
+    WriteBytes(dir.path() / L"folder" / L"e.png", "首选\r\n");
+
+    SendMessageW(form.Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({b, a, dir.path() / L"folder"})), 0);
+    ASSERT_TRUE(PumpUntil(form, [&] { return !form.Presenter().Running() && form.Presenter().QueuedFiles() == 0; }));
+    EXPECT_EQ(FilesInBox(form), (std::vector<std::string>{Utf8Path(b), Utf8Path(a), Utf8Path(d), Utf8Path(inner)}));
+
+    // A report never takes a checked file's place.
+    EXPECT_EQ(form.Presenter().ExportReport(Utf8Path(d)), verbalint::window::kReportIsInput);
+    EXPECT_EQ(ReadBytes(d), "名称\r\n首选\r\n");
+
+    form.Button5Click();
+    const auto handOver = [&](const std::wstring& path, ULONG_PTR tag) {
+        COPYDATASTRUCT data{};
+        data.dwData = tag;
+        data.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
+        data.lpData = const_cast<wchar_t*>(path.c_str());
+        return SendMessageW(form.Form1, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_EQ(handOver(a.wstring(), TForm1::kHandOverTag), TRUE);
+    EXPECT_EQ(handOver(b.wstring(), TForm1::kHandOverTag), TRUE);
+    EXPECT_EQ(handOver(inner.wstring(), 1), FALSE);
+    EXPECT_EQ(handOver(std::wstring(L"x\0y", 3), TForm1::kHandOverTag), FALSE);
+    ASSERT_TRUE(PumpUntil(form, [&] {
+        return FilesInBox(form).size() == 2 && !form.Presenter().Running() && form.Presenter().QueuedFiles() == 0;
+    }));
+    EXPECT_EQ(FilesInBox(form), (std::vector<std::string>{Utf8Path(a), Utf8Path(b)}));
+    // The field shows the file checked last.
+    std::wstring field(1024, L'\0');
+    field.resize(static_cast<std::size_t>(GetWindowTextW(form.LabeledEdit1, field.data(), 1024)));
+    EXPECT_EQ(field, b.wstring());
+
+}

@@ -34,15 +34,88 @@ std::wstring ToEditLines(std::string_view lines)
 
 }  // namespace
 
-ResultList::ResultList(HWND list, RowsSource rows, ContextMenu contextMenu)
-    : list_(list), rows_(std::move(rows)), contextMenu_(std::move(contextMenu))
+ResultList::ResultList(HWND list, RowsSource rows, ContextMenu contextMenu, Margin margin)
+    : list_(list), rows_(std::move(rows)), contextMenu_(std::move(contextMenu)), margin_(std::move(margin))
 {
     SetWindowSubclass(list_, Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // The margin's tip: the row's whole file name and place, asked for as
+    // the pointer moves over it.
+    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, list_, nullptr, nullptr,
+                           nullptr);
+    if (tip_ != nullptr) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = list_;
+        tool.uId = 1;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);
+        PlaceTip();
+    }
 }
 
 ResultList::~ResultList()
 {
     RemoveWindowSubclass(list_, Proc, 1);
+    if (tip_ != nullptr) DestroyWindow(tip_);
+}
+
+void ResultList::PlaceTip()
+{
+    if (tip_ == nullptr) return;
+    RECT client{};
+    GetClientRect(list_, &client);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = list_;
+    tool.uId = 1;
+    tool.rect = {0, 0, MarginWidth(), client.bottom};
+    SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+int ResultList::RowAt(POINT client) const
+{
+    // By the top row and the row height: LB_ITEMFROMPOINT gives only 16
+    // bits of the index, and a check may find more rows than that.
+    const verbalint::window::ResultRows* source = rows_();
+    if (source == nullptr || client.y < 0) return -1;
+    const auto top = static_cast<std::size_t>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
+    const auto listed = static_cast<std::size_t>(SendMessageW(list_, LB_GETCOUNT, 0, 0));
+    const std::size_t index = top + static_cast<std::size_t>(client.y / std::max(1, rowHeight_));
+    return index < listed && index < source->size() ? static_cast<int>(index) : -1;
+}
+
+void ResultList::ShowRow(std::size_t row)
+{
+    RECT client{};
+    GetClientRect(list_, &client);
+    const auto listed = static_cast<std::size_t>(SendMessageW(list_, LB_GETCOUNT, 0, 0));
+    const auto top = static_cast<std::size_t>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
+    const std::size_t inSight = static_cast<std::size_t>(std::max<LONG>(1, client.bottom / rowHeight_));
+    const bool placedByUs = listed == 0 || top + inSight >= listed || top == placedTop_;
+    Sync();
+    if (!placedByUs) return;
+    SendMessageW(list_, LB_SETTOPINDEX, row, 0);
+    placedTop_ = static_cast<std::size_t>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
+}
+
+void ResultList::RowChanged(std::size_t row)
+{
+    RECT item{};
+    if (SendMessageW(list_, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+        item.left = 0;
+        InvalidateRect(list_, &item, FALSE);
+    }
+}
+
+std::wstring ResultList::MarginText(std::size_t row) const
+{
+    if (!margin_.place) return {};
+    const std::string file = margin_.file ? margin_.file(row) : std::string();
+    const std::string place = margin_.place(row);
+    return Widen(file.empty() ? place : file + " " + place);
 }
 
 int ResultList::Scale(int designed) const
@@ -59,9 +132,12 @@ bool ResultList::Behind() const
 void ResultList::Clear()
 {
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    placedTop_ = static_cast<std::size_t>(-1);
     extent_ = 0;
     SyncExtent();
 }
+
+
 
 void ResultList::Measure(HFONT font, UINT dpi)
 {
@@ -70,6 +146,7 @@ void ResultList::Measure(HFONT font, UINT dpi)
     dpi_ = dpi;
     font_ = font;
     rowHeight_ = Scale(kRowHeight);
+    PlaceTip();
     SendMessageW(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
     HDC dc = GetDC(list_);
     HGDIOBJ old = SelectObject(dc, font_);
@@ -93,7 +170,7 @@ void ResultList::RowsAdded(std::size_t first, std::size_t count)
     const auto& rows = *source;
     for (std::size_t row = first; row < first + count; ++row) {
         const std::string shown = rows.ShownText(row);
-        int width = Scale(4);
+        int width = Scale(4) + MarginWidth();
         for (char c : shown) {
             const auto b = static_cast<unsigned char>(c);
             if (b < 0x80) {
@@ -121,7 +198,7 @@ void ResultList::Sync()
     GetClientRect(list_, &client);
     const auto top = static_cast<std::size_t>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0));
     const std::size_t inSight = static_cast<std::size_t>(std::max<LONG>(1, client.bottom / rowHeight_));
-    const bool following = listed == 0 || top + inSight >= listed;
+    const bool following = listed == 0 || top + inSight >= listed || top == placedTop_;
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_SETCOUNT, rows, 0);
     if (following && rows > inSight) SendMessageW(list_, LB_SETTOPINDEX, rows - inSight, 0);
@@ -157,7 +234,8 @@ void ResultList::Draw(const DRAWITEMSTRUCT& item) const
         return;
     }
     const std::size_t row = item.itemID;
-    const bool hinted = rows.Hinted(row);
+    const bool dismissed = rows.Dismissed(row);
+    const bool hinted = rows.Hinted(row) || dismissed;
     const std::wstring text = Widen(rows.ShownText(row));
     // Which UTF-16 units are marked: the occurrences may overlap. 2 marks a
     // variant, which is also underlined with a dashed line.
@@ -182,8 +260,49 @@ void ResultList::Draw(const DRAWITEMSTRUCT& item) const
     // of the list, and a cut long line still runs far past its right edge.
     RECT client{};
     GetClientRect(item.hwndItem, &client);
-    int x = item.rcItem.left + Scale(2);
     const int y = item.rcItem.top + Scale(1);
+    // The margin stays at the left however far the rows scroll sideways;
+    // the row's text is drawn right of it.
+    const int marginWidth = MarginWidth();
+    const int saved = SaveDC(dc);
+    {
+        RECT cell{0, item.rcItem.top, marginWidth, item.rcItem.bottom};
+        SetBkColor(dc, RGB(0xF0, 0xF0, 0xF0));
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+        const std::string file = margin_.file ? margin_.file(row) : std::string();
+        RECT textCell{Scale(4), item.rcItem.top, marginWidth - Scale(4), item.rcItem.bottom};
+        if (!file.empty()) {
+            // A check's first row: a rule above it, and its file's name.
+            const HPEN rule = CreatePen(PS_SOLID, 1, RGB(0x90, 0x90, 0x90));
+            const HGDIOBJ oldPen = SelectObject(dc, rule);
+            MoveToEx(dc, 0, item.rcItem.top, nullptr);
+            LineTo(dc, marginWidth, item.rcItem.top);
+            SelectObject(dc, oldPen);
+            DeleteObject(rule);
+            SetTextColor(dc, RGB(0x20, 0x20, 0x60));
+            RECT nameCell = textCell;
+            nameCell.right = nameCell.left + (textCell.right - textCell.left) / 2;
+            const std::wstring name = Widen(file);
+            DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &nameCell,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            SIZE size{};
+            GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &size);
+            textCell.left += std::min<LONG>(size.cx, nameCell.right - nameCell.left) + Scale(4);
+        }
+        SetTextColor(dc, dismissed ? RGB(0xA8, 0xA8, 0xA8) : RGB(0x30, 0x30, 0x30));
+        const std::wstring place = margin_.place ? Widen(margin_.place(row)) : std::wstring();
+        DrawTextW(dc, place.c_str(), static_cast<int>(place.size()), &textCell,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        const HPEN edge = CreatePen(PS_SOLID, 1, RGB(0xC8, 0xC8, 0xC8));
+        const HGDIOBJ oldPen = SelectObject(dc, edge);
+        MoveToEx(dc, marginWidth - 1, item.rcItem.top, nullptr);
+        LineTo(dc, marginWidth - 1, item.rcItem.bottom);
+        SelectObject(dc, oldPen);
+        DeleteObject(edge);
+    }
+    IntersectClipRect(dc, marginWidth, item.rcItem.top, client.right, item.rcItem.bottom);
+    const int textLeft = item.rcItem.left + marginWidth + Scale(2);
+    int x = textLeft;
     for (std::size_t at = 0; at < text.size() && x <= client.right;) {
         std::size_t end = at;
         while (end < text.size() && marked[end] == marked[at]) ++end;
@@ -226,6 +345,17 @@ void ResultList::Draw(const DRAWITEMSTRUCT& item) const
         x += size.cx;
         at += shown;
     }
+    if (dismissed) {
+        // Struck through, so that it is not taken for a row likely allowed.
+        const HPEN pen = CreatePen(PS_SOLID, 1, Colour(verbalint::window::MarkColours::kHintedText));
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        const int middle = (item.rcItem.top + item.rcItem.bottom) / 2;
+        MoveToEx(dc, std::max(textLeft, marginWidth), middle, nullptr);
+        LineTo(dc, std::min<LONG>(x, client.right), middle);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    RestoreDC(dc, saved);
     SelectObject(dc, oldFont);
     if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
 }
@@ -292,6 +422,29 @@ LRESULT CALLBACK ResultList::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_CONTEXTMENU:
         if (self->contextMenu_) self->contextMenu_(lParam);
         return 0;
+    case WM_MOUSEMOVE: {
+        // A new row under the pointer has a tip of its own.
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const int row = at.x < self->MarginWidth() ? self->RowAt(at) : -1;
+        if (row != self->tipRow_ && self->tip_ != nullptr) {
+            self->tipRow_ = row;
+            SendMessageW(self->tip_, TTM_POP, 0, 0);
+        }
+        break;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom == self->tip_ && header->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            self->tipText_.clear();
+            if (self->tipRow_ >= 0 && self->margin_.tip) {
+                self->tipText_ = Widen(self->margin_.tip(static_cast<std::size_t>(self->tipRow_)));
+            }
+            info->lpszText = self->tipText_.data();
+            return 0;
+        }
+        break;
+    }
     case WM_KEYDOWN:
         if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'C') {
             self->CopySelected();

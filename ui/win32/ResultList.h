@@ -32,8 +32,17 @@ public:
     // keyboard).
     using ContextMenu = std::function<void(LPARAM where)>;
 
+    // What the margin at the list's left shows beside a row, as an editor
+    // numbers its lines: the file's name at the first row of each check
+    // (else empty) and the row's place, and the whole of both as its tip.
+    struct Margin {
+        std::function<std::string(std::size_t)> file;
+        std::function<std::string(std::size_t)> place;
+        std::function<std::string(std::size_t)> tip;
+    };
+
     // list: an owner-drawn LBS_NODATA list box, which this takes over.
-    ResultList(HWND list, RowsSource rows, ContextMenu contextMenu);
+    ResultList(HWND list, RowsSource rows, ContextMenu contextMenu, Margin margin = {});
     ~ResultList();
     ResultList(const ResultList&) = delete;
     ResultList& operator=(const ResultList&) = delete;
@@ -64,21 +73,40 @@ public:
 
     // The row with the caret, or -1.
     int CaretRow() const;
+    // The row at a point of the list's client area, or -1.
+    int RowAt(POINT client) const;
+    // Scrolls so that row is the first in sight, unless the user has
+    // scrolled away from the end or from the row last shown so.
+    void ShowRow(std::size_t row);
+    // The row is drawn again, as it now stands.
+    void RowChanged(std::size_t row);
+    // The margin's width in pixels, and the text its cell of row shows.
+    int MarginWidth() const { return Scale(kMarginWidth); }
+    std::wstring MarginText(std::size_t row) const;
     // All rows, whole, a line each, as an edit box gives its text.
     std::wstring Text() const;
     // Puts the selected rows, whole, on the clipboard.
     void CopySelected() const;
 
-    // Row height at 96 DPI.
+    // Row height and the margin's width at 96 DPI.
     static constexpr int kRowHeight = 14;
+    static constexpr int kMarginWidth = 112;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
     int Scale(int designed) const;
 
+    void PlaceTip();
+
     HWND list_;
     RowsSource rows_;
     ContextMenu contextMenu_;
+    Margin margin_;
+    HWND tip_ = nullptr;
+    int tipRow_ = -1;
+    // The top row ShowRow() last put in sight, while it is still there.
+    std::size_t placedTop_ = static_cast<std::size_t>(-1);
+    std::wstring tipText_;
     HFONT font_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int rowHeight_ = kRowHeight;

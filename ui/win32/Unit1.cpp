@@ -36,6 +36,8 @@ constexpr UINT kDeliverMessage = WM_APP + 1;
 // Posted by the settings page when what it read or looked at in the
 // background is ready.
 constexpr UINT kSettingsReadyMessage = WM_APP + 2;
+// Files handed over by later starts wait to be checked.
+constexpr UINT kHandedMessage = WM_APP + 40;
 constexpr UINT_PTR kTurnTimer = 1;
 
 // The window's client area and the row of tabs above the pages.
@@ -392,7 +394,10 @@ void TForm1::CreateControls()
     for (HWND edit : {Memo3, Memo4}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     results_ = std::make_unique<ResultList>(
         Memo1, [this]() -> const verbalint::window::ResultRows* { return presenter_ ? &presenter_->Rows() : nullptr; },
-        [this](LPARAM where) { Memo1ContextMenu(where); });
+        [this](LPARAM where) { Memo1ContextMenu(where); },
+        ResultList::Margin{[this](std::size_t row) { return presenter_ ? presenter_->MarginFile(row) : std::string(); },
+                           [this](std::size_t row) { return presenter_ ? presenter_->MarginPlace(row) : std::string(); },
+                           [this](std::size_t row) { return presenter_ ? presenter_->MarginTip(row) : std::string(); }});
     results_->Measure(font_, dpi_);
     SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
     for (const verbalint::window::EncodingOption& option : verbalint::window::kEncodingOptions) {
@@ -674,9 +679,11 @@ void TForm1::SettingsReady()
 // filters are pairs of a label and patterns. Empty when none is chosen;
 // *filterIndex, when given, receives the filter chosen, from 1.
 std::string TForm1::AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
-                                const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex)
+                                const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex,
+                                const std::wstring& initialName)
 {
     std::wstring name(32768, L'\0');
+    std::copy(initialName.begin(), initialName.begin() + std::min<std::size_t>(initialName.size(), 32000), name.begin());
     std::wstring filter;
     for (const auto& [label, patterns] : filters) filter += Widen(label) + L'\0' + Widen(patterns) + L'\0';
     filter += L'\0';
@@ -809,17 +816,38 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
-    openFilter_ = W(texts::kOpenFilterName) + L'\0' + W(texts::kOpenFilterPattern) + L'\0' +
-                  W(texts::kDocumentFilterName) + L'\0' + W(texts::kDocumentFilterPattern) + L'\0' + L'\0';
+    openFilter_.clear();
+    for (const verbalint::window::FileFilter& filter : verbalint::window::OpenFilters()) {
+        openFilter_ += Widen(filter.name) + L'\0' + Widen(filter.pattern) + L'\0';
+    }
+    openFilter_ += L'\0';
     OpenDialog1.lpstrFilter = openFilter_.c_str();
     OpenDialog1.nFilterIndex = 1;
-    OpenDialog1.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    OpenDialog1.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ALLOWMULTISELECT;
     if (!GetOpenFileNameW(&OpenDialog1)) {
         const DWORD err = CommDlgExtendedError();
         if (err != 0) throw std::runtime_error("GetOpenFileNameW: error " + std::to_string(err));
         return;  // cancelled
     }
-    SetWindowTextW(LabeledEdit1, OpenDialog1.lpstrFile);
+    // Several files come as their folder, then each name, each ended by a
+    // NUL, with one more at the end; one file as its path.
+    const wchar_t* at = OpenDialog1.lpstrFile;
+    const std::wstring first = at;
+    at += first.size() + 1;
+    std::vector<std::string> files;
+    while (*at != L'\0') {
+        const std::wstring name = at;
+        std::wstring path = first;
+        if (!path.empty() && path.back() != L'\\') path += L'\\';
+        files.push_back(Narrow(path + name));
+        at += name.size() + 1;
+    }
+    if (files.empty()) files.push_back(Narrow(first));
+    SetWindowTextW(LabeledEdit1, Widen(verbalint::window::FieldOfFiles(files)).c_str());
+    // The dialog offers the first file again next time.
+    const std::wstring again = Widen(files.front());
+    std::copy(again.c_str(), again.c_str() + std::min<std::size_t>(again.size() + 1, openFileName_.size() - 1),
+              openFileName_.begin());
 }
 
 void TForm1::Button4Click()
@@ -827,8 +855,71 @@ void TForm1::Button4Click()
     // The engine takes paths in UTF-8 and opens them by their UTF-16 name,
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
+    const std::vector<std::string> named = verbalint::window::FilesOfField(path);
+    if (named.size() > 1) {
+        std::vector<verbalint::window::FileToCheck> files;
+        for (const std::string& file : named) files.push_back({file, file});
+        presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });
+        return;
+    }
     presenter_->Start(path, path,
                       settings_->SetupLater(codePage_));
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& paths)
+{
+    std::vector<verbalint::window::FileToCheck> files;
+    for (const std::string& file : verbalint::window::ExpandInputs(paths)) files.push_back({file, file});
+    if (files.empty()) {
+        // A folder with nothing the window reads: the check says so.
+        if (!paths.empty()) SetWindowTextW(LabeledEdit1, Widen(paths.front()).c_str());
+        Button4Click();
+        return;
+    }
+    presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });
+}
+
+void TForm1::OpenHanded(const std::wstring& path)
+{
+    if (path.empty()) return;
+    SetWindowTextW(LabeledEdit1, path.c_str());
+    if (IsIconic(Form1)) ShowWindow(Form1, SW_RESTORE);
+    SetForegroundWindow(Form1);
+    OpenFiles({Narrow(path)});
+}
+
+bool TForm1::TakeHandedOver(const COPYDATASTRUCT& data)
+{
+    // Only a message of ours, holding one path: UTF-16 ended by its only
+    // NUL, of a length a path can have.
+    if (data.dwData != kHandOverTag || data.lpData == nullptr || data.cbData < 2 * sizeof(wchar_t) ||
+        data.cbData % sizeof(wchar_t) != 0 || data.cbData > (kMaxHandedChars + 1) * sizeof(wchar_t)) {
+        return false;
+    }
+    const auto* chars = static_cast<const wchar_t*>(data.lpData);
+    const std::size_t count = data.cbData / sizeof(wchar_t) - 1;
+    if (chars[count] != L'\0' || std::find(chars, chars + count, L'\0') != chars + count) return false;
+    const std::wstring path(chars, count);
+    // Checked once the sender has been answered, so that it never waits
+    // for the check to start.
+    handed_.push_back(path);
+    PostMessageW(Form1, kHandedMessage, 0, 0);
+    return true;
+}
+
+void TForm1::ShowRow(std::size_t row)
+{
+    results_->ShowRow(row);
+}
+
+void TForm1::RowChanged(std::size_t row)
+{
+    results_->RowChanged(row);
+}
+
+void TForm1::ShowField(const std::string& field)
+{
+    SetWindowTextW(LabeledEdit1, Widen(field).c_str());
 }
 
 void TForm1::Button5Click()
@@ -956,14 +1047,28 @@ void TForm1::Memo1ContextMenu(LPARAM where)
         GetWindowRect(Memo1, &box);
         at = {box.left + Scale(8), box.top + Scale(8)};
     }
+    // The result under the pointer, or at the caret from the keyboard.
+    int row = results_->CaretRow();
+    if (where != -1) {
+        POINT inList = at;
+        ScreenToClient(Memo1, &inList);
+        row = results_->RowAt(inList);
+    }
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return;
     constexpr UINT kExportItem = 1;
-    AppendMenuW(menu, MF_STRING, kExportItem, W(texts::kExportReport).c_str());
+    constexpr UINT kDismissItem = 2;
+    const bool dismissed = row >= 0 && presenter_->Rows().Dismissed(static_cast<std::size_t>(row));
+    AppendMenuW(menu, MF_STRING | (row >= 0 ? 0 : MF_GRAYED), kDismissItem,
+                W(dismissed ? texts::kRestoreResult : texts::kDismissResult).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | (presenter_->Rows().empty() ? MF_GRAYED : 0), kExportItem,
+                W(texts::kExportReport).c_str());
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Form1, nullptr));
     DestroyMenu(menu);
     if (chosen == kExportItem) Memo1ExportReport();
+    if (chosen == kDismissItem && row >= 0) presenter_->Dismiss(static_cast<std::size_t>(row), !dismissed);
 }
 
 void TForm1::Memo1ExportReport()
@@ -974,11 +1079,22 @@ void TForm1::Memo1ExportReport()
         filters.emplace_back(std::string(format.filter), std::string(format.pattern));
     }
     DWORD filter = 1;
-    const std::string chosen = AskFileName(true, filters, nullptr, W(texts::kExportTitle), &filter);
+    const std::string chosen = AskFileName(true, filters, nullptr, W(texts::kExportTitle), &filter,
+                                           Widen(presenter_->SuggestedReportName()));
     if (chosen.empty()) return;
     const std::string path = WindowPresenter::ReportPath(chosen, filter > 0 ? filter - 1 : 0);
     const std::string error = presenter_->ExportReport(path);
-    if (!error.empty()) ShowMessage(texts::kExportFailed + error);
+    if (!error.empty()) {
+        ShowMessage(texts::kExportFailed + error);
+        return;
+    }
+    // Where it went, and the report at once if wanted.
+    SetStatusText(W(texts::kReportSaved) + Widen(path));
+    std::wstring ask = W(texts::kOpenReportAsk);
+    if (const std::size_t at = ask.find(L"%1"); at != std::wstring::npos) ask.replace(at, 2, Widen(path));
+    if (MessageBoxW(Form1, ask.c_str(), AppName.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
+        ShellExecuteW(Form1, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
 }
 
 void TForm1::Deliver()
@@ -1052,14 +1168,28 @@ void TForm1::ArmTurnTimer()
 
 void TForm1::DropFiles(HDROP drop)
 {
-    const UINT n = DragQueryFileW(drop, 0, nullptr, 0);
-    if (n != 0) {
+    std::vector<std::wstring> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT n = DragQueryFileW(drop, i, nullptr, 0);
+        if (n == 0) continue;
         std::wstring path(n + 1, L'\0');
-        DragQueryFileW(drop, 0, path.data(), n + 1);
+        DragQueryFileW(drop, i, path.data(), n + 1);
         path.resize(n);
-        SetWindowTextW(LabeledEdit1, path.c_str());
+        paths.push_back(std::move(path));
     }
     DragFinish(drop);
+    if (paths.empty()) return;
+    // One file goes into the field, to be checked when the user says;
+    // several, or a folder, are checked in order at once.
+    const DWORD attributes = GetFileAttributesW(paths.front().c_str());
+    if (paths.size() == 1 && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
+        SetWindowTextW(LabeledEdit1, paths.front().c_str());
+        return;
+    }
+    std::vector<std::string> utf8;
+    for (const std::wstring& path : paths) utf8.push_back(Narrow(path));
+    Guarded(*this, Form1, [&] { OpenFiles(utf8); });
 }
 
 void TForm1::FollowTabOrder()
@@ -1234,6 +1364,15 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_COPYDATA:
+        return TakeHandedOver(*reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
+    case kHandedMessage:
+        while (!handed_.empty()) {
+            const std::wstring path = std::move(handed_.front());
+            handed_.pop_front();
+            Guarded(*this, Form1, [&] { OpenHanded(path); });
+        }
         return 0;
     case WM_GETDPISCALEDSIZE: {
         // The size for the new DPI is the scaled client area in the frame

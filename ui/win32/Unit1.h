@@ -21,6 +21,7 @@
 #include <chrono>
 #include <map>
 #include <string_view>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,6 +82,10 @@ public:
         kCheckBox4,
     };
     static constexpr wchar_t kClassName[] = L"TForm1";
+    // WM_COPYDATA's tag for a file another start hands over ("Open with"):
+    // the data is its path in UTF-16, ended by one NUL.
+    static constexpr ULONG_PTR kHandOverTag = 0x56424C54;  // "VBLT"
+    static constexpr std::size_t kMaxHandedChars = 32767;
 
     // Program identity, set when the window is created.
     std::wstring AppCode;
@@ -150,6 +155,13 @@ public:
     void ExportList(HWND memo, const std::string& path);
     // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
     std::vector<HWND> Switches() const;
+    // Files and folders dropped or handed over (UTF-8): the files, a
+    // folder's supported ones, go into the field and are checked in order.
+    void OpenFiles(const std::vector<std::string>& paths);
+    // A file another start of the program handed over ("Open with").
+    void OpenHanded(const std::wstring& path);
+    // A WM_COPYDATA message: a file handed over when it is one, checked.
+    bool TakeHandedOver(const COPYDATASTRUCT& data);
 
     // Handlers, one per control event.
     void FormCreate();
@@ -225,7 +237,8 @@ private:
     void ShowError(const std::wstring& text);
     void Memo1ContextMenu(LPARAM where);
     std::string AskFileName(bool save, const std::vector<std::pair<std::string, std::string>>& filters,
-                            const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex);
+                            const wchar_t* defaultExtension, const std::wstring& title, DWORD* filterIndex,
+                            const std::wstring& initialName = {});
     void SetTip(HWND tool, const std::wstring& text);
 
     // WindowView
@@ -238,6 +251,9 @@ private:
     void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
     void ShowDetails(const std::string& text) override;
     bool WantsText() const override { return false; }
+    void ShowRow(std::size_t row) override;
+    void RowChanged(std::size_t row) override;
+    void ShowField(const std::string& field) override;
     // One turn of the work a check brings to the window's thread: a list
     // that has fallen behind, the progress bar, or the next slice of
     // results, whichever is due first.
@@ -280,6 +296,7 @@ private:
     RECT pageArea_{};
     // The height a drop-down list is made with, its open list included.
     static constexpr int kDropDownHeight = 200;
+    std::deque<std::wstring> handed_;  // files handed over, not yet checked
     std::wstring openFileName_;
     std::wstring openFilter_;
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
