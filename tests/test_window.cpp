@@ -1426,7 +1426,9 @@ TEST_F(Window, ADismissedResultLeavesTheCountsAndTheReport)
     bool struck = false;
     for (const QTextEdit::ExtraSelection& s : f.Memo1->extraSelections()) {
         if (s.cursor.blockNumber() == 1 && s.format.fontStrikeOut()) struck = true;
-        if (s.cursor.blockNumber() != 1) EXPECT_FALSE(s.format.fontStrikeOut());
+        if (s.cursor.blockNumber() != 1) {
+            EXPECT_FALSE(s.format.fontStrikeOut());
+        }
     }
     EXPECT_TRUE(struck);
 
@@ -1560,6 +1562,8 @@ TEST(ReportName, NamesTheFileAndTheDay)
     EXPECT_EQ(verbalint::window::SuggestedReportName("", 2026, 12, 31), "检测报告-文本-20261231.html");
     EXPECT_EQ(verbalint::window::SuggestedReportName("/a/.hidden", 2026, 3, 4), "检测报告-.hidden-20260304.html");
     EXPECT_EQ(verbalint::window::SuggestedReportName("/a/b.tar.gz", 2026, 3, 4), "检测报告-b.tar-20260304.html");
+    // On Linux a backslash is part of a name.
+    EXPECT_EQ(verbalint::window::SuggestedReportName("/a/b\\c.txt", 2026, 3, 4), "检测报告-b\\c-20260304.html");
 }
 
 TEST_F(Window, ExportRefusesToOverwriteACheckedInput)
@@ -1579,4 +1583,14 @@ TEST_F(Window, ExportRefusesToOverwriteACheckedInput)
     EXPECT_EQ(verbalint::test::ReadFile(input), page);
     // Another name is written.
     EXPECT_EQ(f.Presenter().ExportReport(dir_ / "report.html"), "");
+}
+
+// On Linux a backslash is part of a file's name, which the margin keeps.
+TEST_F(Window, TheMarginKeepsABackslashInAFilesName)
+{
+    TForm1& f = *form_;
+    Start(Write("商品\\文案.txt", "首选\n"));
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    ASSERT_EQ(f.Presenter().Rows().size(), 1u);
+    EXPECT_EQ(f.Presenter().MarginFile(0), "商品\\文案.txt");
 }

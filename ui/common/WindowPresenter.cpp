@@ -416,6 +416,18 @@ std::string EnginePath(const std::filesystem::path& path)
 #endif
 }
 
+// The last part of a path as the field shows it: after the last separator
+// the system knows (a backslash is part of a name on POSIX systems).
+std::string_view BaseName(std::string_view path)
+{
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool Supported(const std::filesystem::path& name)
 {
     std::string extension = EnginePath(name.extension());
@@ -508,14 +520,7 @@ std::string SuggestedReportName(std::string_view file, int year, int month, int 
     std::string name = kReportNameStart;
     std::string stem;
     if (!file.empty()) {
-        const std::size_t slash = file.find_last_of(
-#ifdef _WIN32
-            "/\\"
-#else
-            "/"
-#endif
-        );
-        stem = std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
+        stem = std::string(BaseName(file));
         if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot != 0) stem.erase(dot);
     }
     name += stem.empty() ? std::string(kReportNoFile) : stem;
@@ -885,9 +890,7 @@ std::string WindowPresenter::MarginFile(std::size_t row) const
 {
     const auto first = firstRows_.find(rows_.Check(row));
     if (first == firstRows_.end() || first->second != row) return {};
-    const std::string file = CheckFile(row);
-    const std::size_t slash = file.find_last_of("/\\");
-    return slash == std::string::npos ? file : file.substr(slash + 1);
+    return std::string(BaseName(CheckFile(row)));
 }
 
 std::string WindowPresenter::MarginTip(std::size_t row) const
