@@ -828,11 +828,9 @@ void WindowPresenter::OnProgress(int check, std::uint64_t bytesRead, std::uint64
 void WindowPresenter::OnFinished(int check, std::string_view path, std::string_view reason)
 {
     --running_;
-    const ResultCounts counts = counts_[check];
     counts_.erase(check);
     const DecodeReport decoded = decoded_[check];
     decoded_.erase(check);
-    (void)counts;
     if (reason.empty()) {
         ++filesChecked_;
         // The counts are of the box as it stands: every check in it.

@@ -326,7 +326,7 @@ private:
 
     WindowView& view_;
     ResultRows rows_;
-    std::map<int, ResultCounts> counts_;  // of checks still running
+    std::map<int, ResultCounts> counts_;  // of checks still running, each its own
     std::map<int, DecodeReport> decoded_;  // of checks that just ended
     std::string lastCounts_;              // of the check that ended last
     int latestCheck_ = 0;
