@@ -1505,6 +1505,12 @@ TEST_F(Window, FilesChosenTogetherAreCheckedInOrder)
     QTest::mouseClick(f.Button4, Qt::LeftButton);
     ASSERT_TRUE(AllChecked(f));
     EXPECT_EQ(FilesInBox(f), (std::vector<std::string>{b, a}));
+    // One name in quotes is that file.
+    f.LabeledEdit1->setText(Q("\"" + a + "\""));
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    ASSERT_TRUE(AllChecked(f));
+    ASSERT_EQ(f.Presenter().Rows().size(), 3u);
+    EXPECT_EQ(f.Presenter().CheckFile(2), a);
 }
 
 // A later start given a file hands it to the running copy over the lock's

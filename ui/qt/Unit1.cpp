@@ -446,7 +446,8 @@ void TForm1::Button4Click()
     // it as the field shows it.
     const QString path = LabeledEdit1->text();
     const std::vector<std::string> named = verbalint::window::FilesOfField(path.toStdString());
-    if (named.size() > 1) {
+    // Quoted names, as the dialog writes several, are checked in order.
+    if (named.size() > 1 || named.front() != path.toStdString()) {
         std::vector<verbalint::window::FileToCheck> files;
         for (const std::string& file : named) files.push_back({file, QFile::encodeName(Text(file)).toStdString()});
         presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });

@@ -856,7 +856,8 @@ void TForm1::Button4Click()
     // so no name is lost to the ANSI code page.
     const std::string path = Narrow(WindowText(LabeledEdit1));
     const std::vector<std::string> named = verbalint::window::FilesOfField(path);
-    if (named.size() > 1) {
+    // Quoted names, as the dialog writes several, are checked in order.
+    if (named.size() > 1 || named.front() != path) {
         std::vector<verbalint::window::FileToCheck> files;
         for (const std::string& file : named) files.push_back({file, file});
         presenter_->StartFiles(std::move(files), [this] { return settings_->SetupLater(codePage_); });
