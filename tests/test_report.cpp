@@ -387,7 +387,7 @@ std::string WindowExport(const std::string& file, const std::string& path)
     QuietView view;
     std::atomic<bool> posted{false};
     window::WindowPresenter presenter(view, [&posted] { posted = true; });
-    EXPECT_TRUE(presenter.Start(file, file, CheckSetup{BuiltInEntries(), {}, {}, false, {}}));
+    EXPECT_TRUE(presenter.Start(file, file, [] { return CheckSetup{BuiltInEntries(), {}, {}, false, {}}; }));
     for (int i = 0; i < 10000 && presenter.Running(); ++i) {
         if (posted.exchange(false)) {
             presenter.Deliver();

@@ -976,7 +976,7 @@ TEST(CheckSession, FailureTextsLeaveTheQueueSoLaterChecksFinish)
     // wait for the window, so it must all be taken off again.
     const std::string longPath = dir / ("missing-" + std::string(32000, 'x') + ".txt");
     const int failures = 300;
-    for (int i = 0; i < failures; ++i) d.session.Start(longPath, verbalint::BuiltInEntries(), "UTF-8");
+    for (int i = 0; i < failures; ++i) d.session.Start(longPath, verbalint::CheckSetup{verbalint::BuiltInEntries(), {}, {}, false, "UTF-8"});
     ASSERT_TRUE(d.RunUntil([&] { return d.finished.size() == failures; }));
     for (const auto& [check, failure] : d.finished) {
         ASSERT_EQ(failure.substr(0, longPath.size() + 2), longPath + ": ") << check;
@@ -984,7 +984,7 @@ TEST(CheckSession, FailureTextsLeaveTheQueueSoLaterChecksFinish)
     EXPECT_EQ(d.session.QueuedBytes(), 0u);
 
     verbalint::test::WriteFile(dir / "valid.txt", "采用最新技术\n");
-    const int valid = d.session.Start(dir / "valid.txt", verbalint::BuiltInEntries(), "UTF-8");
+    const int valid = d.session.Start(dir / "valid.txt", verbalint::CheckSetup{verbalint::BuiltInEntries(), {}, {}, false, "UTF-8"});
     ASSERT_TRUE(d.RunUntil([&] { return d.finished.size() == failures + 1; }));
     EXPECT_EQ(d.finished.back(), std::make_pair(valid, std::string()));
     EXPECT_EQ(d.lines, (std::vector<std::string>{Result(13, "采用最新技术"), Result(43, "采用最新技术")}));

@@ -157,13 +157,6 @@ std::size_t CheckSession::QueuedBytes() const
     return state_->queuedBytes;
 }
 
-int CheckSession::Start(std::string path, std::vector<std::string> entries, std::string codePage,
-                        std::string shownPath)
-{
-    return Start(std::move(path), CheckSetup{std::move(entries), {}, {}, false, std::move(codePage)},
-                 std::move(shownPath));
-}
-
 int CheckSession::Start(std::string path, CheckSetup setup, std::string shownPath)
 {
     return Start(std::move(path), [setup = std::move(setup)]() mutable { return std::move(setup); },

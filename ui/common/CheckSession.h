@@ -75,15 +75,12 @@ public:
 
     // Starts one check on a new thread and returns its number (1, 2, ...).
     // path goes to the engine as it is: bytes on Linux, UTF-8 on Windows.
-    // entries are the word list's entries; codePage is the file's code page,
-    // empty for the system's. shownPath is the path in UTF-8 as the window
+    // setup is everything it is compiled from: the entries, the user's
+    // lists, the allowed phrases, variants and the code page (empty for the
+    // system's). shownPath is the path in UTF-8 as the window
     // shows it, handed back when it fails; empty means path itself. Every
     // started check ends with exactly one finished callback, unless the
     // session is destroyed first.
-    int Start(std::string path, std::vector<std::string> entries, std::string codePage = {},
-              std::string shownPath = {});
-    // The same with everything a check is compiled from: the entries, the
-    // user's lists, the allowed phrases, variants and the code page.
     int Start(std::string path, CheckSetup setup, std::string shownPath = {});
     // The same with the setup made on the check's own thread, before it is
     // compiled: reading the user's lists and taking them apart costs the

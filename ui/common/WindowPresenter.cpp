@@ -561,18 +561,6 @@ std::string WindowPresenter::Link(std::string_view host, std::string_view appCod
     return LinkAddress(host, appCode, version);
 }
 
-bool WindowPresenter::Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
-                            std::string codePage)
-{
-    return Start(field, std::move(enginePath), CheckSetup{std::move(entries), {}, {}, false, std::move(codePage)});
-}
-
-bool WindowPresenter::Start(const std::string& field, std::string enginePath, CheckSetup setup)
-{
-    return Start(field, std::move(enginePath),
-                 std::function<CheckSetup()>([setup = std::move(setup)]() mutable { return std::move(setup); }));
-}
-
 bool WindowPresenter::Start(const std::string& field, std::string enginePath, std::function<CheckSetup()> makeSetup)
 {
     // Only an empty field is refused: blanks or a missing file are a path

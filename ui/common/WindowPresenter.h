@@ -254,12 +254,8 @@ public:
     // Start: with an empty field, says so and starts nothing (false).
     // field is the field's text as shown; enginePath the same path as the
     // engine opens it (bytes on Linux, UTF-8 on Windows).
-    bool Start(const std::string& field, std::string enginePath, std::vector<std::string> entries,
-               std::string codePage);
-    // The same with a whole setup (the user's lists and settings too).
-    bool Start(const std::string& field, std::string enginePath, CheckSetup setup);
-    // The same with the setup made on the check's thread (SettingsPage::
-    // SetupLater), so that the window neither reads nor compiles lists.
+    // The setup is made on the check's thread (SettingsPage::SetupLater),
+    // so that the window neither reads nor compiles lists.
     bool Start(const std::string& field, std::string enginePath, std::function<CheckSetup()> makeSetup);
     // Checks the files one after another, in order, each with the setup
     // setups() makes for it, after the files queued before them. An empty
