@@ -14,6 +14,8 @@
 #include <charconv>
 #include <unordered_map>
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -74,36 +76,89 @@ bool Holds(std::span<const std::string_view> list, std::string_view text)
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// The texts of a list by the two bytes at one end of each, longest first
+// among those that share them, so that a look-up compares only the few
+// that may fit: Chinese characters share few lead bytes, so that those two
+// bytes tell most items apart. Texts of one byte are kept aside.
+class AffixIndex {
+public:
+    AffixIndex(std::span<const std::string_view> list, bool atEnd)
+        : atEnd_(atEnd)
+    {
+        for (const std::string_view item : list) {
+            if (item.empty()) continue;
+            if (item.size() == 1) {
+                bytes_.push_back(item.front());
+            } else {
+                items_.push_back({KeyOf(item), item});
+            }
+        }
+        std::sort(items_.begin(), items_.end(), [](const Keyed& a, const Keyed& b) {
+            return a.key != b.key ? a.key < b.key : a.text.size() > b.text.size();
+        });
+    }
+
+    // The longest text of the list at text's start (or end); empty when none is.
+    std::string_view Longest(std::string_view text) const
+    {
+        if (text.empty()) return {};
+        if (text.size() >= 2) {
+            const std::uint16_t key = KeyOf(text);
+            auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                                       [](const Keyed& a, std::uint16_t k) { return a.key < k; });
+            for (; it != items_.end() && it->key == key; ++it) {
+                if (atEnd_ ? text.ends_with(it->text) : text.starts_with(it->text)) return it->text;
+            }
+        }
+        const char edge = atEnd_ ? text.back() : text.front();
+        if (std::find(bytes_.begin(), bytes_.end(), edge) != bytes_.end()) return atEnd_ ? text.substr(text.size() - 1) : text.substr(0, 1);
+        return {};
+    }
+
+private:
+    struct Keyed {
+        std::uint16_t key;
+        std::string_view text;
+    };
+    std::uint16_t KeyOf(std::string_view text) const
+    {
+        const auto a = static_cast<unsigned char>(atEnd_ ? text[text.size() - 2] : text[0]);
+        const auto b = static_cast<unsigned char>(atEnd_ ? text[text.size() - 1] : text[1]);
+        return static_cast<std::uint16_t>(a << 8 | b);
+    }
+
+    bool atEnd_;
+    std::vector<Keyed> items_;  // by key, longest first for each
+    std::vector<char> bytes_;   // the texts of one byte
+};
+
+// The index of a list (one of the rules' own, which live as long as the
+// program), made once per thread.
+const AffixIndex& IndexOf(std::span<const std::string_view> list, bool atEnd)
+{
+    struct Known {
+        const std::string_view* data;
+        std::size_t size;
+        bool atEnd;
+        std::unique_ptr<AffixIndex> index;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known& k : known) {
+        if (k.data == list.data() && k.size == list.size() && k.atEnd == atEnd) return *k.index;
+    }
+    known.push_back({list.data(), list.size(), atEnd, std::make_unique<AffixIndex>(list, atEnd)});
+    return *known.back().index;
+}
+
 // The longest text of list that text starts with; empty when none does.
 std::string_view LongestPrefix(std::span<const std::string_view> list, std::string_view text)
 {
-    std::string_view best;
-    if (text.empty()) return best;
-    // Chinese characters share few lead bytes, so an item is looked at
-    // further only when its first two bytes fit: that leaves the whole
-    // comparison for the few that may.
-    const char first = text.front();
-    const char second = text.size() > 1 ? text[1] : '\0';
-    for (std::string_view item : list) {
-        if (item.size() <= best.size() || item.size() > text.size() || item.front() != first) continue;
-        if (item.size() > 1 && item[1] != second) continue;
-        if (text.starts_with(item)) best = item;
-    }
-    return best;
+    return IndexOf(list, false).Longest(text);
 }
 
 std::string_view LongestSuffix(std::span<const std::string_view> list, std::string_view text)
 {
-    std::string_view best;
-    if (text.empty()) return best;
-    const char last = text.back();
-    const char before = text.size() > 1 ? text[text.size() - 2] : '\0';
-    for (std::string_view item : list) {
-        if (item.size() <= best.size() || item.size() > text.size() || item.back() != last) continue;
-        if (item.size() > 1 && item[item.size() - 2] != before) continue;
-        if (text.ends_with(item)) best = item;
-    }
-    return best;
+    return IndexOf(list, true).Longest(text);
 }
 
 // True when text states a year, a month or a season: 2024年, 24年, 3月,
