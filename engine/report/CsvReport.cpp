@@ -77,25 +77,35 @@ private:
         }
         out += ',';
         if (!hint.empty()) AppendCsvCell(out, leads_.Of(hint));
-        out += CellsOf(*item.row);
+        out += CellsOf(item.entryIndex, *item.row);
         out += "\r\n";
     }
 
-    // The cells after the hint's, the same in every row of an entry, made once.
-    const std::string& CellsOf(const CatalogueEntry& row)
+    // The cells after the hint's, the same in every row of an entry, made
+    // once and found by the entry's index.
+    const std::string& CellsOf(std::size_t index, const CatalogueEntry& row)
     {
         const std::string_view entry = row.text;
-        const auto found = cells_.find(entry);
-        if (found != cells_.end()) return found->second;
+        if (index >= cells_.size()) cells_.resize(index + 1);
+        Cells& known = cells_[index];
+        if (known.made && known.entry == entry) return known.cells;
         const Advice& advice = row.advice;
-        std::string cells = "," + CsvCell(entry) + "," + CsvCell(row.category) + "," +
-                            CsvCell(SeverityLabel(advice.severity)) + "," + CsvCell(BasisWithPenalty(advice)) + "," +
-                            CsvCell(SuggestionWithAllowed(advice));
-        return cells_.emplace(std::string(entry), std::move(cells)).first->second;
+        known.cells = "," + CsvCell(entry) + "," + CsvCell(row.category) + "," +
+                      CsvCell(SeverityLabel(advice.severity)) + "," + CsvCell(BasisWithPenalty(advice)) + "," +
+                      CsvCell(SuggestionWithAllowed(advice));
+        known.entry.assign(entry);
+        known.made = true;
+        return known.cells;
     }
 
+    struct Cells {
+        bool made = false;
+        std::string entry;  // what they were made for
+        std::string cells;
+    };
+
     Metadata metadata_;
-    std::map<std::string, std::string, std::less<>> cells_;  // by entry
+    std::vector<Cells> cells_;  // by entry index
     Excerpt excerpt_;
     Leads leads_;
     std::string path_;  // the file's cell, and the comma after it

@@ -295,7 +295,7 @@ private:
 
     void Row(std::string& out, const ScanResult& item, std::string_view hint) override
     {
-        const Fields& fields = FieldsOf(*item.row);
+        const Fields& fields = FieldsOf(item.entryIndex, *item.row);
         MakeExcerpt(item, true, excerpt_);
         out += "<tr class=\"";
         out += fields.severity;
@@ -325,23 +325,28 @@ private:
     struct Fields {
         std::string_view severity;  // its name, the row's class
         std::string cells;          // the cells after the hint's, escaped
+        bool made = false;
+        std::string entry;  // what they were made for
     };
-    const Fields& FieldsOf(const CatalogueEntry& row)
+    // Found by the entry's index.
+    const Fields& FieldsOf(std::size_t index, const CatalogueEntry& row)
     {
         const std::string_view entry = row.text;
-        const auto found = fields_.find(entry);
-        if (found != fields_.end()) return found->second;
+        if (index >= fields_.size()) fields_.resize(index + 1);
+        Fields& f = fields_[index];
+        if (f.made && f.entry == entry) return f;
         const Advice& advice = row.advice;
-        Fields f;
         f.severity = SeverityName(advice.severity);
         f.cells = "<td>" + Html(entry) + "</td><td>" + Html(row.category) + "</td><td class=\"sev\">" +
                   std::string(SeverityLabel(advice.severity)) + "</td><td>" + Html(SuggestionWithAllowed(advice)) +
                   "</td>";
-        return fields_.emplace(std::string(entry), std::move(f)).first->second;
+        f.entry.assign(entry);
+        f.made = true;
+        return f;
     }
 
     Metadata metadata_;
-    std::map<std::string, Fields, std::less<>> fields_;  // by entry
+    std::vector<Fields> fields_;  // by entry index
     Excerpt excerpt_;
     Leads leads_;
     std::string place_;
