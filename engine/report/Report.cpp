@@ -60,17 +60,18 @@ unsigned MaskOf(const char* p)
 }
 #endif
 
-// The first comma, CR or LF in [p, end), or end; sixteen bytes at a time
-// where the processor allows, as lines are long and seldom hold one.
+// The first comma, CR, LF or double quote in [p, end), or end; sixteen
+// bytes at a time where the processor allows, as lines are long and seldom
+// hold one.
 const char* FindCsvSpecial(const char* p, const char* const end)
 {
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
-        if (const unsigned mask = MaskOf<',', '\r', '\n'>(p); mask != 0) return p + std::countr_zero(mask);
+        if (const unsigned mask = MaskOf<',', '\r', '\n', '"'>(p); mask != 0) return p + std::countr_zero(mask);
     }
 #endif
     for (; p != end; ++p) {
-        if (*p == ',' || *p == '\r' || *p == '\n') return p;
+        if (*p == ',' || *p == '\r' || *p == '\n' || *p == '"') return p;
     }
     return end;
 }
@@ -243,10 +244,12 @@ void AppendCsvLineCell(std::string& out, std::string_view line)
     // doubled, and the line then goes out in one piece when they are not.
     const bool formula = !line.empty() && (line.front() == '=' || line.front() == '+' || line.front() == '-' ||
                                            line.front() == '@' || line.front() == '\t' || line.front() == '\r');
-    const bool quote = line.find('"') != std::string_view::npos;
-    const bool special = quote || FindCsvSpecial(line.data(), line.data() + line.size()) != line.data() + line.size();
-    const bool quoted =
-        special || (!line.empty() && ((!formula && line.front() == ' ') || line.back() == ' '));
+    const char* const special = FindCsvSpecial(line.data(), line.data() + line.size());
+    const bool quote = special != line.data() + line.size() &&
+                       std::string_view(special, static_cast<std::size_t>(line.data() + line.size() - special))
+                               .find('"') != std::string_view::npos;
+    const bool quoted = special != line.data() + line.size() ||
+                        (!line.empty() && ((!formula && line.front() == ' ') || line.back() == ' '));
     if (quoted) out += '"';
     if (formula) out += '\'';
     if (!quote) {
