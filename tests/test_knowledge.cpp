@@ -213,6 +213,12 @@ TEST(Hints, RulesOnBenignUsesAndNearMisses)
         {"烫伤膏，一抹就好", "烫伤", "", ""},
         {"激活细胞活力", "激活", "", ""},
         {"深层激活肌肤", "激活", "", ""},
+        // The longest text of a rule's list wins over a shorter one with the
+        // same first or last characters, and texts of one byte count too.
+        {"唯一不满意的是声音大", "唯一", "review_flaw", "评价中的\"唯一不满意\"，指缺点而非独有"},
+        {"第一:拆包装;第二:充电", "第一", "enumeration", "列举中的\"第一:\"，后文接着\"第二\""},
+        {"不添加任何激素", "激素", "negation", "否定用法\"不添加任何激素\""},
+        {"不含酒精/激素", "激素", "negation", "否定用法\"不含酒精/激素\""},
     };
     HintFinder finder;
     for (const Case& c : cases) {
