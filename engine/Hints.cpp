@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <atomic>
 #include <charconv>
 #include <unordered_map>
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -133,21 +135,49 @@ private:
 };
 
 // The index of a list (one of the rules' own, which live as long as the
-// program), made once per thread.
+// program), made once for the process. Looking one up takes no lock: the
+// slots are filled in order and each is published whole, so a reader sees
+// either nothing or a finished index. The rules hold far fewer lists than
+// there are slots; those past them are looked up under the lock.
 const AffixIndex& IndexOf(std::span<const std::string_view> list, bool atEnd)
 {
     struct Known {
         const std::string_view* data;
         std::size_t size;
         bool atEnd;
-        std::unique_ptr<AffixIndex> index;
+        std::unique_ptr<const AffixIndex> index;
     };
-    thread_local std::vector<Known> known;
-    for (const Known& k : known) {
-        if (k.data == list.data() && k.size == list.size() && k.atEnd == atEnd) return *k.index;
+    static constexpr std::size_t kSlots = 256;
+    static std::mutex adding;
+    static std::vector<Known> made = [] {
+        std::vector<Known> v;
+        v.reserve(kSlots);
+        return v;
+    }();
+    static std::atomic<std::size_t> published{0};
+    const auto find = [&](std::size_t count) -> const AffixIndex* {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Known& k = made[i];
+            if (k.data == list.data() && k.size == list.size() && k.atEnd == atEnd) return k.index.get();
+        }
+        return nullptr;
+    };
+    if (const AffixIndex* index = find(published.load(std::memory_order_acquire))) return *index;
+    std::lock_guard<std::mutex> lock(adding);
+    const std::size_t count = published.load(std::memory_order_relaxed);
+    if (const AffixIndex* index = find(count)) return *index;
+    if (count == kSlots) {
+        // Past the slots, looked up under the lock.
+        static std::vector<Known> more;
+        for (const Known& k : more) {
+            if (k.data == list.data() && k.size == list.size() && k.atEnd == atEnd) return *k.index;
+        }
+        more.push_back({list.data(), list.size(), atEnd, std::make_unique<const AffixIndex>(list, atEnd)});
+        return *more.back().index;
     }
-    known.push_back({list.data(), list.size(), atEnd, std::make_unique<AffixIndex>(list, atEnd)});
-    return *known.back().index;
+    made.push_back({list.data(), list.size(), atEnd, std::make_unique<const AffixIndex>(list, atEnd)});
+    published.store(count + 1, std::memory_order_release);
+    return *made.back().index;
 }
 
 // The longest text of list that text starts with; empty when none does.
