@@ -444,3 +444,37 @@ TEST_F(TextPageTest, TheTextAndItsIgnoredPlacesSurviveARestart)
 }
 
 }  // namespace
+
+TEST_F(TextPageTest, CopyPutInOverTheSameCharactersIsMarkedAgain)
+{
+    // What the editor is given to replace takes its plain look, even where
+    // the new text repeats the old: the marks there are drawn again.
+    const std::wstring copy = Widen("全网最低价，顶级工艺");
+    Type(Narrow(copy));
+    const std::vector<Drawn> marked = DrawnIn();
+    ASSERT_FALSE(marked.empty());
+    const struct {
+        const char* what;
+        std::function<void()> put;
+    } cases[] = {
+        {"WM_SETTEXT, more after", [&] { SetWindowTextW(Edit(), (copy + L"！").c_str()); }},
+        {"WM_SETTEXT, the same", [&] { SetWindowTextW(Edit(), copy.c_str()); }},
+        {"EM_SETTEXTEX",
+         [&] {
+             SETTEXTEX set{ST_DEFAULT, 1200};
+             SendMessageW(Edit(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
+                          reinterpret_cast<LPARAM>(copy.c_str()));
+         }},
+        {"EM_REPLACESEL over a mark",
+         [&] {
+             SendMessageW(Edit(), EM_SETSEL, 2, 5);
+             SendMessageW(Edit(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"最低价"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.put();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(DrawnIn(), marked);
+    }
+}

@@ -85,6 +85,7 @@ constexpr Named kControls[] = {
     {L"Label4", TForm1::kLabel4},             {L"Label5", TForm1::kLabel5},
     {L"CheckBox2", TForm1::kCheckBox2},       {L"CheckBox3", TForm1::kCheckBox3},
     {L"CheckBox4", TForm1::kCheckBox4},       {L"Memo5", TextPage::kMemo5},
+    {L"Label7", TextPage::kLabel7},           {L"Label8", TextPage::kLabel8},
 };
 
 // Every control under the window, one a line, in the order the system lists
@@ -179,8 +180,17 @@ int wmain(int argc, wchar_t** argv)
         return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
                      std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
     }
+    if (command == L"menu") {
+        // The bounds of the popup menu shown, as an X geometry; empty when
+        // none is.
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        RECT r{};
+        if (menu == nullptr || !IsWindowVisible(menu) || !GetWindowRect(menu, &r)) return Print(L"");
+        return Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
+                     std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
+    }
     if (((command == L"text" || command == L"center" || command == L"rect") && argc == 3) ||
-        (command == L"settext" && argc == 4)) {
+        ((command == L"settext" || command == L"charpos") && argc == 4)) {
         const std::wstring name = argv[2];
         int id = 0;
         for (const Named& c : kControls) {
@@ -195,6 +205,15 @@ int wmain(int argc, wchar_t** argv)
             // As a paste would: the whole text at once, Chinese included.
             SendMessageW(search.found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
             return 0;
+        }
+        if (command == L"charpos") {
+            // Where a character of a RichEdit stands on the screen, its top
+            // left: the position as the message's result, which crosses
+            // processes where a pointer would not.
+            const auto at = static_cast<DWORD>(SendMessageW(search.found, EM_POSFROMCHAR, _wtoi(argv[3]), 0));
+            POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+            ClientToScreen(search.found, &p);
+            return Print(std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
         }
         RECT r{};
         GetWindowRect(search.found, &r);

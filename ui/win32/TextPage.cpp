@@ -381,6 +381,13 @@ void TextPage::Changed(bool verify)
     while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
     const bool own = ownEdit_;
     ownEdit_ = false;
+    if (replacedFrom_ >= 0) {
+        // What the editor replaced lost its formats, repeated text or not:
+        // the edit spans at least that.
+        prefix = std::min(prefix, static_cast<std::size_t>(replacedFrom_));
+        suffix = std::min({suffix, static_cast<std::size_t>(replacedTail_), shorter - prefix});
+        replacedFrom_ = -1;
+    }
     if (prefix == old.size() && prefix == now.size()) return;  // formats alone
     if (!own) {
         // An edit of the user's: undo no longer takes a paste back whole.
@@ -613,6 +620,20 @@ const TextMark* TextPage::MarkAt(LONG cp, std::size_t* paragraph) const
     *paragraph = ParagraphAt(cp);
     if (*paragraph >= model_.ParagraphCount()) return nullptr;
     return model_.MarkAt(*paragraph, static_cast<std::size_t>(cp - starts_[*paragraph]));
+}
+
+void TextPage::NoteReplaced(LONG from, LONG to)
+{
+    const auto size = static_cast<LONG>(shown_.size());
+    from = std::clamp<LONG>(from, 0, size);
+    to = std::clamp<LONG>(to, from, size);
+    if (replacedFrom_ >= 0) {
+        // Two edits before the editor tells of either: all of it.
+        from = 0;
+        to = size;
+    }
+    replacedFrom_ = from;
+    replacedTail_ = size - to;
 }
 
 LONG TextPage::CaretPosition() const
@@ -1153,9 +1174,36 @@ LRESULT CALLBACK TextPage::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         case WM_CHAR:
         case WM_CUT:
         case WM_CLEAR:
-        case EM_REPLACESEL:
+        case EM_REPLACESEL: {
             if (page->Pasting() && !page->ownEdit_) return 0;
+            CHARRANGE selection{};
+            SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            // A control character other than these changes nothing.
+            const bool typed =
+                msg != WM_CHAR || wParam >= 0x20 || wParam == L'\b' || wParam == L'\r' || wParam == L'\t';
+            if (typed && (selection.cpMin != selection.cpMax || msg == EM_REPLACESEL)) {
+                page->NoteReplaced(selection.cpMin, selection.cpMax);
+            }
             break;
+        }
+        case WM_SETTEXT:
+            // The whole text, all of it in the editor's plain look.
+            if (page->Pasting()) return FALSE;
+            if (!page->updating_) page->NoteReplaced(0, static_cast<LONG>(page->shown_.size()));
+            break;
+        case EM_SETTEXTEX: {
+            if (page->Pasting()) return 0;
+            const auto* set = reinterpret_cast<const SETTEXTEX*>(wParam);
+            CHARRANGE selection{0, -1};
+            if (set != nullptr && (set->flags & ST_SELECTION) != 0) {
+                SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            }
+            if (!page->updating_) {
+                page->NoteReplaced(selection.cpMin,
+                                   selection.cpMax < 0 ? static_cast<LONG>(page->shown_.size()) : selection.cpMax);
+            }
+            break;
+        }
         case WM_UNDO:
         case EM_UNDO:
         case EM_REDO:
