@@ -627,13 +627,17 @@ void TextPage::NoteReplaced(LONG from, LONG to)
     const auto size = static_cast<LONG>(shown_.size());
     from = std::clamp<LONG>(from, 0, size);
     to = std::clamp<LONG>(to, from, size);
-    if (replacedFrom_ >= 0) {
-        // Two edits before the editor tells of either: all of it.
-        from = 0;
-        to = size;
-    }
     replacedFrom_ = from;
     replacedTail_ = size - to;
+}
+
+LRESULT TextPage::Replace(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // The editor tells of the change before the message returns; an edit
+    // that changed nothing leaves no range to the next one.
+    const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+    replacedFrom_ = -1;
+    return result;
 }
 
 LONG TextPage::CaretPosition() const
@@ -1183,14 +1187,16 @@ LRESULT CALLBACK TextPage::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
                 msg != WM_CHAR || wParam >= 0x20 || wParam == L'\b' || wParam == L'\r' || wParam == L'\t';
             if (typed && (selection.cpMin != selection.cpMax || msg == EM_REPLACESEL)) {
                 page->NoteReplaced(selection.cpMin, selection.cpMax);
+                return page->Replace(hwnd, msg, wParam, lParam);
             }
             break;
         }
         case WM_SETTEXT:
             // The whole text, all of it in the editor's plain look.
             if (page->Pasting()) return FALSE;
-            if (!page->updating_) page->NoteReplaced(0, static_cast<LONG>(page->shown_.size()));
-            break;
+            if (page->updating_) break;
+            page->NoteReplaced(0, static_cast<LONG>(page->shown_.size()));
+            return page->Replace(hwnd, msg, wParam, lParam);
         case EM_SETTEXTEX: {
             if (page->Pasting()) return 0;
             const auto* set = reinterpret_cast<const SETTEXTEX*>(wParam);
@@ -1198,11 +1204,10 @@ LRESULT CALLBACK TextPage::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             if (set != nullptr && (set->flags & ST_SELECTION) != 0) {
                 SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
             }
-            if (!page->updating_) {
-                page->NoteReplaced(selection.cpMin,
-                                   selection.cpMax < 0 ? static_cast<LONG>(page->shown_.size()) : selection.cpMax);
-            }
-            break;
+            if (page->updating_) break;
+            page->NoteReplaced(selection.cpMin,
+                               selection.cpMax < 0 ? static_cast<LONG>(page->shown_.size()) : selection.cpMax);
+            return page->Replace(hwnd, msg, wParam, lParam);
         }
         case WM_UNDO:
         case EM_UNDO:

@@ -196,13 +196,15 @@ private:
     int pasteSteps_ = 0;
     int redoSteps_ = 0;
     bool ownEdit_ = false;
-    // The range of the text as last seen that the editor's next edit
+    // The range of the text as last seen that the editor's edit under way
     // replaces, as it was asked to: the characters in it take new formats
     // even where the new text repeats them. Its end counts from the end of
     // the text; none while replacedFrom_ is -1.
     LONG replacedFrom_ = -1;
     LONG replacedTail_ = 0;
     void NoteReplaced(LONG from, LONG to);
+    // Has the editor make the edit noted, and forgets it after.
+    LRESULT Replace(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     // The text the editor holds after the page's own edit, known ahead.
     std::wstring expected_;
     bool expecting_ = false;
