@@ -269,7 +269,9 @@ private:
     void CheckFile(const Input& input, const RecordSink& sink, const CheckOptions& options)
     {
         std::string error;
-        const int fd = OpenInput(input, error, [this](const std::error_code& ec) { return console_.ErrorText(ec); });
+        std::int64_t regularSize = -1;
+        const int fd = OpenInput(
+            input, error, [this](const std::error_code& ec) { return console_.ErrorText(ec); }, &regularSize);
         if (fd < 0 && error.empty()) {
             verbalint::CheckFile(checker_, input.path, sink, options);
             return;
@@ -279,7 +281,10 @@ private:
             int fd;
             ~Closer() { CloseInput(fd); }
         } closer{fd};
-        const std::unique_ptr<ByteSource> source = DescriptorByteSource(fd);
+        // A regular file's size is known from OpenInput's own check.
+        const std::unique_ptr<ByteSource> source = regularSize >= 0
+                                                       ? RegularFileByteSource(fd, static_cast<std::uint64_t>(regularSize))
+                                                       : DescriptorByteSource(fd);
         verbalint::CheckFile(checker_, *source, input.path, sink, options);
     }
 

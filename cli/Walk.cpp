@@ -177,8 +177,10 @@ bool InputWalk::Enter(const fs::path& path, Input& input)
 #endif
 
 #ifndef _WIN32
-int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText)
+int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText,
+              std::int64_t* regularSize)
 {
+    if (regularSize != nullptr) *regularSize = -1;
     const auto fail = [&](int err) {
         error = errorText(std::error_code(err, std::generic_category()));
         return -1;
@@ -197,9 +199,15 @@ int OpenInput(const Input& input, std::string& error, const std::function<std::s
             error = errorText(NotRegularFileError());
             return -1;
         }
+        // O_NONBLOCK does not change how a regular file reads, so it is left
+        // set rather than cleared by one more call.
+        if (regularSize != nullptr) *regularSize = static_cast<std::int64_t>(st.st_size);
+        return fd;
     } else {
         // Named on the command line: a pipe or a terminal is read as standard
-        // input would be; everything else is for the engine.
+        // input would be; everything else is for the engine. What the walk
+        // saw to be neither is not looked up again.
+        if (input.type != 0 && !S_ISFIFO(input.type) && !S_ISCHR(input.type)) return -1;
         struct stat st {};
         if (input.path.find('\0') != std::string::npos || ::stat(input.path.c_str(), &st) != 0) return -1;
         const bool pipe = S_ISFIFO(st.st_mode);
@@ -303,6 +311,7 @@ bool InputWalk::Next(Input& input)
             input.folder = top.handle;
             input.name = name;
             input.size = static_cast<std::uintmax_t>(st.st_size);
+            input.type = static_cast<unsigned>(st.st_mode & S_IFMT);
             return true;
         }
         if (nextArg_ == args_.size()) return false;
@@ -311,18 +320,26 @@ bool InputWalk::Next(Input& input)
             input = MakeInput(Input::Kind::StandardInput, arg, {});
             return true;
         }
-        if (IsFolderArgument(arg)) {
+        // One look-up tells a folder from a file, and a file's size and type.
+        struct stat st {};
+        const bool known = arg.find('\0') == std::string::npos && ::stat(arg.c_str(), &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
             if (!EnterAt(nullptr, arg, arg, input)) return true;
             continue;
         }
         input = MakeInput(Input::Kind::File, arg, {});
-        input.size = FileSizeOf(arg);
+        if (known) {
+            input.size = static_cast<std::uintmax_t>(st.st_size);
+            input.type = static_cast<unsigned>(st.st_mode & S_IFMT);
+        }
         return true;
     }
 }
 #else
-int OpenInput(const Input&, std::string&, const std::function<std::string(const std::error_code&)>&)
+int OpenInput(const Input&, std::string&, const std::function<std::string(const std::error_code&)>&,
+              std::int64_t* regularSize)
 {
+    if (regularSize != nullptr) *regularSize = -1;
     return -1;
 }
 

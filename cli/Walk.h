@@ -30,6 +30,10 @@ struct Input {
     std::shared_ptr<const FolderHandle> folder;
     std::string name;
     std::uintmax_t size = 0;
+    // POSIX: the type bits of the file's mode as the walk saw them, so that
+    // the file is not looked up again to tell how to open it; 0 when not
+    // known.
+    unsigned type = 0;
 };
 
 // Opens what the engine would refuse or could not reach by its path: a file
@@ -37,8 +41,11 @@ struct Input {
 // the command line (a FIFO, a process substitution, /dev/stdin), which are
 // read as standard input is. Returns the open descriptor, which the caller
 // closes; -1 with error clear when the input is for the engine to open by its
-// path, or -1 with error set when it cannot be read.
-int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText);
+// path, or -1 with error set when it cannot be read. When the descriptor is
+// of a regular file, regularSize (if given) is set to its size, and to -1
+// otherwise.
+int OpenInput(const Input& input, std::string& error, const std::function<std::string(const std::error_code&)>& errorText,
+              std::int64_t* regularSize = nullptr);
 
 // Closes what OpenInput opened.
 void CloseInput(int fd);

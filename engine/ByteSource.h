@@ -54,6 +54,10 @@ std::unique_ptr<ByteSource> StandardInputSource();
 // regular file.
 std::unique_ptr<ByteSource> DescriptorByteSource(int fd);
 
+// An open descriptor of a regular file of the given size, as the caller's
+// fstat found it, which is not closed.
+std::unique_ptr<ByteSource> RegularFileByteSource(int fd, std::uint64_t size);
+
 // Bytes in memory, which must outlive the source.
 std::unique_ptr<ByteSource> MemorySource(std::string_view bytes);
 

@@ -309,5 +309,44 @@ TEST(WordBreaks, IcuSegmentsChineseIntoWords)
     EXPECT_EQ(boundaries, (std::vector<std::size_t>{0}));
 }
 
+// A regular file's reads stop at its end without asking again, but not at the
+// size it had when it was opened: what was written before a read came is
+// read, whichever source holds the file.
+TEST(FileSource, ReadsAGrowingFileToItsEndAndNoFurther)
+{
+    test::TempDir dir;
+    const std::string path = dir / "growing.txt";
+    test::WriteFile(path, "0123456789");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct Sources {
+        const char* name;
+        std::unique_ptr<ByteSource> source;
+    };
+    Sources sources[] = {{"by path", OpenFileSource(path)}, {"by descriptor", RegularFileByteSource(fd, 10)}};
+    // Written after both were opened, and more than one read takes.
+    const std::string more(40000, 'x');
+    {
+        const int w = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(w, 0);
+        ASSERT_EQ(::write(w, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+        ::close(w);
+    }
+    for (Sources& s : sources) {
+        std::string all;
+        char buf[16384];
+        for (;;) {
+            const ByteSource::ReadResult r = s.source->Read(buf, sizeof buf);
+            ASSERT_FALSE(r.failed) << s.name;
+            if (r.bytes == 0) break;
+            all.append(buf, r.bytes);
+        }
+        EXPECT_EQ(all, "0123456789" + more) << s.name;
+        // Asked again after its end, as a reader replaying a head does.
+        EXPECT_EQ(s.source->Read(buf, sizeof buf).bytes, 0u) << s.name;
+    }
+    ::close(fd);
+}
+
 }  // namespace
 }  // namespace verbalint

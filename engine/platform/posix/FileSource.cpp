@@ -70,10 +70,20 @@ public:
     ReadResult Read(char* buf, std::size_t n) override
     {
         ReadResult result;
+        if (ended_ || n == 0) return result;
         for (;;) {
             const ssize_t got = ::read(fd_, buf, n);
             if (got >= 0) {
                 result.bytes = static_cast<std::size_t>(got);
+                read_ += result.bytes;
+                // Once a read gave nothing the end is reached, and a reader
+                // that asks again (after the replay of a head, say) is told
+                // so without another call. A regular file that gives fewer
+                // bytes than asked for, having given all it held when it was
+                // opened, was at its end at that moment: a read that
+                // followed could only see what was written since, as one
+                // made after the check would.
+                if (got == 0 || (regular_ && result.bytes < n && read_ >= size_)) ended_ = true;
                 return result;
             }
             if (errno == EINTR) continue;
@@ -123,6 +133,8 @@ private:
     bool owned_;
     bool regular_;
     std::uint64_t size_;
+    std::uint64_t read_ = 0;  // by Read, from where the descriptor stood
+    bool ended_ = false;
 };
 
 std::unique_ptr<ByteSource> SourceOfDescriptor(int fd)
@@ -176,8 +188,9 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path)
     if (::fstat(fd, &st) != 0) fail(SystemErrorText(errno));
     if (S_ISDIR(st.st_mode)) fail(SystemErrorText(EISDIR));
     if (!S_ISREG(st.st_mode)) fail(OwnMessageText(OwnMessage::NotRegularFile));
-    // Of the flags F_SETFL sets, the file was opened with O_NONBLOCK alone.
-    if (::fcntl(fd, F_SETFL, 0) != 0) fail(SystemErrorText(errno));
+    // O_NONBLOCK, set for the open alone, does not change how a regular
+    // file reads (and Read waits if it ever did), so it is left set rather
+    // than cleared by one more call.
     // Read-ahead matters for files of more than a read or two; for the many
     // small files of a batch the call would cost more than it saves.
     if (st.st_size > (std::int64_t{1} << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -192,6 +205,11 @@ std::unique_ptr<ByteSource> StandardInputSource()
 std::unique_ptr<ByteSource> DescriptorByteSource(int fd)
 {
     return SourceOfDescriptor(fd);
+}
+
+std::unique_ptr<ByteSource> RegularFileByteSource(int fd, std::uint64_t size)
+{
+    return std::make_unique<DescriptorSource>(fd, false, true, size);
 }
 
 }  // namespace verbalint

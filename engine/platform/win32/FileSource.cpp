@@ -163,6 +163,11 @@ std::unique_ptr<ByteSource> DescriptorByteSource(int fd)
     return BorrowedHandleSource(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
+std::unique_ptr<ByteSource> RegularFileByteSource(int fd, std::uint64_t)
+{
+    return DescriptorByteSource(fd);
+}
+
 std::string SystemTextToUtf8(std::string_view text)
 {
     if (IsValidUtf8(text)) return std::string(text);
