@@ -1,5 +1,6 @@
 #include "Schedule.h"
 
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -121,27 +122,53 @@ bool Schedule::HasRoom() const
     return nextIndex_ < output_.head() + kAheadFiles;
 }
 
+void Schedule::StartWorker()
+{
+    std::lock_guard lock(startMutex_);
+    if (noMoreStarts_ || threads_.size() >= pool_.size()) return;
+    Worker* worker = pool_[threads_.size()];
+    try {
+        threads_.emplace_back([this, worker] { Work(*worker); });
+    } catch (const std::system_error&) {
+        // Out of threads: the workers already running do the rest.
+        if (threads_.empty()) throw;
+        noMoreStarts_ = true;
+    }
+}
+
 void Schedule::Run(std::span<Worker* const> workers)
 {
+    // The count of processors, which the turns of large checks go by
+    // however many workers have started.
     workers_ = static_cast<unsigned>(workers.size());
-    std::vector<std::thread> threads;
+    pool_ = workers;
+    threads_.reserve(workers.size());
+    // Joins the threads once no worker can start another.
+    const auto join = [this] {
+        {
+            std::lock_guard lock(startMutex_);
+            noMoreStarts_ = true;
+        }
+        for (std::thread& t : threads_) t.join();
+    };
     try {
-        for (Worker* worker : workers) threads.emplace_back([this, worker] { Work(*worker); });
+        StartWorker();
         output_.Write();
     } catch (...) {
         output_.Cancel();
-        for (std::thread& t : threads) t.join();
+        join();
         throw;
     }
-    for (std::thread& t : threads) t.join();
+    join();
     if (failure_) std::rethrow_exception(failure_);
 }
 
 // The next few inputs, in the walk's order; false when there are no more
 // or the run is cancelled.
-bool Schedule::Next(std::vector<Job>& jobs)
+bool Schedule::Next(std::vector<Job>& jobs, bool& startAnother)
 {
     jobs.clear();
+    startAnother = false;
     std::lock_guard walkLock(walkMutex_);
     if (Cancelled() || walkDone_) return false;
     if (!HasRoom()) {
@@ -183,6 +210,10 @@ bool Schedule::Next(std::vector<Job>& jobs)
     // Only after the last slots are open, or the writer could stop before
     // writing them.
     if (walkDone_) output_.Close();
+    // More of the walk is left than this worker has taken in hand: another
+    // worker is worth its start. Workers come one a take, so a short run
+    // starts few.
+    else startAnother = !Cancelled() && HasRoom();
     return !jobs.empty();
 }
 
@@ -190,7 +221,10 @@ void Schedule::Work(Worker& worker)
 {
     try {
         std::vector<Job> jobs;
-        while (Next(jobs)) {
+        bool startAnother = false;
+        while (Next(jobs, startAnother)) {
+            // Out of the walk's lock: a thread takes a while to start.
+            if (startAnother) StartWorker();
             // Each input waits only for older ones (of other workers, or
             // taken before it here), so taking several does not deadlock.
             for (Job& job : jobs) {

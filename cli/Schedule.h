@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace verbalint::cli {
@@ -42,7 +43,10 @@ public:
     Schedule(InputWalk& walk, OrderedOutput& output, std::function<bool(const Input&)> usesTwoThreads);
 
     // Runs the workers until the walk is done and all is written, or the run
-    // is cancelled. Rethrows what a worker failed with (out of memory, say),
+    // is cancelled. The first worker starts at once and each of the others
+    // only when a take leaves more of the walk than the running workers
+    // have in hand, so that a short run does not pay for a thread per
+    // processor. Rethrows what a worker failed with (out of memory, say),
     // after cancelling the run.
     void Run(std::span<Worker* const> workers);
 
@@ -59,7 +63,11 @@ private:
     class LargeCheck;
 
     void Work(Worker& worker);
-    bool Next(std::vector<Job>& jobs);
+    // startAnother tells whether more of the walk is left than the worker
+    // has taken in hand.
+    bool Next(std::vector<Job>& jobs, bool& startAnother);
+    // Starts the next worker's thread if there is one.
+    void StartWorker();
     bool Cancelled() const { return output_.cancelled(); }
 
     void HeadMoved();
@@ -93,6 +101,13 @@ private:
     std::atomic<unsigned> turnWaiters_{0};  // of which wait for the head
     unsigned largeChecks_ = 0;              // checks of large files under way
     std::uint64_t standardInputDone_ = 0;   // namings of standard input checked
+
+    // The workers' threads, started one at a time as the walk shows there
+    // is work for them.
+    std::mutex startMutex_;
+    std::span<Worker* const> pool_;      // all the workers there may be
+    std::vector<std::thread> threads_;  // those started, in pool_'s order
+    bool noMoreStarts_ = false;         // set before the threads are joined
 
     std::mutex failureMutex_;
     std::exception_ptr failure_;
