@@ -169,7 +169,9 @@ bool Schedule::Next(std::vector<Job>& jobs, bool& startAnother)
 {
     jobs.clear();
     startAnother = false;
+    walkWaiters_.fetch_add(1);
     std::lock_guard walkLock(walkMutex_);
+    walkWaiters_.fetch_sub(1);
     if (Cancelled() || walkDone_) return false;
     if (!HasRoom()) {
         // The other workers wait for walkMutex_ meanwhile: this is the only
@@ -210,10 +212,11 @@ bool Schedule::Next(std::vector<Job>& jobs, bool& startAnother)
     // Only after the last slots are open, or the writer could stop before
     // writing them.
     if (walkDone_) output_.Close();
-    // More of the walk is left than this worker has taken in hand: another
-    // worker is worth its start. Workers come one a take, so a short run
-    // starts few.
-    else startAnother = !Cancelled() && HasRoom();
+    // More of the walk is left than this worker has taken in hand, and no
+    // other worker waits for it: another worker is worth its start. Workers
+    // come one a take, so a short run starts few; and while workers queue
+    // for the walk, one more would only queue too.
+    else startAnother = !Cancelled() && HasRoom() && walkWaiters_.load() == 0;
     return !jobs.empty();
 }
 

@@ -87,6 +87,7 @@ private:
     bool walkDone_ = false;
     std::uint64_t nextIndex_ = 0;
     std::uint64_t standardInputJobs_ = 0;  // namings of standard input so far
+    std::atomic<unsigned> walkWaiters_{0};  // workers waiting for walkMutex_
 
     // Room ahead of the writer. Only the worker holding walkMutex_ waits
     // for it, so one wake-up is enough; the writer takes roomMutex_ only
