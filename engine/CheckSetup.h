@@ -46,6 +46,10 @@ struct CheckSetup {
     // word lies inside an occurrence of a longer word of another entry in
     // that line (第一 inside 全网销量第一).
     bool longest = false;
+    // Also read the text of the pictures of documents and pages, for a
+    // caller that makes its CheckOptions from the setup (CheckOptions::readers
+    // then names kDocumentPictures). The compiled check does not depend on it.
+    bool documentPictures = false;
     // The rows of the entries, one per entry in the same order, with what
     // their lists say of them (ListSetup makes it). When it is missing, or
     // does not match entries, the check makes it from entries.

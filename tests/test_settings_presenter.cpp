@@ -88,7 +88,7 @@ TEST_F(SettingsPresenterTest, SavedSettingsAreShownAgainAndUsedByTheCheck)
         EXPECT_EQ(view.summary, "已保存到 " + Folder());
         EXPECT_EQ(verbalint::test::ReadFile(Folder() + "/words.txt"), "天花板=平台禁用词\n");
         EXPECT_EQ(verbalint::test::ReadFile(Folder() + "/settings.ini"),
-                  "variants=1\nencoding=GBK\nsupplement=1\nlongest=0\nplatforms=\n");
+                  "variants=1\nencoding=GBK\nsupplement=1\nlongest=0\nplatforms=\nimages=0\n");
         const verbalint::CheckSetup setup = presenter.SetupLater("UTF-8")();
         EXPECT_TRUE(setup.variants);
         EXPECT_EQ(setup.codePage, "GBK");
@@ -327,11 +327,13 @@ TEST(SettingsPage, TheListSwitchesAreSavedAndReadAgain)
 {
     using verbalint::window::SwitchBox;
     const std::vector<SwitchBox>& boxes = verbalint::window::SwitchBoxes();
-    ASSERT_EQ(boxes.size(), 2 + verbalint::PlatformLists().size());
+    ASSERT_EQ(boxes.size(), 3 + verbalint::PlatformLists().size());
     EXPECT_EQ(boxes[0].caption, "也查补充词表");
     EXPECT_EQ(boxes[1].caption, "重叠的词只报最长的");
     EXPECT_EQ(boxes[2].caption, "也查小红书站外导流");
     EXPECT_EQ(boxes[2].platform, "xiaohongshu");
+    EXPECT_EQ(boxes.back().caption, "也查图片中的文字");
+    EXPECT_EQ(boxes.back().kind, SwitchBox::Images);
     for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].left, boxes[i - 1].left + boxes[i - 1].width);
     EXPECT_LE(boxes.back().left + boxes.back().width, 592);
 
@@ -344,11 +346,12 @@ TEST(SettingsPage, TheListSwitchesAreSavedAndReadAgain)
     chosen.platforms.push_back("douyin");
     ASSERT_EQ(page.Save(chosen), "");
     EXPECT_EQ(verbalint::test::ReadFile(folder / "settings.ini"),
-              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\nimages=1\n");
     verbalint::window::SettingsPage again(folder.path());
     ASSERT_EQ(again.Load(), "");
     for (const SwitchBox& box : boxes) EXPECT_TRUE(SwitchOn(again.settings(), box)) << box.name;
     EXPECT_TRUE(again.Setup(verbalint::BuiltInEntries(), "UTF-8").longest);
+    EXPECT_TRUE(again.Setup(verbalint::BuiltInEntries(), "UTF-8").documentPictures);
 
     // Written by hand: blanks, an unknown id and a repeat are forgiven.
     verbalint::test::WriteFile(folder / "settings.ini", "supplement=1\nplatforms= douyin , xiaohongshu,xiaohongshu\n");

@@ -3,6 +3,8 @@
 #include "CheckSession.h"
 #include "Checker.h"
 #include "DocumentFixtures.h"
+#include "RenderPicture.h"
+#include "ocr/Recognizer.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "TestSupport.h"
@@ -474,10 +476,11 @@ TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath)
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(w, f.OpenDialog1);
         EXPECT_EQ(f.OpenDialog1->nameFilters(),
-                  (QStringList{QStringLiteral("所有支持的文件(*.txt *.docx *.xlsx *.csv *.tsv *.html *.htm)"),
+                  (QStringList{QStringLiteral("所有支持的文件(*.txt *.docx *.xlsx *.csv *.tsv *.html *.htm *.png *.jpg *.jpeg *.webp *.bmp *.gif)"),
                                QStringLiteral("txt(*.txt)"), QStringLiteral("Word(*.docx)"),
                                QStringLiteral("Excel(*.xlsx)"), QStringLiteral("CSV(*.csv *.tsv)"),
-                               QStringLiteral("HTML(*.html *.htm)")}));
+                               QStringLiteral("HTML(*.html *.htm)"),
+                               QStringLiteral("图片(*.png *.jpg *.jpeg *.webp *.bmp *.gif)")}));
         EXPECT_EQ(f.OpenDialog1->selectedNameFilter(), f.OpenDialog1->nameFilters().first());
         EXPECT_EQ(f.OpenDialog1->fileMode(), QFileDialog::AnyFile);
         EXPECT_EQ(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
@@ -1124,7 +1127,7 @@ TEST_F(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
     const std::string folder = config_ / "verbalint";
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/words.txt"), "天花板=平台禁用词\n坏行\n");
     EXPECT_EQ(verbalint::test::ReadFile(folder + "/allowed.txt"), "第一次\n");
-    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\n");
+    EXPECT_EQ(verbalint::test::ReadFile(folder + "/settings.ini"), "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\nimages=0\n");
     // Nothing but the three files is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
     EXPECT_TRUE(f.Label4->text().contains(QStringLiteral("自有词语 第 2 行：缺少“=”")));
@@ -1232,7 +1235,7 @@ TEST_F(Window, TheSettingsPageSaysWhatItDid)
     // Choosing an encoding saves it.
     f.ComboBox1->setCurrentIndex(3);
     emit f.ComboBox1->activated(3);
-    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\n");
+    EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\nimages=0\n");
     EXPECT_EQ(f.Label4->text(), QStringLiteral("已保存到 ") + folder);
 
     // Bad lines are named by their box and marked there.
@@ -1269,6 +1272,7 @@ TEST_F(Window, TheListSwitchesChangeTheCheck)
     EXPECT_EQ(f.CheckBox2->text(), QStringLiteral("也查补充词表"));
     EXPECT_EQ(f.CheckBox3->text(), QStringLiteral("重叠的词只报最长的"));
     EXPECT_EQ(f.PlatformBoxes[0]->text(), QStringLiteral("也查小红书站外导流"));
+    EXPECT_EQ(f.ImagesBox->text(), QStringLiteral("也查图片中的文字"));
     for (QCheckBox* box : f.Switches()) EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
 
     const std::string path = Write("copy.txt", "纯中药，根治脚臭\n全网销量第一\n加微信咨询\n");
@@ -1279,7 +1283,7 @@ TEST_F(Window, TheListSwitchesChangeTheCheck)
     f.PageControl1->SetActivePage(f.TabSheet3);
     for (QCheckBox* box : f.Switches()) QTest::mouseClick(box, Qt::LeftButton);  // each saves as it changes
     EXPECT_EQ(verbalint::test::ReadFile(config_ / "verbalint/settings.ini"),
-              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+              "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\nimages=1\n");
     f.PageControl1->SetActivePage(f.TabSheet1);
     QTest::mouseClick(f.Button5, Qt::LeftButton);
     Start(path);
@@ -1328,6 +1332,44 @@ TEST_F(Window, AnExportedVariantIsMarkedWhole)
     const std::string page = dir_ / "v.html";
     ASSERT_EQ(f.Presenter().ExportReport(page), "");
     EXPECT_NE(verbalint::test::ReadFile(page).find("<td class=\"text\">质量<mark>最 好</mark></td>"), std::string::npos);
+}
+
+// The pictures' box makes the window's checks read a document's pictures,
+// as --images does, and the status counts those with no text in them.
+TEST_F(Window, ThePicturesBoxReadsADocumentsPictures)
+{
+    if (verbalint::ocr::FindModel().folder.empty()) GTEST_SKIP() << "no " << verbalint::ocr::kModelFile;
+    if (!std::filesystem::exists(verbalint::test::kNotoSans)) GTEST_SKIP() << "no " << verbalint::test::kNotoSans;
+    TForm1& f = *form_;
+    verbalint::test::Picture banner;
+    banner.height = 100;
+    banner.lines = {{"全网最低价", 20, 60, 32}};
+    verbalint::test::Picture blank;
+    blank.height = 60;
+    ASSERT_TRUE(verbalint::test::RenderPicture(banner, dir_ / "banner.png"));
+    ASSERT_TRUE(verbalint::test::RenderPicture(blank, dir_ / "blank.png"));
+    const std::string kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string path =
+        Write("a.docx", verbalint::test::MakeZip(
+                            {{"word/document.xml", "<w:document " + kW +
+                                                       "><w:body><w:p><w:r><w:t>首选</w:t></w:r></w:p></w:body></w:document>"},
+                             {"word/media/image1.png", verbalint::test::ReadFile(dir_ / "banner.png")},
+                             {"word/media/image2.png", verbalint::test::ReadFile(dir_ / "blank.png")}}));
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone));
+    EXPECT_EQ(MemoLines(f), ToQt({"【首选=严禁使用极限用语】  首选"}));
+
+    f.PageControl1->SetActivePage(f.TabSheet3);
+    QTest::mouseClick(f.ImagesBox, Qt::LeftButton);
+    ASSERT_TRUE(f.ImagesBox->isChecked());
+    f.PageControl1->SetActivePage(f.TabSheet1);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone + QStringLiteral("（1 张图片中未找到文字）"), 30000)) << f.StatusText().toStdString();
+    const QStringList lines = MemoLines(f);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("【首选=严禁使用极限用语】  首选"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("【最低=绝对化用语】  全网最低价"))) << lines.join('\n').toStdString();
 }
 
 int main(int argc, char** argv)

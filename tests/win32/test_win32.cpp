@@ -734,7 +734,7 @@ TEST(Window, SettingsAreSavedLoadedAgainAndUsedByTheCheck)
         EXPECT_EQ(ReadBytes(folder / L"words.txt"), "天花板=平台禁用词\n坏行\n");
         EXPECT_EQ(ReadBytes(folder / L"allowed.txt"), "第一次\n");
         EXPECT_EQ(ReadBytes(folder / L"settings.ini"),
-                  "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\n");
+                  "variants=1\nencoding=auto\nsupplement=0\nlongest=0\nplatforms=\nimages=0\n");
         EXPECT_NE(Narrow(EditText(form.Label4)).find("自有词语 第 2 行：缺少“=”"), std::string::npos);
 
         const fs::path file = dir.path() / L"文案.txt";
@@ -822,7 +822,7 @@ TEST(Window, TheSettingsPageSaysWhatItDid)
     SendMessageW(form.ComboBox1, CB_SETCURSEL, 3, 0);
     SendMessageW(form.TabSheet3, WM_COMMAND, MAKEWPARAM(TForm1::kComboBox1, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(form.ComboBox1));
-    EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\n");
+    EXPECT_EQ(ReadBytes(folder / L"settings.ini"), "variants=0\nencoding=GBK\nsupplement=0\nlongest=0\nplatforms=\nimages=0\n");
     EXPECT_EQ(Narrow(EditText(form.Label4)), "已保存到 " + shown);
 
     // A bad line is named by its box and selected there.
@@ -883,7 +883,7 @@ TEST(Window, TheListSwitchesChangeTheCheck)
 
         for (HWND box : boxes) SendMessageW(box, BM_CLICK, 0, 0);  // each saves as it changes
         EXPECT_EQ(ReadBytes(folder / L"settings.ini"),
-                  "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\n");
+                  "variants=0\nencoding=auto\nsupplement=1\nlongest=1\nplatforms=xiaohongshu\nimages=1\n");
         EXPECT_EQ(check(form), (std::vector<std::string>{"根治=疾病与治疗宣称", Entry("全网销量第一"),
                                                           "加微信=小红书站外导流", Entry("第一")}));
 

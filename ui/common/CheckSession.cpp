@@ -61,6 +61,8 @@ struct CheckSession::State {
         std::string path;    // of a finished check
         std::string reason;  // why it failed; empty when it did not
         DecodeReport decoded;  // of a finished check
+        std::uint64_t pictures = 0;             // pictures read by a finished check
+        std::uint64_t picturesWithoutText = 0;  // of which held no text
     };
 
     // A compiled check kept for the checks that follow with the same setup.
@@ -200,10 +202,13 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
         };
         DecodeReport decoded;
         options.decodeReport = &decoded;
+        ImageCounts images;
+        options.images = &images;
         // The engine's reasons are UTF-8 already.
         std::string reason;
         try {
             const CheckSetup setup = makeSetup();
+            if (setup.documentPictures) options.readers.emplace_back(kDocumentPictures);
             Checker checker = state->CheckerFor(setup);
             // The rows travel with the records: the catalogue stays while
             // the window holds them. A checker compiled for other lists of
@@ -239,6 +244,8 @@ int CheckSession::Start(std::string path, std::function<CheckSetup()> makeSetup,
             update.path = shownPath;
             update.reason = std::move(reason);
             update.decoded = std::move(decoded);
+            update.pictures = images.images;
+            update.picturesWithoutText = images.withoutText.size();
             update.weight = update.path.size() + update.reason.size();
             state->Push(std::move(update));
         } catch (...) {
@@ -314,6 +321,9 @@ void CheckSession::Deliver()
                 if (callbacks_.progress) callbacks_.progress(other->check, other->bytesRead, other->fileSize);
             } else {
                 if (callbacks_.decoded) callbacks_.decoded(other->check, other->decoded);
+                if (callbacks_.pictures && other->pictures != 0) {
+                    callbacks_.pictures(other->check, other->picturesWithoutText);
+                }
                 if (callbacks_.finished) callbacks_.finished(other->check, other->path, other->reason);
             }
         } catch (...) {

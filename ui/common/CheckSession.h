@@ -61,6 +61,9 @@ public:
         // Just before finished: how the file was decoded, and how many of
         // its bytes did not decode.
         std::function<void(int check, const DecodeReport& report)> decoded;
+        // Just before finished, when the check read pictures: how many of
+        // them held no text.
+        std::function<void(int check, std::uint64_t withoutText)> pictures;
     };
 
     // Longest time Deliver() spends before it lets the window run again.

@@ -35,6 +35,7 @@ constexpr char kEncodingKey[] = "encoding=";
 constexpr char kSupplementKey[] = "supplement=";
 constexpr char kLongestKey[] = "longest=";
 constexpr char kPlatformsKey[] = "platforms=";
+constexpr char kImagesKey[] = "images=";
 
 // The value after key when line starts with it.
 std::optional<std::string_view> ValueOf(std::string_view line, std::string_view key)
@@ -130,7 +131,7 @@ std::string OptionsText(const UserSettings& settings)
     return std::string(kVariantsKey) + (settings.variants ? "1" : "0") + "\n" + kEncodingKey +
            kEncodingOptions[EncodingIndex(settings.encoding)].value + "\n" + kSupplementKey +
            (settings.supplement ? "1" : "0") + "\n" + kLongestKey + (settings.longest ? "1" : "0") + "\n" +
-           kPlatformsKey + platforms + "\n";
+           kPlatformsKey + platforms + "\n" + kImagesKey + (settings.images ? "1" : "0") + "\n";
 }
 
 void ReadOptions(std::string_view text, UserSettings& settings)
@@ -141,6 +142,7 @@ void ReadOptions(std::string_view text, UserSettings& settings)
         if (const auto v = ValueOf(line, kEncodingKey)) settings.encoding = kEncodingOptions[EncodingIndex(*v)].value;
         if (const auto v = ValueOf(line, kSupplementKey)) settings.supplement = *v == "1";
         if (const auto v = ValueOf(line, kLongestKey)) settings.longest = *v == "1";
+        if (const auto v = ValueOf(line, kImagesKey)) settings.images = *v == "1";
         if (const auto v = ValueOf(line, kPlatformsKey)) {
             std::vector<std::string> ids;
             std::size_t at = 0;
@@ -198,6 +200,7 @@ const std::vector<SwitchBox>& SwitchBoxes()
         for (const PlatformList& list : PlatformLists()) {
             add(SwitchBox::Platform, std::string(list.id), PlatformCaption(list.id));
         }
+        add(SwitchBox::Images, {}, kImagesCaption);
         return out;
     }();
     return boxes;
@@ -208,6 +211,7 @@ bool SwitchOn(const UserSettings& settings, const SwitchBox& box)
     switch (box.kind) {
     case SwitchBox::Supplement: return settings.supplement;
     case SwitchBox::Longest: return settings.longest;
+    case SwitchBox::Images: return settings.images;
     case SwitchBox::Platform: break;
     }
     return std::find(settings.platforms.begin(), settings.platforms.end(), box.platform) != settings.platforms.end();
@@ -218,6 +222,7 @@ void SetSwitch(UserSettings& settings, const SwitchBox& box, bool on)
     switch (box.kind) {
     case SwitchBox::Supplement: settings.supplement = on; return;
     case SwitchBox::Longest: settings.longest = on; return;
+    case SwitchBox::Images: settings.images = on; return;
     case SwitchBox::Platform: break;
     }
     std::erase(settings.platforms, box.platform);
@@ -448,6 +453,7 @@ CheckSetup MakeSetup(const UserSettings& settings, std::vector<std::string> entr
     CheckSetup setup = lists.Setup(std::move(codePage));
     setup.variants = settings.variants;
     setup.longest = settings.longest;
+    setup.documentPictures = settings.images;
     if (settings.encoding == kAutoEncoding) {
         setup.encoding = EncodingChoice::kDetect;
     } else if (settings.encoding == kSystemEncoding) {

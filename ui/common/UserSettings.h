@@ -48,6 +48,9 @@ struct UserSettings {
     std::vector<std::string> platforms;
     // Where words overlap, report only the longest (CheckSetup::longest).
     bool longest = false;
+    // Also read the text of the pictures in documents and pages
+    // (CheckSetup::documentPictures); picture files are read regardless.
+    bool images = false;
 };
 
 // The settings as settings.ini holds them, a "key=value" a line, and back.
@@ -62,9 +65,10 @@ std::string PlatformCaption(std::string_view id);
 
 // The boxes of the row under CheckBox1, in their order: the supplement
 // (CheckBox2), longest only (CheckBox3), then one per platform list there is
-// (CheckBox4 on), each with its bounds in the page's designed layout.
+// (CheckBox4 on), then the pictures' box, each with its bounds in the
+// page's designed layout.
 struct SwitchBox {
-    enum Kind { Supplement, Longest, Platform };
+    enum Kind { Supplement, Longest, Platform, Images };
     Kind kind = Supplement;
     std::string platform;  // the list's id, for a platform's box
     std::string name;      // "CheckBox2"...

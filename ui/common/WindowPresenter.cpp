@@ -309,12 +309,14 @@ std::string CountsText(const ResultCounts& counts)
     return text;
 }
 
-std::string DoneStatusText(const DecodeReport& decoded)
+std::string DoneStatusText(const DecodeReport& decoded, std::uint64_t picturesWithoutText)
 {
     // Bytes that did not decode are text the check could not read: the
     // status says so rather than pass the file as clean.
     std::string status = kDone;
     if (decoded.undecodableBytes != 0) status += UndecodedText(decoded.undecodableBytes, decoded.encoding);
+    // Nor does a picture without text pass as checked text.
+    if (picturesWithoutText != 0) status += BlankPicturesText(picturesWithoutText);
     return status;
 }
 
@@ -367,6 +369,7 @@ std::vector<FileFilter> OpenFilters()
         {"Excel(*.xlsx)", "*.xlsx"},
         {"CSV(*.csv;*.tsv)", "*.csv;*.tsv"},
         {"HTML(*.html;*.htm)", "*.html;*.htm"},
+        {kPictureFilterName, kPictureFilterPattern},
     };
     std::string all = kOpenFilterPattern;
     for (const FileFilter& f : formats) all += ";" + f.pattern;
@@ -540,6 +543,7 @@ WindowPresenter::WindowPresenter(WindowView& view, CheckSession::Post post)
         OnProgress(check, bytesRead, fileSize);
     };
     callbacks.decoded = [this](int check, const DecodeReport& report) { decoded_[check] = report; };
+    callbacks.pictures = [this](int check, std::uint64_t withoutText) { blankPictures_[check] = withoutText; };
     callbacks.finished = [this](int check, std::string_view path, std::string_view reason) {
         OnFinished(check, path, reason);
     };
@@ -819,11 +823,13 @@ void WindowPresenter::OnFinished(int check, std::string_view path, std::string_v
     counts_.erase(check);
     const DecodeReport decoded = decoded_[check];
     decoded_.erase(check);
+    const std::uint64_t blankPictures = blankPictures_[check];
+    blankPictures_.erase(check);
     if (reason.empty()) {
         ++filesChecked_;
         // The counts are of the box as it stands: every check in it.
         lastCounts_ = CountsText(boxCounts_);
-        const std::string status = DoneStatusText(decoded);
+        const std::string status = DoneStatusText(decoded, blankPictures);
         view_.SetStatus(status, status);
         view_.SetInfo(lastCounts_);
         // The check's results are read from its first.

@@ -194,7 +194,8 @@ std::string CountsText(const ResultCounts& counts);
 
 // The status of a check that went to its end: "检测完成...", and after it how
 // many bytes did not decode and in what, when any did not.
-std::string DoneStatusText(const DecodeReport& decoded);
+// picturesWithoutText: of the pictures the check read, how many held no text.
+std::string DoneStatusText(const DecodeReport& decoded, std::uint64_t picturesWithoutText = 0);
 
 // The status of a failed check: the failure prefix, the path, ": " and the
 // reason. When it does not fit, the path is shortened in its middle, a whole
@@ -324,6 +325,7 @@ private:
     ResultRows rows_;
     std::map<int, ResultCounts> counts_;  // of checks still running, each its own
     std::map<int, DecodeReport> decoded_;  // of checks that just ended
+    std::map<int, std::uint64_t> blankPictures_;  // of checks that just ended
     std::string lastCounts_;              // of the check that ended last
     int latestCheck_ = 0;
     std::map<int, std::string> checkFiles_;  // each check's file, as the field showed it

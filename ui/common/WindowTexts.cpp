@@ -22,6 +22,11 @@ std::string UndecodedText(std::uint64_t bytes, std::string_view encoding)
     return "（" + std::to_string(bytes) + " 个字节无法按 " + std::string(encoding) + " 解码）";
 }
 
+std::string BlankPicturesText(std::uint64_t pictures)
+{
+    return "（" + std::to_string(pictures) + " 张图片中未找到文字）";
+}
+
 std::string ImportUndecodedText(std::uint64_t bytes, std::string_view encoding)
 {
     return "导入的文件有 " + std::to_string(bytes) + " 个字节无法按 " + std::string(encoding) +

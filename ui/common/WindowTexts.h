@@ -36,6 +36,8 @@ inline constexpr char kSettingsCaption[] = "设置";               // TabSheet3
 inline constexpr char kVariantsCaption[] = "也查变体写法（繁体、全角、大小写、字间夹符号）";  // CheckBox1
 inline constexpr char kSupplementCaption[] = "也查补充词表";      // CheckBox2
 inline constexpr char kLongestCaption[] = "重叠的词只报最长的";   // CheckBox3
+// The box after the platforms' boxes: the pictures of documents and pages.
+inline constexpr char kImagesCaption[] = "也查图片中的文字";
 // A platform list's box, one each after CheckBox3: this, then what its
 // words are about ("也查小红书站外导流").
 inline constexpr char kAlsoCheck[] = "也查";
@@ -67,6 +69,8 @@ inline constexpr char kOpenFilterName[] = "txt(*.txt)";
 inline constexpr char kOpenFilterPattern[] = "*.txt";
 inline constexpr char kDocumentFilterName[] = "Word/Excel/CSV/HTML(*.docx;*.xlsx;*.csv;*.tsv;*.html;*.htm)";
 inline constexpr char kDocumentFilterPattern[] = "*.docx;*.xlsx;*.csv;*.tsv;*.html;*.htm";
+inline constexpr char kPictureFilterName[] = "图片(*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.gif)";
+inline constexpr char kPictureFilterPattern[] = "*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.gif";
 
 // Status texts of a check, and the start of the text of a failed one.
 inline constexpr char kChecking[] = "正在检测请稍后...";
@@ -116,6 +120,9 @@ std::string CutAfter(std::size_t lineChars);
 // After "检测完成...", when some bytes of the file did not decode:
 // "（12 个字节无法按 GBK 解码）".
 std::string UndecodedText(std::uint64_t bytes, std::string_view encoding);
+// After 检测完成..., the pictures in which no text was found:
+// "（2 张图片中未找到文字）".
+std::string BlankPicturesText(std::uint64_t pictures);
 // Above the settings page's summary after an import whose file had bytes
 // that did not decode; the list is then in its box but not saved.
 std::string ImportUndecodedText(std::uint64_t bytes, std::string_view encoding);

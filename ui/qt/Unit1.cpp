@@ -213,6 +213,7 @@ void TForm1::CreateControls()
         case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
         case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
         case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        case verbalint::window::SwitchBox::Images: ImagesBox = box; break;
         }
     }
     Label2 = static_cast<QLabel*>(control("Label2"));
@@ -537,6 +538,7 @@ std::vector<QCheckBox*> TForm1::Switches() const
 {
     std::vector<QCheckBox*> out{CheckBox2, CheckBox3};
     out.insert(out.end(), PlatformBoxes.begin(), PlatformBoxes.end());
+    out.push_back(ImagesBox);
     return out;
 }
 

@@ -82,6 +82,7 @@ public:
     QCheckBox* CheckBox2;     // the supplement list too
     QCheckBox* CheckBox3;     // only the longest of overlapping words
     std::vector<QCheckBox*> PlatformBoxes;  // CheckBox4 on: one per platform list
+    QCheckBox* ImagesBox = nullptr;         // after them: the pictures of documents too
     QLabel* Label2;
     QPlainTextEdit* Memo3;    // the user's own words
     QLabel* Label3;
@@ -108,7 +109,8 @@ public:
     void OpenFiles(const QStringList& paths);
     // A file another start of the program handed over ("Open with").
     void OpenHanded(const QString& path);
-    // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
+    // CheckBox2, CheckBox3, the platforms' boxes and ImagesBox, as
+    // SwitchBoxes() orders them.
     std::vector<QCheckBox*> Switches() const;
 
 public slots:

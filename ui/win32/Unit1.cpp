@@ -375,6 +375,7 @@ void TForm1::CreateControls()
         case verbalint::window::SwitchBox::Supplement: CheckBox2 = box; break;
         case verbalint::window::SwitchBox::Longest: CheckBox3 = box; break;
         case verbalint::window::SwitchBox::Platform: PlatformBoxes.push_back(box); break;
+        case verbalint::window::SwitchBox::Images: ImagesBox = box; break;
         }
     }
     Label2 = control("Label2");
@@ -718,6 +719,7 @@ std::vector<HWND> TForm1::Switches() const
 {
     std::vector<HWND> out{CheckBox2, CheckBox3};
     out.insert(out.end(), PlatformBoxes.begin(), PlatformBoxes.end());
+    out.push_back(ImagesBox);
     return out;
 }
 
@@ -1296,8 +1298,9 @@ void TForm1::Command(int id)
     case kButton10: Button10Click(); break;
     case kButton11: Button11Click(); break;
     default:
-        // A platform's box saves as it changes, as the others do.
-        if (id >= kCheckBox4 && id < kCheckBox4 + static_cast<int>(PlatformBoxes.size())) Button7Click();
+        // A platform's box, and the pictures' one after them, save as they
+        // change, as the others do.
+        if (id >= kCheckBox4 && id <= kCheckBox4 + static_cast<int>(PlatformBoxes.size())) Button7Click();
         break;
     }
 }

@@ -132,6 +132,7 @@ public:
     HWND CheckBox2 = nullptr;  // the supplement list too
     HWND CheckBox3 = nullptr;  // only the longest of overlapping words
     std::vector<HWND> PlatformBoxes;  // CheckBox4 on: one per platform list
+    HWND ImagesBox = nullptr;         // after them: the pictures of documents too
     HWND Label2 = nullptr;
     HWND Memo3 = nullptr;      // the user's own words
     HWND Label3 = nullptr;
@@ -153,7 +154,8 @@ public:
     // from or to the file at path (UTF-8).
     void ImportList(HWND memo, const std::string& path);
     void ExportList(HWND memo, const std::string& path);
-    // CheckBox2, CheckBox3 and the platforms' boxes, as SwitchBoxes() orders them.
+    // CheckBox2, CheckBox3, the platforms' boxes and ImagesBox, as
+    // SwitchBoxes() orders them.
     std::vector<HWND> Switches() const;
     // Files and folders dropped or handed over (UTF-8): the files, a
     // folder's supported ones, go into the field and are checked in order.
