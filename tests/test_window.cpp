@@ -1372,6 +1372,55 @@ TEST_F(Window, ThePicturesBoxReadsADocumentsPictures)
     EXPECT_TRUE(lines.contains(QStringLiteral("【最低=绝对化用语】  全网最低价"))) << lines.join('\n').toStdString();
 }
 
+// A result read from a picture file shows, in its details, the part of the
+// picture around its line with the word boxed in red.
+TEST_F(Window, APicturesDetailsShowTheLineWithTheWordBoxed)
+{
+    if (verbalint::ocr::FindModel().folder.empty()) GTEST_SKIP() << "no " << verbalint::ocr::kModelFile;
+    if (!std::filesystem::exists(verbalint::test::kNotoSans)) GTEST_SKIP() << "no " << verbalint::test::kNotoSans;
+    TForm1& f = *form_;
+    verbalint::test::Picture banner;
+    banner.width = 500;
+    banner.height = 120;
+    banner.lines = {{"好评返现全网最低价", 30, 70, 36}};
+    const std::string path = dir_ / "banner.png";
+    ASSERT_TRUE(verbalint::test::RenderPicture(banner, path));
+    Start(path);
+    ASSERT_TRUE(WaitForStatus(f, kDone, 30000)) << f.StatusText().toStdString();
+    const QStringList lines = MemoLines(f);
+    const int row = static_cast<int>(lines.indexOf(QStringLiteral("【最低=绝对化用语】  好评返现全网最低价")));
+    ASSERT_GE(row, 0) << lines.join('\n').toStdString();
+    f.Memo1->setFocus();
+    f.Memo1->setTextCursor(QTextCursor(f.Memo1->document()->findBlockByNumber(row)));
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), Q(f.Presenter().DetailsText(static_cast<std::size_t>(row))));
+        const QImage image = box->iconPixmap().toImage().convertToFormat(QImage::Format_RGBA8888);
+        EXPECT_GT(image.width(), 100);
+        EXPECT_LE(image.width(), 600);
+        EXPECT_LE(image.height(), 120);
+        // The word's box: red columns in the right third of the line only.
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 0xC0 && c.green() < 0x40 && c.blue() < 0x40) {
+                    if (first < 0 || x < first) first = x;
+                    last = std::max(last, x);
+                }
+            }
+        }
+        EXPECT_GT(first, image.width() / 2) << first;
+        EXPECT_GT(last, first + 20) << last;
+        shown = true;
+        w->close();
+    });
+    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    EXPECT_TRUE(shown);
+}
+
 int main(int argc, char** argv)
 {
     // These tests drive the window without a screen.

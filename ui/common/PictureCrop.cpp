@@ -141,7 +141,13 @@ bool FindingPictureCrop(const std::string& path, const Finding& finding, platfor
         error = "not read from a picture";
         return false;
     }
-    if (finding.location->image.name != BaseName(path)) {
+    return PictureCrop(path, finding.location->image.name, line, word, crop, error);
+}
+
+bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox line, PixelBox word,
+                 platform::DecodedImage& crop, std::string& error)
+{
+    if (imageName != BaseName(path)) {
         error = "the picture lies inside the document";
         return false;
     }

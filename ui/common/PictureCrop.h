@@ -48,5 +48,8 @@ bool FindingBoxes(const Finding& finding, PixelBox& line, PixelBox& word);
 // be read or decoded again.
 bool FindingPictureCrop(const std::string& path, const Finding& finding, platform::DecodedImage& crop,
                         std::string& error);
+// The same for a line of the picture named imageName, with its boxes.
+bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox line, PixelBox word,
+                 platform::DecodedImage& crop, std::string& error);
 
 }  // namespace verbalint::window

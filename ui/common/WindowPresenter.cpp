@@ -623,6 +623,7 @@ void WindowPresenter::Deliver()
 void WindowPresenter::Clear()
 {
     rows_.clear();
+    pictureRows_.clear();
     filesChecked_ = 0;
     boxCounts_ = {};
     firstRows_.clear();
@@ -804,6 +805,9 @@ void WindowPresenter::OnResults(int check, std::vector<Finding>& records)
         ++counts.bySeverity[static_cast<std::size_t>(record.severity())];
         if (record.hint) ++counts.hinted;
         if (wantsText && rows_.size() != first) shown += '\n';
+        if (PixelBox line, word; FindingBoxes(record, line, word)) {
+            pictureRows_[rows_.size()] = {checkPaths_[check], record.location->image.name, line, word};
+        }
         rows_.Add(check, std::move(record), wantsText ? &shown : nullptr);
         Count(rows_.size() - 1, 1);
     }
@@ -908,7 +912,17 @@ void WindowPresenter::Select(std::optional<std::size_t> row)
 
 void WindowPresenter::OpenDetails(std::size_t row)
 {
-    if (row < rows_.size()) view_.ShowDetails(DetailsText(row));
+    if (row >= rows_.size()) return;
+    if (const auto spot = pictureRows_.find(row); spot != pictureRows_.end()) {
+        platform::DecodedImage crop;
+        std::string error;
+        // A picture gone or changed since the check: the text alone.
+        if (PictureCrop(spot->second.path, spot->second.imageName, spot->second.line, spot->second.word, crop, error)) {
+            view_.ShowPictureDetails(DetailsText(row), crop);
+            return;
+        }
+    }
+    view_.ShowDetails(DetailsText(row));
 }
 
 std::string WindowPresenter::PlaceText(std::size_t row) const

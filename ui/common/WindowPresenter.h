@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CheckSession.h"
+#include "PictureCrop.h"
 #include "Knowledge.h"
 #include "Finding.h"
 
@@ -55,6 +56,9 @@ public:
     // A queued check of several files begins the next one: the file field
     // shows it.
     virtual void ShowField(const std::string& field) { (void)field; }
+    // The same for a result read from a picture, with the part of the
+    // picture around its line, the word boxed (PictureCrop.h).
+    virtual void ShowPictureDetails(const std::string& text, const platform::DecodedImage&) { ShowDetails(text); }
 };
 
 // A stretch of a row's shown text, in UTF-16 code units from its start,
@@ -335,6 +339,14 @@ private:
     std::deque<FileToCheck> queue_;
     std::function<std::function<CheckSetup()>()> queueSetups_;
     int queuedCheck_ = 0;                    // the queued file under check, or 0
+    // The rows read from a picture, with the check's file as it is opened
+    // and the boxes of the line and the word, for the details' crop.
+    struct PictureSpot {
+        std::string path;
+        std::string imageName;
+        PixelBox line, word;
+    };
+    std::map<std::size_t, PictureSpot> pictureRows_;
     std::uint64_t filesChecked_ = 0;         // checks ended well since the box was emptied
     int running_ = 0;
     std::unique_ptr<CheckSession> session_;

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QAbstractItemView>
+#include <QImage>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -655,10 +657,21 @@ void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&
 
 void TForm1::ShowDetails(const std::string& text)
 {
+    ShowPictureDetails(text, {});
+}
+
+void TForm1::ShowPictureDetails(const std::string& text, const verbalint::platform::DecodedImage& crop)
+{
     QMessageBox box(QMessageBox::NoIcon, Text(texts::kDetailsTitle), Text(text), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("DetailsBox"));
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!crop.rgba.empty()) {
+        // The part of the picture with the word boxed, where the box's icon goes.
+        const QImage image(crop.rgba.data(), static_cast<int>(crop.width), static_cast<int>(crop.height),
+                           static_cast<qsizetype>(crop.width) * 4, QImage::Format_RGBA8888);
+        box.setIconPixmap(QPixmap::fromImage(image.copy()));
+    }
     box.exec();
 }
 

@@ -171,6 +171,7 @@ private:
     void ShowRow(std::size_t row) override;
     void RowChanged(std::size_t row) override;
     void ShowField(const std::string& field) override;
+    void ShowPictureDetails(const std::string& text, const verbalint::platform::DecodedImage& crop) override;
 
     std::unique_ptr<verbalint::window::WindowPresenter> presenter_;
     bool placed_ = false;
