@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "PictureDetails.h"
 #include "ResultList.h"
 
 #include "SettingsFiles.h"
@@ -1039,6 +1040,12 @@ void TForm1::AppendRows(std::size_t first, std::size_t count, const std::string&
 void TForm1::ShowDetails(const std::string& text)
 {
     MessageBoxW(Form1, Widen(text).c_str(), W(texts::kDetailsTitle).c_str(), MB_OK);
+}
+
+void TForm1::ShowPictureDetails(const std::string& text, const verbalint::platform::DecodedImage& crop)
+{
+    verbalint::win32::ShowPictureDetailsBox(Form1, W(texts::kDetailsTitle), Widen(text), crop, font_,
+                                            static_cast<double>(dpi_) / USER_DEFAULT_SCREEN_DPI);
 }
 
 void TForm1::Memo1ContextMenu(LPARAM where)

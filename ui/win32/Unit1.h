@@ -252,6 +252,7 @@ private:
     void SetProgress(int permille) override;
     void AppendRows(std::size_t first, std::size_t count, const std::string& shownText) override;
     void ShowDetails(const std::string& text) override;
+    void ShowPictureDetails(const std::string& text, const verbalint::platform::DecodedImage& crop) override;
     bool WantsText() const override { return false; }
     void ShowRow(std::size_t row) override;
     void RowChanged(std::size_t row) override;
