@@ -1553,7 +1553,7 @@ TEST_F(Window, SeveralFilesAndAFolderDroppedAreCheckedInOrder)
     const std::string inner = Write("folder/inner/c.txt", "首选\n");
     const std::string upper = Write("folder/B.TXT", "首选\n");
     const std::string d = Write("folder/d.csv", "名称\n首选\n");
-    Write("folder/e.png", "首选\n");  // not a file the window reads
+    Write("folder/e.pdf", "首选\n");  // not a file the window reads
     std::filesystem::create_directory_symlink(dir_ / "folder/inner", dir_ / "folder/link");
 
     QMimeData data;

@@ -1250,7 +1250,7 @@ TEST(Window, DroppedAndHandedOverFilesAreCheckedInOrder)
     const fs::path d = dir.path() / L"folder" / L"d.csv";
     for (const fs::path& file : {b, a, inner}) WriteBytes(file, "首选\r\n");
     WriteBytes(d, "名称\r\n首选\r\n");
-    WriteBytes(dir.path() / L"folder" / L"e.png", "首选\r\n");
+    WriteBytes(dir.path() / L"folder" / L"e.pdf", "首选\r\n");
 
     SendMessageW(form.Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({b, a, dir.path() / L"folder"})), 0);
     ASSERT_TRUE(PumpUntil(form, [&] { return !form.Presenter().Running() && form.Presenter().QueuedFiles() == 0; }));
