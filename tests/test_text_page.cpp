@@ -1,6 +1,7 @@
 // The text page: its model on its own, then the page in the window, driven
 // offscreen as a user would drive it.
 #include "CheckSession.h"
+#include "QtModal.h"
 #include "TestSupport.h"
 #include "TextCheck.h"
 #include "UserLists.h"
@@ -33,6 +34,8 @@ inline void PrintTo(const Rewrite& r, std::ostream* os)
 }  // namespace verbalint::window
 
 namespace {
+
+using verbalint::test::OnNextModal;
 
 using verbalint::window::IgnoredPlace;
 using verbalint::window::Rewrite;
@@ -219,28 +222,6 @@ TEST(TextCheck, TheTextAndItsIgnoredPlacesAreSavedAndReadBack)
     EXPECT_EQ(again.Text(), "keep");
 }
 
-
-// Runs check on the modal window that opens next, once it is up. The check
-// must close it.
-void OnNextModal(std::function<void(QWidget*)> check)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            if (++*tries < 500) return;
-            ADD_FAILURE() << "no modal window opened";
-            timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        check(modal);
-        if (modal->isVisible()) modal->close();
-    });
-    timer->start(10);
-}
 
 // The page in the window, with settings of the test's own.
 class Page : public ::testing::Test {

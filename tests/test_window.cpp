@@ -7,6 +7,7 @@
 #include "ocr/Recognizer.h"
 #include "SingleInstance.h"
 #include "Style.h"
+#include "QtModal.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "UserSettings.h"
@@ -44,6 +45,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace {
+
+using verbalint::test::OnNextModal;
 
 using verbalint::test::Result;
 using verbalint::window::CheckSession;
@@ -86,28 +89,6 @@ QStringList ToQt(const std::vector<std::string>& lines)
 bool WaitForStatus(const TForm1& form, const QString& status, int ms = 20000)
 {
     return QTest::qWaitFor([&] { return form.StatusText() == status; }, ms);
-}
-
-// Runs check on the modal window that opens next, once it is up. The check
-// must close it.
-void OnNextModal(std::function<void(QWidget*)> check)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            if (++*tries < 500) return;
-            ADD_FAILURE() << "no modal window opened";
-            timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        check(modal);
-        if (modal->isVisible()) modal->close();  // never leave a test hanging
-    });
-    timer->start(10);
 }
 
 // Checks that w is a message box as given.

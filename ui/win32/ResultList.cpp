@@ -19,7 +19,9 @@ COLORREF Colour(std::uint32_t rgb)
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// Rows are joined by LF; an edit box breaks lines at CR LF.
+
+}  // namespace
+
 std::wstring ToEditLines(std::string_view lines)
 {
     std::wstring wide = Widen(lines);
@@ -31,8 +33,6 @@ std::wstring ToEditLines(std::string_view lines)
     }
     return out;
 }
-
-}  // namespace
 
 ResultList::ResultList(HWND list, RowsSource rows, ContextMenu contextMenu, Margin margin)
     : list_(list), rows_(std::move(rows)), contextMenu_(std::move(contextMenu)), margin_(std::move(margin))

@@ -18,10 +18,14 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace verbalint::window {
 class ResultRows;
 }
+
+// Text joined by LF as an edit control or a list takes it, with CR LF.
+std::wstring ToEditLines(std::string_view lines);
 
 class ResultList {
 public:

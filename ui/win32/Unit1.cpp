@@ -92,19 +92,6 @@ HFONT StatusFont(UINT dpi)
     return got ? CreateFontIndirectW(&metrics.lfStatusFont) : nullptr;
 }
 
-// Result lines arrive joined by LF; the edit control breaks lines at CR LF.
-std::wstring ToEditLines(std::string_view lines)
-{
-    std::wstring wide = Widen(lines);
-    std::wstring out;
-    out.reserve(wide.size() + wide.size() / 16 + 2);
-    for (wchar_t c : wide) {
-        if (c == L'\n') out += L'\r';
-        out += c;
-    }
-    return out;
-}
-
 std::wstring WindowText(HWND hwnd)
 {
     const int n = GetWindowTextLengthW(hwnd);
