@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/wait.h>
 
@@ -549,6 +551,105 @@ TEST_F(Images, TheWindowsLinePictureReadsAsOnWindows)
         EXPECT_EQ(run.out, test::LinePictureResults(name));
         EXPECT_EQ(run.err, "");
     }
+}
+
+// The bytes of base64 text; stops at its padding.
+std::string FromBase64(std::string_view text)
+{
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || at == nullptr) break;
+        bits = bits << 6 | static_cast<std::uint32_t>(at - digits);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A report of pictures shows each result's line cropped from its picture,
+// the word boxed in red, as a PNG in the page that its policy lets a
+// browser show.
+TEST_F(Images, TheReportShowsEachPictureResultsLineCropped)
+{
+    Picture wide = PlainBlock();
+    wide.lines.push_back({"全网最低价全网最低价全网最低价全网最低价全网最低价全网最低价", 10, 240, 40});
+    wide.height = 300;
+    wide.width = 1400;
+    Draw(wide, "page.png");
+    std::ofstream(dir / "in/a.txt") << "全网销量第一\n";
+    const std::string page = dir / "report.html";
+    const Outcome run = Scan(dir / "in", "--report '" + page + "' page.png a.txt");
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::string html = test::ReadFile(page);
+    EXPECT_NE(html.find("img-src data:;"), std::string::npos);
+
+    const std::string pictureTable = html.substr(html.find("page.png</h3>"));
+    const std::string pictureRows = pictureTable.substr(0, pictureTable.find("</table>"));
+    const std::string textTable = html.substr(html.find("a.txt</h3>"));
+    EXPECT_EQ(textTable.substr(0, textTable.find("</table>")).find("<img"), std::string::npos);
+    std::size_t rows = 0, crops = 0;
+    for (std::size_t at = pictureRows.find("<td class=\"loc\">"); at != std::string::npos;
+         at = pictureRows.find("<td class=\"loc\">", at + 1)) {
+        ++rows;
+    }
+    constexpr std::string_view kSource = "<img src=\"data:image/png;base64,";
+    for (std::size_t at = pictureRows.find(kSource); at != std::string::npos; at = pictureRows.find(kSource, at + 1)) {
+        ++crops;
+        SCOPED_TRACE(crops);
+        const std::size_t from = at + kSource.size();
+        const std::string png = FromBase64(pictureRows.substr(from, pictureRows.find('"', from) - from));
+        platform::DecodedImage crop;
+        std::string error;
+        ASSERT_TRUE(platform::DecodeImage({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, 1 << 20,
+                                          crop, error))
+            << error;
+        EXPECT_GT(crop.width, 0u);
+        EXPECT_LE(crop.width, 600u);
+        EXPECT_GT(crop.height, 0u);
+        EXPECT_LE(crop.height, 120u);
+        const std::string size = "width=\"" + std::to_string(crop.width) + "\" height=\"" + std::to_string(crop.height);
+        EXPECT_EQ(pictureRows.find(size, from), pictureRows.find("\" width=\"", from) + 2);
+        bool red = false;
+        for (std::size_t i = 0; i + 3 < crop.rgba.size(); i += 4) {
+            red |= crop.rgba[i] == 0xE0 && crop.rgba[i + 1] == 0x10 && crop.rgba[i + 2] == 0x10;
+        }
+        EXPECT_TRUE(red);
+    }
+    EXPECT_GE(rows, 3u);
+    EXPECT_EQ(crops, rows);
+
+    // The browser shows the crops: the red of their boxes is on the screen,
+    // and no policy refused them.
+    if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "no chromium";
+    const std::string shot = dir / "shot.png";
+    const std::string log = dir / "chromium.log";
+    const std::string command =
+        "chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --disable-default-apps --disable-extensions "
+        "--user-data-dir='" + dir / "profile" + "' --enable-logging=stderr --v=0 --hide-scrollbars "
+        "--window-size=1280,2400 --virtual-time-budget=3000 --screenshot='" + shot + "' 'file://" + page + "' >'" +
+        log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string said = test::ReadFile(log);
+    EXPECT_EQ(said.find("Content Security Policy"), std::string::npos) << said;
+    const std::string screen = test::ReadFile(shot);
+    platform::DecodedImage shown;
+    std::string error;
+    ASSERT_TRUE(platform::DecodeImage({reinterpret_cast<const std::uint8_t*>(screen.data()), screen.size()}, 1 << 24,
+                                      shown, error))
+        << error;
+    std::size_t redPixels = 0;
+    for (std::size_t i = 0; i + 3 < shown.rgba.size(); i += 4) {
+        redPixels += shown.rgba[i] >= 0xD8 && shown.rgba[i + 1] <= 0x20 && shown.rgba[i + 2] <= 0x20;
+    }
+    EXPECT_GT(redPixels, 100u);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // gets a table; each entry's legal basis and penalty stand once, in a legend
 // after the files; the summary, known only at the end, is written last and
 // shown first.
+#include "PictureCrop.h"
 #include "Report.h"
 #include "ReportParts.h"
 #include "Writer.h"
+#include "platform/ImageEncode.h"
 
 #include <algorithm>
 #include <array>
@@ -45,6 +47,7 @@ th{background:#f0f0f0;white-space:nowrap}
 td.n{text-align:right;white-space:nowrap}
 td.loc{white-space:nowrap}
 td.text{min-width:16em;word-break:break-all}
+td.text img{display:block;margin-top:4px;max-width:100%}
 table.small{width:auto;min-width:24em}
 mark{background:#ffd38a;padding:0 1px}
 tr.critical mark{background:#ffb0b0}
@@ -73,6 +76,30 @@ std::string Html(std::string_view text)
     return out;
 }
 
+void AppendBase64(std::string& out, std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const auto v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
+                                                  static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                                                  static_cast<unsigned char>(bytes[i + 2]));
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const auto v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
+                                                  (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0));
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += two ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
 std::string Number(std::uint64_t n)
 {
     return std::to_string(n);
@@ -93,7 +120,7 @@ public:
             // Nothing but this page's own style may load or run: the report holds
             // text from the files checked, which must never reach out.
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
-            "img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
+            "img-src data:; base-uri 'none'; form-action 'none'\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<meta name=\"referrer\" content=\"no-referrer\">\n"
             "<title>";
@@ -278,7 +305,42 @@ public:
         out += "</div></div>\n</section>\n</main></body></html>\n";
     }
 
+    void BeginInput(InputOutput& out, const InputName& input) override
+    {
+        ReportWriter::BeginInput(out, input);
+        input_ = input.standardInput ? std::string() : input.path;
+        pictureRead_ = false;
+        picture_ = {};
+    }
+
 private:
+    // A result read from a picture file: its line cropped from the picture,
+    // read again now, the word boxed, as a PNG in the page itself. Nothing
+    // when the file no longer decodes or the line no longer lies in it.
+    void AppendCrop(std::string& out, const ScanResult& item)
+    {
+#ifdef VERBALINT_HAVE_OCR
+        window::PixelBox line, word;
+        if (input_.empty() || !window::ResultBoxes(item, line, word)) return;
+        if (!pictureRead_) {
+            std::string error;
+            pictureRead_ = true;
+            if (!window::ReadPicture(input_, item.location->image.name, picture_, error)) picture_ = {};
+        }
+        if (picture_.rgba.empty()) return;
+        const platform::DecodedImage crop = window::CropWithBox(picture_, line, word);
+        if (crop.rgba.empty() || !platform::EncodePng(crop, png_)) return;
+        out += "<img src=\"data:image/png;base64,";
+        AppendBase64(out, png_);
+        out += "\" width=\"" + Number(crop.width) + "\" height=\"" + Number(crop.height) + "\" alt=\"";
+        AppendHtmlEscaped(out, item.word);
+        out += "\">";
+#else
+        (void)out;
+        (void)item;
+#endif
+    }
+
     void BeginFile(std::string& out, std::string_view path) override
     {
         out += "<section class=\"file\"><h3 class=\"file\">";
@@ -312,6 +374,7 @@ private:
             if (marked) out += "</mark>";
         });
         if (excerpt_.cutAfter) out += kEllipsis;
+        AppendCrop(out, item);
         out += "</td><td>";
         if (!hint.empty()) AppendHtmlEscaped(out, leads_.Of(hint));
         out += "</td>";
@@ -350,6 +413,10 @@ private:
     Excerpt excerpt_;
     Leads leads_;
     std::string place_;
+    std::string input_;  // the input's path, to read its picture again
+    bool pictureRead_ = false;
+    platform::DecodedImage picture_;  // the input's picture, once read
+    std::string png_;
 };
 
 }  // namespace

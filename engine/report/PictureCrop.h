@@ -41,6 +41,8 @@ platform::DecodedImage CropWithBox(const platform::DecodedImage& picture, PixelB
 // The box of finding's first occurrence in its picture, or nothing when
 // the finding was not read from a picture.
 bool FindingBoxes(const Finding& finding, PixelBox& line, PixelBox& word);
+// The same for a result as a check's writers are given it.
+bool ResultBoxes(const ScanResult& result, PixelBox& line, PixelBox& word);
 
 // The crop for finding, a result read from the picture file at path.
 // False, with error in English, when it was not read from a picture
@@ -51,5 +53,9 @@ bool FindingPictureCrop(const std::string& path, const Finding& finding, platfor
 // The same for a line of the picture named imageName, with its boxes.
 bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox line, PixelBox word,
                  platform::DecodedImage& crop, std::string& error);
+// The picture file at path decoded again, when imageName names it, for
+// crops of several of its lines.
+bool ReadPicture(const std::string& path, std::string_view imageName, platform::DecodedImage& picture,
+                 std::string& error);
 
 }  // namespace verbalint::window

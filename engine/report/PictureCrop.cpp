@@ -133,6 +133,22 @@ bool FindingBoxes(const Finding& finding, PixelBox& line, PixelBox& word)
     return true;
 }
 
+bool ResultBoxes(const ScanResult& result, PixelBox& line, PixelBox& word)
+{
+    if (!result.location || result.location->image.name.empty()) return false;
+    const DocumentLocation::Image& image = result.location->image;
+    line = {image.x, image.y, image.w, image.h};
+    const std::uint32_t column = result.columns.empty() ? 0 : result.columns.front();
+    std::uint32_t chars = 0;
+    if (!result.lengths.empty()) {
+        chars = result.lengths.front();
+    } else {
+        chars = CharCount(result.word);
+    }
+    word = OccurrenceBox(image, CharCount(result.line), column, chars);
+    return true;
+}
+
 bool FindingPictureCrop(const std::string& path, const Finding& finding, platform::DecodedImage& crop,
                         std::string& error)
 {
@@ -144,9 +160,10 @@ bool FindingPictureCrop(const std::string& path, const Finding& finding, platfor
     return PictureCrop(path, finding.location->image.name, line, word, crop, error);
 }
 
-bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox line, PixelBox word,
-                 platform::DecodedImage& crop, std::string& error)
+bool ReadPicture(const std::string& path, std::string_view imageName, platform::DecodedImage& picture,
+                 std::string& error)
 {
+    picture = platform::DecodedImage{};
     if (imageName != BaseName(path)) {
         error = "the picture lies inside the document";
         return false;
@@ -165,14 +182,20 @@ bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox l
             return false;
         }
     }
-    platform::DecodedImage picture;
 #ifdef VERBALINT_HAVE_OCR
-    if (!platform::DecodeImage(bytes, kMaxPixels, picture, error)) return false;
+    return platform::DecodeImage(bytes, kMaxPixels, picture, error);
 #else
     // Without the text recogniser no picture was read, nor is decoded here.
     error = "pictures are not read in this build";
     return false;
 #endif
+}
+
+bool PictureCrop(const std::string& path, std::string_view imageName, PixelBox line, PixelBox word,
+                 platform::DecodedImage& crop, std::string& error)
+{
+    platform::DecodedImage picture;
+    if (!ReadPicture(path, imageName, picture, error)) return false;
     crop = CropWithBox(picture, line, word);
     if (crop.rgba.empty()) {
         error = "the line lies outside the picture";
