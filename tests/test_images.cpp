@@ -10,6 +10,7 @@
 #include "formats/ImagePictures.h"
 #include "ocr/Recognizer.h"
 #include "platform/ImageDecode.h"
+#include "platform/ImageEncode.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -650,6 +651,32 @@ TEST_F(Images, TheReportShowsEachPictureResultsLineCropped)
         redPixels += shown.rgba[i] >= 0xD8 && shown.rgba[i + 1] <= 0x20 && shown.rgba[i + 2] <= 0x20;
     }
     EXPECT_GT(redPixels, 100u);
+}
+
+// A PNG written gives back its pixels at any size (opaque ones: decoding
+// sets a picture on white); an image without pixels or with too few bytes
+// is refused.
+TEST(ImageEncode, APngGivesBackItsPixels)
+{
+    for (const auto [width, height] : {std::pair{1u, 1u}, std::pair{3u, 2u}, std::pair{601u, 7u}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        platform::DecodedImage image{width, height, {}};
+        for (std::uint32_t i = 0; i < width * height * 4; ++i) image.rgba.push_back(i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 37));
+        std::string png;
+        ASSERT_TRUE(platform::EncodePng(image, png));
+        platform::DecodedImage back;
+        std::string error;
+        ASSERT_TRUE(platform::DecodeImage({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, 1 << 20,
+                                          back, error))
+            << error;
+        EXPECT_EQ(back.width, width);
+        EXPECT_EQ(back.height, height);
+        EXPECT_EQ(back.rgba, image.rgba);
+    }
+    std::string png = "old";
+    EXPECT_FALSE(platform::EncodePng({}, png));
+    EXPECT_EQ(png, "");
+    EXPECT_FALSE(platform::EncodePng({2, 2, std::vector<std::uint8_t>(15)}, png));
 }
 
 }  // namespace
