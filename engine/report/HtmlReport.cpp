@@ -313,6 +313,13 @@ public:
         picture_ = {};
     }
 
+    void EndInput(InputOutput& out, const InputName& input, bool checked, std::uint64_t results) override
+    {
+        ReportWriter::EndInput(out, input, checked, results);
+        // A picture may hold hundreds of megabytes of pixels: not kept past its input.
+        picture_ = {};
+    }
+
 private:
     // A result read from a picture file: its line cropped from the picture,
     // read again now, the word boxed, as a PNG in the page itself. Nothing
