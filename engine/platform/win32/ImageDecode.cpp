@@ -1,6 +1,7 @@
 // Pictures decoded by the Windows Imaging Component, which every Windows
 // since Vista has (and wine too): no image library ships with the programs.
 #include "platform/ImageDecode.h"
+#include "ComScope.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -35,23 +36,6 @@ Kind Sniff(std::span<const std::uint8_t> b) {
     if (starts(0, "BM")) return Kind::Bmp;
     return Kind::Other;
 }
-
-// COM on this thread for the length of one decoding. A thread that already
-// entered a single-threaded apartment keeps it (RPC_E_CHANGED_MODE): WIC
-// works there as well, and that apartment is not ours to leave.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
-private:
-    HRESULT result_;
-};
 
 bool Fail(std::string& error, const char* reason) {
     error = reason;

@@ -1,6 +1,7 @@
 // PNG written by the Windows Imaging Component's encoder into a stream in
 // memory, as pictures are decoded by it.
 #include "platform/ImageEncode.h"
+#include "ComScope.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -14,22 +15,6 @@ namespace verbalint::platform {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-// COM on this thread for the length of one encoding, kept as it is when
-// the thread already entered a single-threaded apartment.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
-private:
-    HRESULT result_;
-};
 
 }  // namespace
 
