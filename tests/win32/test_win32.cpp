@@ -1104,7 +1104,7 @@ TEST(Window, ControlsStandWhereTheLayoutPutsThem)
 // Tab and Shift+Tab go through the dialog manager, in the designed order:
 // over the pages' tabs into the page shown, through its controls (the
 // lists' boxes too, which hand Tab on), to the tools link and round.
-TEST(Window, TabFollowsTheDesignedOrderOnEveryPage)
+TEST(Window, TabFollowsTheLayoutTablesOrderOnEveryPage)
 {
     ScratchDir dir;
     const ScopedAppData appData(dir.path());

@@ -65,12 +65,9 @@ std::wstring ToParagraphs(std::wstring text)
     return out;
 }
 
-// Applies a mark's look, or none, to characters from..to of the editor:
-// through the selection, which the caller keeps (the text object model's
-// fonts leave it alone, but cost wine ten times as much).
-void Format(HWND edit, LONG from, LONG to, const TextMark* mark)
+// A mark's look, or the plain look for a null mark.
+CHARFORMAT2W LookOf(const TextMark* mark)
 {
-    if (to <= from) return;
     CHARFORMAT2W f{};
     f.cbSize = sizeof f;
     f.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
@@ -85,6 +82,16 @@ void Format(HWND edit, LONG from, LONG to, const TextMark* mark)
             f.bUnderlineType = CFU_UNDERLINEDASH;
         }
     }
+    return f;
+}
+
+// Applies a mark's look, or none, to characters from..to of the editor:
+// through the selection, which the caller keeps (the text object model's
+// fonts leave it alone, but cost wine ten times as much).
+void Format(HWND edit, LONG from, LONG to, const TextMark* mark)
+{
+    if (to <= from) return;
+    CHARFORMAT2W f = LookOf(mark);
     SendMessageW(edit, EM_SETSEL, from, to);
     SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
 }
@@ -662,6 +669,17 @@ void TextPage::ShowMark(const TextMark* mark)
     }
 }
 
+void TextPage::PlainSelection()
+{
+    CHARFORMAT2W plain = LookOf(nullptr);
+    updating_ = true;
+    {
+        const UndoSuspended suspended(doc_);
+        SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
+    }
+    updating_ = false;
+}
+
 void TextPage::PlainCaret(const CHARRANGE& selection)
 {
     // A caret right after a mark would give what is typed there the mark's
@@ -673,17 +691,7 @@ void TextPage::PlainCaret(const CHARRANGE& selection)
     const auto at = static_cast<std::size_t>(selection.cpMin - starts_[i]);
     const std::vector<TextMark>& marks = model_.Marks(i);
     if (std::none_of(marks.begin(), marks.end(), [&](const TextMark& m) { return m.start + m.length == at; })) return;
-    CHARFORMAT2W plain{};
-    plain.cbSize = sizeof plain;
-    plain.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
-    plain.dwEffects = CFE_AUTOBACKCOLOR | CFE_AUTOCOLOR;
-    plain.bUnderlineType = CFU_UNDERLINENONE;
-    updating_ = true;
-    {
-        const UndoSuspended suspended(doc_);
-        SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
-    }
-    updating_ = false;
+    PlainSelection();
     plainAt_ = selection.cpMin;
 }
 
@@ -923,17 +931,7 @@ void TextPage::PastePlain()
     }
     CloseClipboard();
     if (text.empty()) return;
-    CHARFORMAT2W plain{};
-    plain.cbSize = sizeof plain;
-    plain.dwMask = CFM_BACKCOLOR | CFM_COLOR | CFM_UNDERLINE | CFM_UNDERLINETYPE;
-    plain.dwEffects = CFE_AUTOBACKCOLOR | CFE_AUTOCOLOR;
-    plain.bUnderlineType = CFU_UNDERLINENONE;
-    updating_ = true;
-    {
-        const UndoSuspended suspended(doc_);
-        SendMessageW(Memo5, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
-    }
-    updating_ = false;
+    PlainSelection();
     // Wine's RichEdit takes 20 ms for each thousand lines put in: a long
     // text goes in a piece at a time, between which the window answers,
     // and undo takes all of them back at once.

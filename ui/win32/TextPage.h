@@ -36,7 +36,7 @@ struct ITextDocument;
 
 class TextPage {
 public:
-    // Makes a control of the window's designed layout, placed and scaled
+    // Makes a control of the window, placed and scaled
     // as the window's own are: class, text, style, parent, left, top,
     // width, height (at 96 DPI, relative to the parent), id, extended style.
     using MakeChild = std::function<HWND(const wchar_t*, const std::wstring&, DWORD, HWND, int, int, int, int, int,
@@ -149,6 +149,8 @@ private:
     void ShowMark(const verbalint::window::TextMark* mark);
     void ShowCaretMark();
     void PlainCaret(const CHARRANGE& selection);
+    // Gives the selection the plain look, kept out of the undo history.
+    void PlainSelection();
     void Hover(POINT client);
     void ShowCounts();
     void ShowProblem(const std::string& text);
