@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, as a user would get it: lintian finds no errors or
 # warnings, and the programs unpacked into a scratch root run: the scanner
-# answers --version, and the window opens and keeps to one copy.
+# answers --version and reads the text of a picture through the picture
+# module it carries, and the window opens and keeps to one copy.
 #
 # usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -23,6 +24,13 @@ dpkg -x "$deb" "$root"
 version=$("$root/usr/bin/verbalint-scan" --version)
 [[ "$version" == "$VERBALINT_VERSION" ]] || { echo "package: installed verbalint-scan says '$version'" >&2; exit 1; }
 echo "package: installed verbalint-scan --version: $version"
+# A picture with a word in it, drawn here: the module is found beside the
+# unpacked program, not in the build tree.
+convert -size 360x70 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -pointsize 36 -fill black \
+    -annotate +10+50 '全网最低价' "$root/picture.png"
+picture=$("$root/usr/bin/verbalint-scan" "$root/picture.png" 2>&1 || true)
+[[ "$picture" == *'【最低=绝对化用语】  全网最低价'* ]] || { echo "package: installed verbalint-scan read the picture as: $picture" >&2; exit 1; }
+echo "package: installed verbalint-scan reads a picture"
 desktop-file-validate "$root/usr/share/applications/org.verbalint.Verbalint.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.verbalint.Verbalint.metainfo.xml"
 [[ -s "$root/usr/share/man/man1/verbalint-scan.1.gz" ]] || { echo "package: no manual page" >&2; exit 1; }

@@ -450,6 +450,38 @@ TEST_F(Images, MissingModelIsNamedAndTheRestIsChecked)
     EXPECT_EQ(Scan(dir / "in", "a.png", found).status, 1);
 }
 
+// The picture libraries are a module loaded for the first picture: a
+// program without it checks text as ever, and names the module it lacks
+// for a picture, checking the rest.
+TEST_F(Images, AMissingPictureModuleIsNamedAndTheRestIsChecked)
+{
+    Picture p;
+    p.lines = {{"全网最低价", 20, 60, 32}};
+    Draw(p, "a.png");
+    test::WriteFile(dir / "in/b.txt", "首选\n");
+    fs::create_directories(dir / "alone/bin");
+    const std::string program = dir / "alone/bin/verbalint-scan";
+    fs::copy_file(VERBALINT_SCAN_BINARY, program);
+    const auto run = [&](const std::string& args) {
+        const std::string cmd = "cd '" + dir / "in" + "' && LC_ALL=C.UTF-8 '" + program + "' " + args + " >'" +
+                                dir / "stdout" + "' 2>'" + dir / "stderr" + "'";
+        const int raw = std::system(cmd.c_str());
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(dir / "stdout"),
+                       test::ReadFile(dir / "stderr")};
+    };
+    const Outcome text = run("b.txt");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "【首选=严禁使用极限用语】  首选\n");
+    EXPECT_EQ(text.err, "");
+    const Outcome both = run("a.png b.txt");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "b.txt:【首选=严禁使用极限用语】  首选\n");
+    EXPECT_EQ(both.err.rfind("verbalint-scan: a.png: the picture module could not be loaded: " + dir / "alone/bin/../lib/", 0),
+              0u)
+        << both.err;
+    EXPECT_NE(both.err.find("/verbalint/verbalint-pictures.so"), std::string::npos) << both.err;
+}
+
 // Many pictures at once, each worker with its own recogniser, give what
 // one at a time gives.
 TEST_F(Images, PicturesCheckedAtOnceAsOneByOne)

@@ -1,16 +1,13 @@
 // The text of a picture, line by line, through Tesseract.
 #pragma once
 
+#include "ocr/TextReader.h"
 #include "platform/ImageDecode.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace verbalint::ocr {
 
@@ -31,20 +28,13 @@ struct ModelSearch {
 // build ships it, then in kSystemModelFolder.
 ModelSearch FindModel();
 
-// A line of recognised text, in UTF-8, with the box it fills in the
-// picture and how sure the recogniser was of its words (0 to 100).
-struct TextLine {
-    std::string text;
-    std::uint32_t x = 0, y = 0, width = 0, height = 0;
-    int meanConfidence = 0;
-    int lowestConfidence = 0;
-};
-
 // Recognises text in pictures, one after another. The model is loaded
-// once, when it is made; one Recognizer serves one thread at a time.
+// once, when it is made, into the picture library (loaded then, if need
+// be); one Recognizer serves one thread at a time.
 class Recognizer {
 public:
-    // Loads the model from folder; throws std::runtime_error when it cannot.
+    // Loads the model from folder; throws std::runtime_error when it, or
+    // the picture library, cannot be loaded.
     explicit Recognizer(const std::string& folder);
     ~Recognizer();
     Recognizer(const Recognizer&) = delete;
@@ -62,11 +52,7 @@ public:
     std::vector<TextLine> Read(const platform::DecodedImage& image);
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<TextReader> reader_;
 };
-
-// Drops the blanks the recogniser puts between two CJK characters (and
-// their full-width punctuation), where Chinese text has none.
-std::string JoinCjk(std::string_view text);
 
 }  // namespace verbalint::ocr

@@ -2,7 +2,7 @@
 // themselves: through leptonica, those two write their complaints about a
 // damaged file to standard error, and a JPEG cut short comes out filled
 // with grey rather than refused.
-#include "platform/ImageDecode.h"
+#include "platform/PictureLibrary.h"
 
 #include <leptonica/allheaders.h>
 #include <png.h>
@@ -235,7 +235,7 @@ PixPtr ToRgb(PixPtr pix)
 
 }  // namespace
 
-bool DecodeImage(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, DecodedImage& image, std::string& error)
+bool DecodePicture(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, DecodedImage& image, std::string& error)
 {
     image = DecodedImage{};
     const auto starts = [&](std::string_view signature) {

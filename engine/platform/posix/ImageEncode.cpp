@@ -1,5 +1,5 @@
 // PNG written by libpng's simplified API, the library that reads them.
-#include "platform/ImageEncode.h"
+#include "platform/PictureLibrary.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 
 namespace verbalint::platform {
 
-bool EncodePng(const DecodedImage& image, std::string& png)
+bool EncodePicturePng(const DecodedImage& image, std::string& png)
 {
     png.clear();
     if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4) {

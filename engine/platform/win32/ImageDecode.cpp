@@ -1,6 +1,6 @@
 // Pictures decoded by the Windows Imaging Component, which every Windows
 // since Vista has (and wine too): no image library ships with the programs.
-#include "platform/ImageDecode.h"
+#include "platform/PictureLibrary.h"
 #include "ComScope.h"
 
 #include <windows.h>
@@ -44,7 +44,7 @@ bool Fail(std::string& error, const char* reason) {
 
 }  // namespace
 
-bool DecodeImage(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, DecodedImage& image, std::string& error) {
+bool DecodePicture(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, DecodedImage& image, std::string& error) {
     image = DecodedImage{};
     const Kind kind = Sniff(bytes);
     if (bytes.empty()) return Fail(error, "empty image");

@@ -1,6 +1,6 @@
 // PNG written by the Windows Imaging Component's encoder into a stream in
 // memory, as pictures are decoded by it.
-#include "platform/ImageEncode.h"
+#include "platform/PictureLibrary.h"
 #include "ComScope.h"
 
 #include <windows.h>
@@ -18,7 +18,7 @@ using Microsoft::WRL::ComPtr;
 
 }  // namespace
 
-bool EncodePng(const DecodedImage& image, std::string& png) {
+bool EncodePicturePng(const DecodedImage& image, std::string& png) {
     png.clear();
     if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4 ||
         image.rgba.size() > UINT_MAX)
