@@ -10,6 +10,8 @@
 //                1, 2 and all processors, against the plain output there;
 //   several:     four such files on one command line against one at a time;
 //   memory:      peak RSS of verbalint-scan on a 1 GiB file;
+//   folders:     a folder of 2000 listing-sized files on 2, 4, 8 and all
+//                processors against ripgrep searching it;
 //   small files: 2000 listing-sized files on one command line; UTF-8 against
 //                ripgrep, GBK against iconv started once per file; and
 //                --report to an HTML page and a CSV table against --json;
@@ -601,6 +603,67 @@ constexpr std::size_t kManyFiles = 10000;
 // near 2 KB: the hotel reviews run to several KB.
 constexpr std::size_t kSmallLineMax = 400;
 
+// A folder of kSmallFiles of the small files, linked (or copied) from the
+// UTF-8 ones: a shop's listings as an agency gets them.
+std::string MakeSmallFolder(const std::string& work, const std::vector<std::string>& names)
+{
+    const std::string folder = work + "/folder-" + std::to_string(kSmallFiles);
+    ::mkdir(folder.c_str(), 0755);
+    for (std::size_t i = 0; i < kSmallFiles && i < names.size(); ++i) {
+        const std::string from = work + "/small-utf8/" + names[i];
+        const std::string to = folder + "/" + names[i];
+        if (Exists(to, FileSize(from))) continue;
+        ::unlink(to.c_str());
+        if (::link(from.c_str(), to.c_str()) != 0) WriteFile(to, ReadWhole(from));
+    }
+    return folder;
+}
+
+// The folder named as one argument, on 2, 4, 8 and all processors (the last
+// ones this process may use), against ripgrep searching the same folder for
+// the same words: more processors must never make it slower.
+bool FoldersSection(const std::string& scan, const std::string& folder, const std::string& words, bool haveRg,
+                    int runs, const std::string& out, std::vector<Check>& checks)
+{
+    bool ok = true;
+    const std::vector<int> all = OurCpus();
+    std::vector<std::pair<std::string, std::vector<int>>> pins;
+    for (const std::size_t n : {2, 4, 8}) {
+        if (n < all.size()) pins.push_back({std::to_string(n) + " CPUs", {all.end() - static_cast<std::ptrdiff_t>(n), all.end()}});
+    }
+    pins.push_back({"all " + std::to_string(all.size()) + " CPUs", all});
+    for (const std::string& n : {folder}) WarmCache(n);
+    std::vector<double> ours;
+    for (const auto& [name, cpus] : pins) {
+        const std::vector<std::string> taskset = {"taskset", "-c", CpuList(cpus)};
+        const auto pinned = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), taskset.begin(), taskset.end());
+            return argv;
+        };
+        std::vector<Command> commands = {
+            Single("verbalint-scan --encoding UTF-8 FOLDER", pinned({scan, "--encoding", "UTF-8", folder})),
+            Single("rg -F -f WORDS FOLDER", pinned({"rg", "-F", "-f", words, folder})),
+        };
+        if (!haveRg) commands[1].unavailable = "rg not found";
+        Race(commands, runs, out);
+        std::printf("\nA folder of %zu small files, pinned to %s (%s)\n", kSmallFiles, name.c_str(),
+                    CpuList(cpus).c_str());
+        ok &= PrintTable(commands);
+        std::fflush(stdout);
+        checks.push_back({"folder of " + std::to_string(kSmallFiles) + " files, " + name + ": verbalint-scan / ripgrep",
+                          Ratio(commands[0], commands[1]), 0.70, "x"});
+        ours.push_back(commands[0].seconds());
+    }
+    // All processors against four, where there are more than four.
+    for (std::size_t i = 0; i + 1 < pins.size(); ++i) {
+        if (pins[i].second.size() == 4 && ours[i] > 0 && ours.back() > 0) {
+            checks.push_back({"folder of " + std::to_string(kSmallFiles) + " files: " + pins.back().first + " / 4 CPUs",
+                              ours.back() / ours[i], 1.0, "x"});
+        }
+    }
+    return ok;
+}
+
 // Makes the small files under work, unless a stamp says the same recipe
 // already made them.
 void MakeSmallFiles(const std::string& work, const std::vector<std::string>& names)
@@ -895,7 +958,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: verbalint-bench [--size MB] [--runs N] [--work DIR] [--long-mb MB[,MB...]] [--no-memory]\n"
-                 "                       [--own-lists-only] [--outputs-only] [--pinned-only] [--scan PROGRAM]\n"
+                 "                       [--own-lists-only] [--outputs-only] [--pinned-only] [--folders-only]\n"
+                 "                       [--scan PROGRAM]\n"
                  "  --size MB     size of the big UTF-8 file (default 100)\n"
                  "  --runs N      timed runs of each command (default 7; at most 3 for iconv once per\n"
                  "                file, at most 5 for the long line)\n"
@@ -908,6 +972,8 @@ void Usage()
                  "  --outputs-only\n"
                  "                time only --json, --explain and the reports against the plain output\n"
                  "  --pinned-only time only the big files pinned to one, two and all processors\n"
+                 "  --folders-only\n"
+                 "                time only the folder of small files on 2, 4, 8 and all processors\n"
                  "  --scan PROGRAM\n"
                  "                time this verbalint-scan instead of the one built with the benchmark\n");
 }
@@ -949,6 +1015,7 @@ int Main(int argc, char** argv)
     bool ownOnly = false;
     bool outputsOnly = false;
     bool pinnedOnly = false;
+    bool foldersOnly = false;
     std::string scan = VERBALINT_SCAN_BINARY;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -968,6 +1035,8 @@ int Main(int argc, char** argv)
             ownOnly = true;
         } else if (a == "--pinned-only") {
             pinnedOnly = true;
+        } else if (a == "--folders-only") {
+            foldersOnly = true;
         } else if (a == "--scan" && i + 1 < argc) {
             scan = Absolute(argv[++i]);
         } else {
@@ -1029,6 +1098,13 @@ int Main(int argc, char** argv)
         if (help.find(name) == std::string::npos) c.unavailable = "not available (no " + std::string(name) + ")";
         return c;
     };
+
+    const std::string smallFolder = MakeSmallFolder(work, names);
+    if (foldersOnly) {
+        allRan &= FoldersSection(scan, smallFolder, words, haveRg, runs, out, checks);
+        PrintChecks(checks);
+        return allRan ? 0 : 1;
+    }
 
     if (pinnedOnly) {
         allRan &= PinnedSection(scan, work, u8, gbk, words, haveRg, haveIconv, runs, out, checks,
@@ -1133,6 +1209,8 @@ int Main(int argc, char** argv)
                           mem[0].measured() ? static_cast<double>(mem[0].rssKb) / 1024.0 : kNotMeasured, 32.0,
                           " MiB"});
     }
+
+    allRan &= FoldersSection(scan, smallFolder, words, haveRg, runs, out, checks);
 
     // Listing-sized files, all named on one command line; iconv decodes one
     // file per process, as a script converting files one by one does.
