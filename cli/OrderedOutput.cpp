@@ -131,6 +131,7 @@ bool OrderedOutput::Hand(Slot& slot, std::string& local, bool final, std::string
     if (message != nullptr) slot.message = std::move(*message);
     if (!final) {
         ++workersWaiting_;
+        WakeWriterForHead();
         workerWake_.wait(lock, [&] {
             if (cancelled_) return true;
             if (slot.index == head_) return slot.pending.empty();
@@ -162,9 +163,39 @@ bool OrderedOutput::Hand(Slot& slot, std::string& local, bool final, std::string
         slot.pending += local;
     }
     local.clear();
-    if (final) slot.done = true;
-    if (slot.index == head_ && (slot.done || !slot.pending.empty())) WakeWriter();
+    if (final) {
+        slot.done = true;
+        ++doneSlots_;
+    }
+    // The writer is woken when the head has output and writing it now is
+    // worth a wake-up: a few small finished inputs are left to gather, so
+    // that with thousands of them the writer and the workers do not take
+    // turns on the processors for each one. Whoever waits for it, the
+    // streaming output of a large input, a message for standard error and
+    // the end of the run do not wait.
+    const Slot& head = *slots_.front();
+    const bool headReady = head.done || !head.pending.empty();
+    if (headReady && (!head.done || workersWaiting_ > 0 || hurried_.load() > 0 || closed_ ||
+                      !slot.message.empty() || doneSlots_ >= kWakeSlots || heldBytes_ >= kWakeBytes)) {
+        WakeWriter();
+    }
     return true;
+}
+
+// Output left to gather at the head is written now: somebody is about to
+// wait for the writer. Under mutex_.
+void OrderedOutput::WakeWriterForHead()
+{
+    if (!slots_.empty() && (slots_.front()->done || !slots_.front()->pending.empty())) WakeWriter();
+}
+
+// Counted before the lock is taken: an input finished after this sees the
+// count, and one finished before it is at the head now.
+void OrderedOutput::Hurry()
+{
+    hurried_.fetch_add(1);
+    std::lock_guard lock(mutex_);
+    WakeWriterForHead();
 }
 
 bool OrderedOutput::WriteInTurn(Slot& slot, std::string& local, const std::function<void(TextOut&)>& write)
@@ -172,6 +203,7 @@ bool OrderedOutput::WriteInTurn(Slot& slot, std::string& local, const std::funct
     if (!local.empty() && !Publish(slot, local, false)) return false;
     std::unique_lock lock(mutex_);
     ++workersWaiting_;
+    WakeWriterForHead();
     workerWake_.wait(lock, [&] { return cancelled_ || (slot.index == head_ && slot.pending.empty()); });
     if (cancelled_) {
         --workersWaiting_;
@@ -272,6 +304,7 @@ void OrderedOutput::Write()
                 // A finished slot is the writer's: its output is written
                 // from where it lies.
                 heldBytes_ -= slot.pending.size();
+                --doneSlots_;
                 written.push_back(std::move(slots_.front()));
                 slots_.pop_front();
                 if (!written.back()->message.empty()) break;

@@ -101,6 +101,12 @@ public:
     // or the run is cancelled.
     void Write();
 
+    // For a worker about to wait until the head reaches an input of its
+    // own: from Hurry to Unhurry, what gathers at the head is written at
+    // once instead of being left to gather.
+    void Hurry();
+    void Unhurry() { hurried_.fetch_sub(1); }
+
     void Cancel();
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
     // Set when the run is cancelled: what a check watches to stop.
@@ -119,10 +125,15 @@ public:
 private:
     static constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
+    // Finished inputs, or output held, at which the writer is woken for
+    // what has gathered at the head.
+    static constexpr std::size_t kWakeSlots = 32;
+    static constexpr std::size_t kWakeBytes = std::size_t{128} << 10;
 
     bool Hand(Slot& slot, std::string& local, bool final, std::string* message);
     void CancelLocked();
     void WakeWriter();
+    void WakeWriterForHead();
     void Tell() const
     {
         if (listener_) listener_();
@@ -142,6 +153,8 @@ private:
     std::atomic<std::uint64_t> head_{0};       // index of slots_.front()
     std::uint64_t opened_ = 0;
     std::size_t heldBytes_ = 0;
+    std::size_t doneSlots_ = 0;  // finished and not yet written
+    std::atomic<unsigned> hurried_{0};
     bool writing_ = false;  // the writer or the oldest slot's worker is using out_
     // Wake-ups only for who waits: the writer is not woken for every slot
     // finished while it is writing, nor the workers for every slot written.

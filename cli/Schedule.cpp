@@ -52,6 +52,9 @@ public:
         : schedule_(schedule)
     {
         if (job.input.kind != Input::Kind::File || !schedule_.usesTwoThreads_(job.input)) return;
+        // The writer leaves small finished inputs to gather: it is to write
+        // them now, as this check may wait for them to be written.
+        schedule_.output_.Hurry();
         std::unique_lock lock(schedule_.turnMutex_);
         // Counted before the head is read, so that the writer, which moves
         // the head on before it reads the count, cannot miss this wait.
@@ -61,6 +64,7 @@ public:
                    (schedule_.largeChecks_ + 2) * 2 <= schedule_.workers_;
         });
         schedule_.turnWaiters_.fetch_sub(1);
+        schedule_.output_.Unhurry();
         ++schedule_.largeChecks_;
         counted_ = true;
     }
@@ -176,10 +180,13 @@ bool Schedule::Next(std::vector<Job>& jobs, bool& startAnother)
     if (!HasRoom()) {
         // The other workers wait for walkMutex_ meanwhile: this is the only
         // wait for room.
+        output_.Hurry();
         std::unique_lock lock(roomMutex_);
         roomWaiting_.store(true);
         room_.wait(lock, [&] { return Cancelled() || HasRoom(); });
         roomWaiting_.store(false);
+        lock.unlock();
+        output_.Unhurry();
         if (Cancelled()) return false;
     }
     std::uintmax_t bytes = 0;

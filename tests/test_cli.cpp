@@ -1313,8 +1313,8 @@ TEST_F(Cli, ListPrintsTheSupplementAndOwnLinesBack)
 TEST_F(Cli, ManySmallFilesOnAllWorkersAsOnOne)
 {
     // Many tiny files, taken by the workers a few at a time: some match, some
-    // have a message (undecodable bytes), some are empty, and a folder and a
-    // FIFO among them give inputs that fail. Every worker against one must
+    // have a message (undecodable bytes), some are empty, two are large, and
+    // a folder and a FIFO among them give inputs that fail. Every worker against one must
     // give the same bytes, in every mode.
     std::filesystem::create_directory(dir_ / "many");
     std::filesystem::create_directory(dir_ / "many/0300.d");
@@ -1327,6 +1327,9 @@ TEST_F(Cli, ManySmallFilesOnAllWorkersAsOnOne)
         std::string text;
         if (i % 7 == 0) text += "\xFF";
         for (int k = 0; i % 3 == 0 && k < 20; ++k) text += "采用最新技术\n";
+        // Two files large enough for a check on two threads, which waits
+        // for the files before it to be written.
+        for (int k = 0; (i == 100 || i == 601) && k < 6000; ++k) text += "很好，采用最新技术\n";
         if (i % 11 != 0) text += "很好，味道足\n";
         Write(name, text);
     }
