@@ -148,6 +148,22 @@ public:
     {
     }
 
+    void OpenNow(Job& job)
+    {
+        job.opened = true;
+        job.fd = OpenInput(
+            job.input, job.openError, [this](const std::error_code& ec) { return console_.ErrorText(ec); },
+            &job.regularSize);
+    }
+
+    void Open(Job& job) override
+    {
+        if (job.input.kind != Input::Kind::File || job.input.sizeKnown) return;
+        OpenNow(job);
+        if (job.regularSize >= 0) job.input.size = static_cast<std::uintmax_t>(job.regularSize);
+        job.input.sizeKnown = true;
+    }
+
     void Check(Job& job) override
     {
         FileOutput out(output_, *job.slot);
@@ -209,7 +225,7 @@ public:
                 const std::unique_ptr<ByteSource> source = StandardInputSource();
                 verbalint::CheckStream(checker_, *source, kStandardInputName, sink, options);
             } else {
-                CheckFile(job.input, sink, options);
+                CheckFile(job, sink, options);
             }
             checked = true;
         } catch (const ScanError& e) {
@@ -266,12 +282,14 @@ public:
 private:
     // Checks a file by its path, or through a descriptor where the engine
     // would not open it by its path (see OpenInput).
-    void CheckFile(const Input& input, const RecordSink& sink, const CheckOptions& options)
+    void CheckFile(Job& job, const RecordSink& sink, const CheckOptions& options)
     {
-        std::string error;
-        std::int64_t regularSize = -1;
-        const int fd = OpenInput(
-            input, error, [this](const std::error_code& ec) { return console_.ErrorText(ec); }, &regularSize);
+        const Input& input = job.input;
+        if (!job.opened) OpenNow(job);
+        const int fd = job.fd;
+        const std::string& error = job.openError;
+        const std::int64_t regularSize = job.regularSize;
+        job.fd = -1;
         if (fd < 0 && error.empty()) {
             verbalint::CheckFile(checker_, input.path, sink, options);
             return;

@@ -205,8 +205,8 @@ bool Schedule::Next(std::vector<Job>& jobs, bool& startAnother)
             job.standardInputTurn = standardInputJobs_++;
             alone = true;
         } else if (job.input.kind == Input::Kind::File) {
-            bytes += job.input.size;
-            alone = usesTwoThreads_(job.input);
+            bytes += job.input.sizeKnown ? job.input.size : kUnknownFileBytes;
+            alone = job.input.sizeKnown && usesTwoThreads_(job.input);
         }
         ++nextIndex_;
         if (alone || bytes >= kBatchBytes) break;
@@ -239,6 +239,7 @@ void Schedule::Work(Worker& worker)
             // taken before it here), so taking several does not deadlock.
             for (Job& job : jobs) {
                 if (Cancelled()) break;
+                worker.Open(job);
                 StandardInputTurn turn(*this, job);
                 LargeCheck large(*this, job);
                 worker.Check(job);

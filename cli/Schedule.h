@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,12 +23,21 @@ struct Job {
     Input input;
     OrderedOutput::Slot* slot = nullptr;
     std::uint64_t standardInputTurn = 0;  // for standard input: how many came before
+    // Set by Worker::Open: the input opened ahead of its check, or why it
+    // could not be, which its check then reports.
+    bool opened = false;
+    int fd = -1;
+    std::int64_t regularSize = -1;
+    std::string openError;
 };
 
 // Checks one input at a time, on the thread the schedule gives it.
 class Worker {
 public:
     virtual ~Worker() = default;
+    // Opens an input whose size the walk left unknown, so that its size is
+    // known before its check is admitted; Check then takes the descriptor.
+    virtual void Open(Job&) {}
     virtual void Check(Job& job) = 0;
 };
 
@@ -58,6 +68,9 @@ private:
     // workers.
     static constexpr std::size_t kBatchFiles = 16;
     static constexpr std::uintmax_t kBatchBytes = std::uintmax_t{32} << 10;
+    // What a file whose size the walk did not look up counts for in a take:
+    // a short listing's, so that a take holds kBatchFiles of them.
+    static constexpr std::uintmax_t kUnknownFileBytes = std::uintmax_t{2} << 10;
 
     class StandardInputTurn;
     class LargeCheck;

@@ -261,18 +261,25 @@ bool InputWalk::EnterAt(const FolderHandle* parent, const std::string& name, con
         ::close(listFd);
         return fail(err);
     }
+    std::vector<std::pair<std::string, unsigned char>> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) break;
-        const std::string entryName = entry->d_name;
+        std::string entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
-        folder.names.push_back(entryName);
+        entries.emplace_back(std::move(entryName), entry->d_type);
     }
     const int err = errno;
     ::closedir(dir);
     if (err != 0) return fail(err);
-    std::sort(folder.names.begin(), folder.names.end(), NameOrder);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return NameOrder(a.first, b.first); });
+    folder.names.reserve(entries.size());
+    folder.kinds.reserve(entries.size());
+    for (auto& [entryName, kind] : entries) {
+        folder.names.push_back(std::move(entryName));
+        folder.kinds.push_back(kind);
+    }
     stack_.push_back(std::move(folder));
     return true;
 }
@@ -290,6 +297,19 @@ bool InputWalk::Next(Input& input)
             std::string shown = top.shown;
             if (shown.empty() || shown.back() != '/') shown += '/';
             shown += name;
+            if (top.kinds[top.next - 1] == DT_REG) {
+                // The listing tells a regular file: it is not looked up
+                // here, one at a time under the walk, but opened by its
+                // worker, which refuses it should it be anything else by
+                // then (OpenInput).
+                if (!Included(name)) continue;
+                input = MakeInput(Input::Kind::File, shown, {});
+                input.folder = top.handle;
+                input.name = name;
+                input.sizeKnown = false;
+                input.type = S_IFREG;
+                return true;
+            }
             struct stat st {};
             if (::fstatat(top.handle->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 // Gone since the folder was read, or not reachable: say so.

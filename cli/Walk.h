@@ -30,6 +30,10 @@ struct Input {
     std::shared_ptr<const FolderHandle> folder;
     std::string name;
     std::uintmax_t size = 0;
+    // False for a file that its folder's listing showed to be a regular
+    // file, which was then not looked up: its size is known once it is
+    // opened.
+    bool sizeKnown = true;
     // POSIX: the type bits of the file's mode as the walk saw them, so that
     // the file is not looked up again to tell how to open it; 0 when not
     // known.
@@ -98,7 +102,9 @@ private:
         std::string shown;                           // POSIX: path as shown to the user
         std::shared_ptr<const FolderHandle> handle;  // POSIX: the open folder
         std::vector<std::string> names;              // sorted
-        std::vector<unsigned char> kinds;            // Windows: each name's EntryKind
+        // Each name's kind: on Windows its EntryKind, on POSIX the listing's
+        // d_type (DT_UNKNOWN where the file system does not tell).
+        std::vector<unsigned char> kinds;
         std::size_t next = 0;
     };
 

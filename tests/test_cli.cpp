@@ -1328,7 +1328,8 @@ TEST_F(Cli, ManySmallFilesOnAllWorkersAsOnOne)
         if (i % 7 == 0) text += "\xFF";
         for (int k = 0; i % 3 == 0 && k < 20; ++k) text += "采用最新技术\n";
         // Two files large enough for a check on two threads, which waits
-        // for the files before it to be written.
+        // for the files before it to be written, and whose size the walk
+        // leaves to its worker to find.
         for (int k = 0; (i == 100 || i == 601) && k < 6000; ++k) text += "很好，采用最新技术\n";
         if (i % 11 != 0) text += "很好，味道足\n";
         Write(name, text);
