@@ -3,6 +3,7 @@
 #include "ScanResult.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -84,10 +85,13 @@ std::vector<std::pair<std::size_t, std::size_t>> OccurrenceBytes(const ScanResul
     spans.reserve(result.columns.size());
     const std::size_t wordChars = CountUtf8Chars(result.word.data(), result.word.data() + result.word.size());
     ColumnSeeker starts(result.line);
+    const bool bytesKnown = result.columnBytes.size() == result.columns.size();
     for (std::size_t i = 0; i < result.columns.size(); ++i) {
         const std::size_t column = result.columns[i];
         // Columns count from 1; a 0 names no character of the line.
-        const std::size_t from = column == 0 ? result.line.size() : starts.ByteOf(column - 1);
+        const std::size_t from = column == 0 ? result.line.size()
+                                 : bytesKnown ? std::min<std::size_t>(result.columnBytes[i], result.line.size())
+                                              : starts.ByteOf(column - 1);
         const std::size_t chars = i < result.lengths.size() ? result.lengths[i] : wordChars;
         spans.emplace_back(from, from + ColumnSeeker(result.line.substr(from)).ByteOf(chars));
     }

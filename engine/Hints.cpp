@@ -548,9 +548,13 @@ std::optional<Hint> HintFinder::Find(const ScanResult& result)
     }
     // The result says where its occurrences are, in characters: counting the
     // line's characters up to them is cheaper than searching it again.
+    // Where the check handed the occurrences' bytes along, the line is not
+    // walked at all.
+    const bool bytesKnown = result.columnBytes.size() == result.columns.size();
     ColumnSeeker seeker(line);
-    for (const std::uint32_t column : result.columns) {
-        const std::size_t at = seeker.ByteOf(column - 1);
+    for (std::size_t i = 0; i < result.columns.size(); ++i) {
+        const std::size_t at = bytesKnown ? std::min<std::size_t>(result.columnBytes[i], line.size())
+                                          : seeker.ByteOf(result.columns[i] - 1);
         // An occurrence written otherwise than the word is not one these
         // rules know how to read.
         if (!line.substr(at).starts_with(word)) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace verbalint {
 namespace {
@@ -164,23 +165,37 @@ private:
         auto& keys = out_.sortKeys;
         keys.clear();
         ColumnWalk walk{lineStart, lineEnd, line.wellFormed};
+        line.bytesKnown = BytesKnown(line);
         if (line.headBytes != 0) {
             keys.assign(piece_.headKeys->begin(), piece_.headKeys->end());
             walk.column += piece_.headChars;
         }
+        // Where the bytes are known, a key holds the match's place in the
+        // line's order instead of its column: a word's matches keep their
+        // order either way, and the place finds both column and byte.
+        columns_.clear();
+        bytes_.clear();
         for (std::size_t i = line.firstMatch; i < end; ++i) {
             if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
             const std::uint64_t column = walk.To(text + m.offset);
-            keys.push_back(static_cast<std::uint64_t>(m.word) << 32 | static_cast<std::uint32_t>(column));
+            if (line.bytesKnown) {
+                keys.push_back(static_cast<std::uint64_t>(m.word) << 32 | static_cast<std::uint32_t>(columns_.size()));
+                columns_.push_back(static_cast<std::uint32_t>(column));
+                bytes_.push_back(static_cast<std::uint32_t>(m.offset - line.begin));
+            } else {
+                keys.push_back(static_cast<std::uint64_t>(m.word) << 32 | static_cast<std::uint32_t>(column));
+            }
         }
         std::sort(keys.begin(), keys.end());
         line.firstHit = static_cast<std::uint32_t>(out_.hits.size());
         std::uint32_t lastWord = CompiledCheck::kNoWord;
         for (const std::uint64_t key : keys) {
             const auto word = static_cast<std::uint32_t>(key >> 32);
+            const auto low = static_cast<std::uint32_t>(key);
             out_.matchWords.push_back(word);
-            out_.matchColumns.push_back(static_cast<std::uint32_t>(key));
+            out_.matchColumns.push_back(line.bytesKnown ? columns_[low] : low);
+            out_.matchBytes.push_back(line.bytesKnown ? bytes_[low] : 0);
             if (word != lastWord) {
                 const auto& owners = check_.entriesOfWord[word];
                 out_.hits.insert(out_.hits.end(), owners.begin(), owners.end());
@@ -194,6 +209,13 @@ private:
         line.hitCount = static_cast<std::uint32_t>(out_.hits.end() - first);
         // A line whose every occurrence was allowed is not reported.
         if (line.hitCount == 0) out_.lines.pop_back();
+    }
+
+    // Whether the line is shown as its bytes stand, all of them held, with
+    // offsets that fit the match's record.
+    static bool BytesKnown(const PieceHits::Line& line)
+    {
+        return line.wellFormed && line.headBytes == 0 && line.end - line.begin <= std::numeric_limits<std::uint32_t>::max();
     }
 
     // Marks which matches in [first, end) of a line count: not those of
@@ -252,13 +274,15 @@ private:
         auto& occurrences = out_.occurrences;
         occurrences.clear();
         ColumnWalk walk{lineStart, lineEnd, line.wellFormed};
+        line.bytesKnown = BytesKnown(line);
         for (std::size_t i = line.firstMatch; i < end; ++i) {
             if (allowing && out_.counted[i - line.firstMatch] == 0) continue;
             const WordMatcher::Match& m = out_.matches[i];
             const char* at = text + m.offset;
             const std::uint64_t column = walk.To(at);
             const std::string_view word = check_.words[check_.entriesOfWord[m.word].front()];
-            PieceHits::Occurrence o{m.word, static_cast<std::uint32_t>(column), 0, false};
+            PieceHits::Occurrence o{m.word, static_cast<std::uint32_t>(column), 0, false,
+                                    line.bytesKnown ? static_cast<std::uint32_t>(m.offset - line.begin) : 0};
             if (m.span == 0) {
                 // A word looked for as it stands, shown as the line shows it.
                 std::uint64_t length = 0;
@@ -295,6 +319,7 @@ private:
             }
             out_.matchWords.push_back(o.word);
             out_.matchColumns.push_back(o.column);
+            out_.matchBytes.push_back(o.byte);
             out_.matchLengths.push_back(o.length);
             out_.matchVariants.push_back(o.variant ? 1 : 0);
             if (o.word != lastWord) {
@@ -319,6 +344,8 @@ private:
     const char* rawCursor_;
     const char* breakFree_;  // the text before it holds no break
     const bool counting_;    // breaks are counted
+    std::vector<std::uint32_t> columns_;  // of the line's matches in its order, where bytesKnown
+    std::vector<std::uint32_t> bytes_;
     std::size_t counted_ = 0;  // breaks before this offset of the text are in breaks_
     std::uint64_t breaks_ = 0;
     bool open_ = false;
@@ -332,6 +359,7 @@ void SearchPiece(const CompiledCheck& check, const PieceInput& piece, Decoder* d
     out.hits.clear();
     out.matchWords.clear();
     out.matchColumns.clear();
+    out.matchBytes.clear();
     out.matchLengths.clear();
     out.matchVariants.clear();
     out.matches.clear();

@@ -30,6 +30,10 @@ struct PieceHits {
         std::uint32_t firstHit = 0;  // its entries, ascending
         std::uint32_t hitCount = 0;
         bool wellFormed = true;  // false: shown mended
+        // matchBytes holds where its matches start in the line as it is
+        // shown: a well-formed line whose bytes are all held, and of fewer
+        // than 2^32 of them.
+        bool bytesKnown = false;
         // Of the piece's first line: its first bytes, before the piece's
         // text, not held (PieceInput::headBytes).
         std::uint64_t headBytes = 0;
@@ -41,6 +45,9 @@ struct PieceHits {
     std::vector<std::uint32_t> hits;
     std::vector<std::uint32_t> matchWords;    // per match of a line, by word and then column
     std::vector<std::uint32_t> matchColumns;  // the same matches' columns, from 1
+    // The same matches' byte offsets in their line, where the line's
+    // bytesKnown (else anything).
+    std::vector<std::uint32_t> matchBytes;
     // With variants: the same matches' lengths in characters as written, and
     // whether each is a variant.
     std::vector<std::uint32_t> matchLengths;
@@ -66,6 +73,7 @@ struct PieceHits {
         std::uint32_t column;
         std::uint32_t length;
         bool variant;
+        std::uint32_t byte;  // where it starts in its line
     };
     std::vector<Occurrence> occurrences;
 };

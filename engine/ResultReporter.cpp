@@ -136,6 +136,7 @@ void ResultReporter::ReportLine(const PieceHits& hits, const PieceHits::Line& li
         const auto first = static_cast<std::size_t>(from - hits.matchWords.begin());
         const auto count = static_cast<std::size_t>(to - from);
         result.columns = std::span<const std::uint32_t>(hits.matchColumns.data() + first, count);
+        if (line.bytesKnown) result.columnBytes = std::span<const std::uint32_t>(hits.matchBytes.data() + first, count);
         if (check_.setup.variants) {
             result.lengths = std::span<const std::uint32_t>(hits.matchLengths.data() + first, count);
             result.variantAt = std::span<const std::uint8_t>(hits.matchVariants.data() + first, count);

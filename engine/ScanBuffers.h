@@ -52,6 +52,7 @@ struct ScanBuffers {
             TrimVector(h->hits, limit);
             TrimVector(h->matchWords, limit);
             TrimVector(h->matchColumns, limit);
+            TrimVector(h->matchBytes, limit);
             TrimVector(h->matchLengths, limit);
             TrimVector(h->matchVariants, limit);
             TrimVector(h->occurrences, limit);

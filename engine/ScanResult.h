@@ -78,6 +78,10 @@ struct ScanResult {
     // Where the word occurs in the line, each counted in characters of the
     // decoded line from 1, ascending; overlapping occurrences each count.
     std::span<const std::uint32_t> columns;
+    // Where the same occurrences start in line, in bytes, when the check
+    // knows it; empty otherwise (a line mended or not held whole), and the
+    // columns then tell.
+    std::span<const std::uint32_t> columnBytes;
     std::string_view line;  // the decoded line in UTF-8, without its break
     // Only for a sink that takes them (CheckOptions::lineHeads): the line's
     // first bytes, not in `line`, which then holds the rest of it. columns

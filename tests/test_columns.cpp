@@ -141,3 +141,52 @@ TEST(Finding, OutlivesItsCheckAndViewsAsTheResultDid)
 
 }  // namespace
 }  // namespace verbalint
+
+namespace verbalint {
+namespace {
+
+// Where the check hands each occurrence's byte along with its column, the
+// two name the same place of the line; a line shown mended, whose bytes
+// differ from the input's, has none handed along.
+TEST(ColumnBytes, NameTheCharacterTheColumnDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool variants;
+        std::vector<std::string> allowed;
+        const char* codePage;
+        std::size_t linesWithBytes;  // results' lines that get bytes
+        std::size_t linesWithout;
+    };
+    const std::string gbk = "\xD7\xEE\xBA\xC3\xB5\xC4\xB5\xDA\xD2\xBB\r\n";  // 最好的第一 in GBK
+    const std::vector<Case> cases = {
+        {"several words and lines", "a最好，最好最好\r\n\xF0\x9F\x94\xA5第一，最好\rx\n第一", false, {}, "UTF-8", 3, 0},
+        {"a mended line", "ok最好\n\xFF最好\n最\xE6\x9C好第一\n", false, {}, "UTF-8", 1, 2},
+        {"variants", "最 好和最好，第 一\n", true, {}, "UTF-8", 1, 0},
+        {"allowed phrases", "第一次就最好，第一\n", false, {"第一次"}, "UTF-8", 1, 0},
+        {"decoded", gbk + gbk, false, {}, "GBK", 2, 0},
+    };
+    for (const Case& c : cases) {
+        Checker checker(CheckSetup{{"最好=绝对化用语", "第一=绝对化用语", "好=x"}, {}, c.allowed, c.variants, c.codePage});
+        std::size_t with = 0;
+        std::size_t without = 0;
+        std::uint64_t lastLine = 0;
+        checker.CheckBytes(c.text, "x", [&](const ScanResult& r) {
+            if (r.lineNumber != lastLine) ++(r.columnBytes.empty() ? without : with);
+            lastLine = r.lineNumber;
+            if (r.columnBytes.empty()) return SinkAction::Continue;
+            EXPECT_EQ(r.columnBytes.size(), r.columns.size()) << c.name;
+            ColumnSeeker seeker(r.line);
+            for (std::size_t i = 0; i < r.columns.size() && i < r.columnBytes.size(); ++i) {
+                EXPECT_EQ(r.columnBytes[i], seeker.ByteOf(r.columns[i] - 1)) << c.name << ", line " << r.lineNumber;
+            }
+            return SinkAction::Continue;
+        });
+        EXPECT_EQ(with, c.linesWithBytes) << c.name;
+        EXPECT_EQ(without, c.linesWithout) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace verbalint

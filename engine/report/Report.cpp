@@ -315,13 +315,26 @@ void MakeExcerpt(const ScanResult& item, bool withMarks, Excerpt& x)
         x.cutBefore = x.begin > 0;
         x.cutAfter = x.end < chars;
     }
+    x.inBytes = false;
     if (!withMarks) return;
-    const std::size_t wordLength = CharacterCount(item.row->word);
+    // A line shown whole whose occurrences' bytes the check handed along is
+    // marked by those, without walking it.
+    x.inBytes = !x.cutBefore && !x.cutAfter && item.columnBytes.size() == item.columns.size() &&
+                !item.columns.empty();
+    const std::string_view line = item.line;
+    const std::size_t wordLength = x.inBytes && item.lengths.empty() ? 0 : CharacterCount(item.row->word);
     for (std::size_t i = 0; i < item.columns.size(); ++i) {
         const std::uint32_t column = item.columns[i];
         if (column == 0) continue;
-        const std::size_t from = column - 1;
-        const std::size_t to = from + (i < item.lengths.size() ? item.lengths[i] : wordLength);
+        std::size_t from = column - 1;
+        std::size_t to = from + (i < item.lengths.size() ? item.lengths[i] : wordLength);
+        if (x.inBytes) {
+            // Found as it stands, an occurrence is the word's bytes.
+            from = std::min<std::size_t>(item.columnBytes[i], line.size());
+            to = i < item.lengths.size() ? from + ColumnSeeker(line.substr(from)).ByteOf(item.lengths[i])
+                                         : std::min(from + item.row->word.size(), line.size());
+            if (to <= from) continue;
+        }
         if (!x.marks.empty() && from <= x.marks.back().second) {
             x.marks.back().second = std::max(x.marks.back().second, to);
         } else {

@@ -33,6 +33,9 @@ struct Excerpt {
     bool cutBefore = false;
     bool cutAfter = false;
     std::vector<std::pair<std::size_t, std::size_t>> marks;  // [from, to), ascending, apart
+    // The line is shown whole and marks count its bytes, known from the
+    // check, rather than characters.
+    bool inBytes = false;
 };
 
 // The excerpt of item's line; marks only when withMarks.
@@ -45,6 +48,16 @@ void ForEachStretch(const ScanResult& item, const Excerpt& x, Put&& put)
     const std::string_view line = item.line;
     if (x.begin == 0 && x.marks.empty() && !x.cutAfter) {
         put(line, false);
+        return;
+    }
+    if (x.inBytes) {
+        std::size_t at = 0;
+        for (const auto& [from, to] : x.marks) {
+            if (from > at) put(line.substr(at, from - at), false);
+            put(line.substr(from, to - from), true);
+            at = to;
+        }
+        if (at < line.size()) put(line.substr(at), false);
         return;
     }
     ColumnSeeker seeker(line);
