@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace verbalint {
 namespace {
@@ -73,9 +76,84 @@ std::size_t CompleteLinesLength(const char* begin, std::size_t len, std::size_t 
     return start == begin + from ? 0 : static_cast<std::size_t>(start - begin);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// Breaks counted 64 bytes a step from masks of the LFs and CRs among them:
+// every CR is a break, and every LF not right after a CR (the block's
+// first byte's CR before it carried over from the block before). Counts
+// the whole blocks of [p, end), moving p past them and leaving afterCr for
+// the byte before the new p.
+#define VERBALINT_COUNT_BREAK_BLOCKS(MASKS)                                                                  \
+    std::uint64_t count = 0;                                                                                 \
+    std::uint64_t carry = afterCr ? 1 : 0;                                                                   \
+    for (; end - p >= 64; p += 64) {                                                                         \
+        std::uint64_t lfs = 0;                                                                               \
+        std::uint64_t crs = 0;                                                                               \
+        MASKS;                                                                                               \
+        count += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +                                     \
+                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));                \
+        carry = crs >> 63;                                                                                   \
+    }                                                                                                        \
+    afterCr = carry != 0;                                                                                    \
+    return count
+
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountBreakBlocksAvx512(const char*& p,
+                                                                                         const char* end,
+                                                                                         bool& afterCr)
+{
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    VERBALINT_COUNT_BREAK_BLOCKS({
+        const __m512i v = _mm512_loadu_si512(p);
+        lfs = _mm512_cmpeq_epi8_mask(v, lf);
+        crs = _mm512_cmpeq_epi8_mask(v, cr);
+    });
+}
+
+__attribute__((target("avx2,popcnt"))) std::uint64_t CountBreakBlocksAvx2(const char*& p, const char* end,
+                                                                          bool& afterCr)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    VERBALINT_COUNT_BREAK_BLOCKS({
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf))) |
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
+                  << 32;
+        crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
+                  << 32;
+    });
+}
+#undef VERBALINT_COUNT_BREAK_BLOCKS
+
+// Which of the above the processor runs: 2 for AVX-512, 1 for AVX2, else 0.
+int WideLevel()
+{
+    static const int level = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") ? 2
+                                                    : __builtin_cpu_supports("avx2")   ? 1
+                                                                                       : 0);
+    return level;
+}
+
+}  // namespace
+#endif
+
 std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
 {
     std::uint64_t count = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (end - p >= 64) {
+        const int level = WideLevel();
+        if (level == 2) {
+            count += CountBreakBlocksAvx512(p, end, afterCr);
+        } else if (level == 1) {
+            count += CountBreakBlocksAvx2(p, end, afterCr);
+        }
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
