@@ -80,54 +80,63 @@ std::size_t CompleteLinesLength(const char* begin, std::size_t len, std::size_t 
 namespace {
 
 // Breaks counted 64 bytes a step from masks of the LFs and CRs among them:
-// every CR is a break, and every LF not right after a CR (the block's
-// first byte's CR before it carried over from the block before). Counts
-// the whole blocks of [p, end), moving p past them and leaving afterCr for
-// the byte before the new p.
-#define VERBALINT_COUNT_BREAK_BLOCKS(MASKS)                                                                  \
-    std::uint64_t count = 0;                                                                                 \
-    std::uint64_t carry = afterCr ? 1 : 0;                                                                   \
-    for (; end - p >= 64; p += 64) {                                                                         \
-        std::uint64_t lfs = 0;                                                                               \
-        std::uint64_t crs = 0;                                                                               \
-        MASKS;                                                                                               \
-        count += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +                                     \
-                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));                \
-        carry = crs >> 63;                                                                                   \
-    }                                                                                                        \
-    afterCr = carry != 0;                                                                                    \
-    return count
-
-__attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountBreakBlocksAvx512(const char*& p,
-                                                                                         const char* end,
-                                                                                         bool& afterCr)
+// every CR is a break, and every LF not right after a CR (a block's first
+// byte's CR before it carried over from the block before). With AVX-512
+// the last bytes too, loaded under a mask, which reads none past end: most
+// counts run between two reported lines, a few hundred bytes apart, where a
+// tail counted byte by byte would cost as much as the rest.
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountBreaksAvx512(const char* p, const char* end,
+                                                                                    bool afterCr)
 {
     const __m512i lf = _mm512_set1_epi8('\n');
     const __m512i cr = _mm512_set1_epi8('\r');
-    VERBALINT_COUNT_BREAK_BLOCKS({
+    std::uint64_t total = 0;
+    std::uint64_t carry = afterCr ? 1 : 0;
+    for (; end - p >= 64; p += 64) {
         const __m512i v = _mm512_loadu_si512(p);
-        lfs = _mm512_cmpeq_epi8_mask(v, lf);
-        crs = _mm512_cmpeq_epi8_mask(v, cr);
-    });
+        const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
+        const std::uint64_t crs = _mm512_cmpeq_epi8_mask(v, cr);
+        total += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +
+                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));
+        carry = crs >> 63;
+    }
+    if (p != end) {
+        const __mmask64 held = (std::uint64_t{1} << (end - p)) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(held, p);
+        const std::uint64_t lfs = _mm512_mask_cmpeq_epi8_mask(held, v, lf);
+        const std::uint64_t crs = _mm512_mask_cmpeq_epi8_mask(held, v, cr);
+        total += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +
+                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));
+    }
+    return total;
 }
 
+__attribute__((target("avx2"))) inline std::uint64_t Mask32(__m256i v)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+
+// The same with AVX2 for the whole blocks of [p, end): moves p past them
+// and leaves afterCr for the byte before the new p.
 __attribute__((target("avx2,popcnt"))) std::uint64_t CountBreakBlocksAvx2(const char*& p, const char* end,
                                                                           bool& afterCr)
 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
-    VERBALINT_COUNT_BREAK_BLOCKS({
+    std::uint64_t count = 0;
+    std::uint64_t carry = afterCr ? 1 : 0;
+    for (; end - p >= 64; p += 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf))) |
-              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
-                  << 32;
-        crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
-              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
-                  << 32;
-    });
+        const std::uint64_t lfs = Mask32(_mm256_cmpeq_epi8(a, lf)) | Mask32(_mm256_cmpeq_epi8(b, lf)) << 32;
+        const std::uint64_t crs = Mask32(_mm256_cmpeq_epi8(a, cr)) | Mask32(_mm256_cmpeq_epi8(b, cr)) << 32;
+        count += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +
+                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));
+        carry = crs >> 63;
+    }
+    afterCr = carry != 0;
+    return count;
 }
-#undef VERBALINT_COUNT_BREAK_BLOCKS
 
 // Which of the above the processor runs: 2 for AVX-512, 1 for AVX2, else 0.
 int WideLevel()
@@ -145,14 +154,9 @@ std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
 {
     std::uint64_t count = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (end - p >= 64) {
-        const int level = WideLevel();
-        if (level == 2) {
-            count += CountBreakBlocksAvx512(p, end, afterCr);
-        } else if (level == 1) {
-            count += CountBreakBlocksAvx2(p, end, afterCr);
-        }
-    }
+    const int level = WideLevel();
+    if (level == 2) return CountBreaksAvx512(p, end, afterCr);
+    if (level == 1 && end - p >= 64) count += CountBreakBlocksAvx2(p, end, afterCr);
 #endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
