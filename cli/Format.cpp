@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace verbalint::cli {
 namespace {
@@ -58,11 +61,43 @@ private:
     std::string& out_;
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same as FindJsonSpecial, 64 bytes at a time, the last ones loaded
+// under a mask, which reads nothing past end.
+__attribute__((target("avx512f,avx512bw"))) const char* FindJsonSpecialAvx512(const char* p, const char* const end)
+{
+    const __m512i controlMax = _mm512_set1_epi8(0x1F);
+    const __m512i quote = _mm512_set1_epi8('"');
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    for (; end - p >= 64; p += 64) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const std::uint64_t special = _mm512_cmple_epu8_mask(v, controlMax) | _mm512_cmpeq_epi8_mask(v, quote) |
+                                      _mm512_cmpeq_epi8_mask(v, backslash);
+        if (special != 0) return p + std::countr_zero(special);
+    }
+    if (p == end) return end;
+    const std::uint64_t held = (std::uint64_t{1} << (end - p)) - 1;
+    const __m512i v = _mm512_maskz_loadu_epi8(held, p);
+    const std::uint64_t special = held & (_mm512_cmple_epu8_mask(v, controlMax) | _mm512_cmpeq_epi8_mask(v, quote) |
+                                          _mm512_cmpeq_epi8_mask(v, backslash));
+    return special != 0 ? p + std::countr_zero(special) : end;
+}
+
+bool HaveAvx512()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw"));
+    return have;
+}
+#endif
+
 // The first byte in [p, end) that JSON escapes: a quote, a backslash or a
 // control character; end when there is none. Sixteen bytes at a time where
-// the processor allows.
+// the processor allows, or 64.
 const char* FindJsonSpecial(const char* p, const char* const end)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx512()) return FindJsonSpecialAvx512(p, end);
+#endif
 #if defined(__SSE2__)
     const char* const begin = p;
     const __m128i controlMax = _mm_set1_epi8(0x1F);

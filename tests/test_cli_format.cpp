@@ -83,6 +83,12 @@ TEST(AppendJsonString, WritesWhatTheLibraryWrites)
             text[at] = special;
             cases.push_back(text);
         }
+        // And against the blocks of 64.
+        for (std::size_t at : {62u, 63u, 64u, 65u, 127u, 128u, 149u}) {
+            std::string text = std::string(150, 'a');
+            text[at] = special;
+            cases.push_back(text);
+        }
     }
     cases.push_back(longPlain + "最");
     for (const std::string& text : cases) {

@@ -438,5 +438,46 @@ TEST_F(Report, TheWindowsExportEqualsTheCommandLinesReport)
     }
 }
 
+
+// A line's cell is looked through many bytes at a time: a byte to escape
+// is found wherever it falls against those blocks, the last one too.
+TEST(ReportCells, EscapeWhereverTheByteFalls)
+{
+    const struct {
+        char byte;
+        std::string html;
+        bool csvQuoted;
+    } cases[] = {
+        {'&', "&amp;", false}, {'<', "&lt;", false}, {'\'', "&#39;", false}, {'\x01', "\xEF\xBF\xBD", false},
+        {'\x7F', "\xEF\xBF\xBD", false}, {'\t', "\t", false}, {',', ",", true}, {'"', "&quot;", true},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t size : {20u, 70u, 150u}) {
+            for (std::size_t at : {0u, 15u, 16u, 31u, 63u, 64u, 65u, 127u, 128u, 149u}) {
+                if (at >= size) continue;
+                // Chinese text, so that a block may end inside a character;
+                // the byte takes the place of the character at or after at.
+                std::string text;
+                while (text.size() < size) text += text.size() % 5 == 0 ? "x" : "最";
+                while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+                if (at >= text.size()) continue;
+                const std::string before = text.substr(0, at);
+                const std::string after = text.substr(at + (text[at] == 'x' ? 1 : 3));
+                text = before + c.byte + after;
+                std::string html;
+                report::AppendHtmlEscapedLine(html, text);
+                EXPECT_EQ(html, before + c.html + after) << testing::PrintToString(text);
+                std::string csv;
+                report::AppendCsvLineCell(csv, text);
+                const std::string quote = c.byte == '"' ? "\"\"" : std::string(1, c.byte);
+                const std::string cell = before + quote + after;
+                const bool formula = at == 0 && c.byte == '\t';
+                EXPECT_EQ(csv, c.csvQuoted ? "\"" + cell + "\"" : (formula ? "'" : "") + cell)
+                    << testing::PrintToString(text);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace verbalint

@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace verbalint::report {
 
@@ -60,11 +63,68 @@ unsigned MaskOf(const char* p)
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HaveAvx512()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw"));
+    return have;
+}
+
+// The first byte in [p, end) that special gives a bit for, in a mask of 64
+// bytes at a time; the last ones are loaded under a mask, which reads
+// nothing past end, and count as zeros.
+template <typename Special>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline const char* FindAvx512(const char* p,
+                                                                                        const char* const end,
+                                                                                        Special special)
+{
+    for (; end - p >= 64; p += 64) {
+        if (const std::uint64_t mask = special(_mm512_loadu_si512(p)); mask != 0) return p + std::countr_zero(mask);
+    }
+    if (p == end) return end;
+    const std::uint64_t held = (std::uint64_t{1} << (end - p)) - 1;
+    const std::uint64_t mask = held & special(_mm512_maskz_loadu_epi8(held, p));
+    return mask != 0 ? p + std::countr_zero(mask) : end;
+}
+
+__attribute__((target("avx512f,avx512bw"))) const char* FindCsvSpecialAvx512(const char* p, const char* const end)
+{
+    const __m512i comma = _mm512_set1_epi8(',');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i quote = _mm512_set1_epi8('"');
+    return FindAvx512(p, end, [&](__m512i v) __attribute__((target("avx512f,avx512bw"))) {
+        return _mm512_cmpeq_epi8_mask(v, comma) | _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf) |
+               _mm512_cmpeq_epi8_mask(v, quote);
+    });
+}
+
+// A control character (tab included), &, <, >, ", ' or DEL.
+__attribute__((target("avx512f,avx512bw"))) const char* FindHtmlSpecialAvx512(const char* p, const char* const end)
+{
+    const __m512i controlMax = _mm512_set1_epi8(0x1F);
+    const __m512i amp = _mm512_set1_epi8('&');
+    const __m512i lt = _mm512_set1_epi8('<');
+    const __m512i gt = _mm512_set1_epi8('>');
+    const __m512i quote = _mm512_set1_epi8('"');
+    const __m512i apostrophe = _mm512_set1_epi8('\'');
+    const __m512i del = _mm512_set1_epi8(0x7F);
+    return FindAvx512(p, end, [&](__m512i v) __attribute__((target("avx512f,avx512bw"))) {
+        return _mm512_cmple_epu8_mask(v, controlMax) | _mm512_cmpeq_epi8_mask(v, amp) | _mm512_cmpeq_epi8_mask(v, lt) |
+               _mm512_cmpeq_epi8_mask(v, gt) | _mm512_cmpeq_epi8_mask(v, quote) |
+               _mm512_cmpeq_epi8_mask(v, apostrophe) | _mm512_cmpeq_epi8_mask(v, del);
+    });
+}
+#endif
+
 // The first comma, CR, LF or double quote in [p, end), or end; sixteen
-// bytes at a time where the processor allows, as lines are long and seldom
-// hold one.
+// bytes at a time where the processor allows, or 64, as lines are long and
+// seldom hold one.
 const char* FindCsvSpecial(const char* p, const char* const end)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx512()) return FindCsvSpecialAvx512(p, end);
+#endif
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
         if (const unsigned mask = MaskOf<',', '\r', '\n', '"'>(p); mask != 0) return p + std::countr_zero(mask);
@@ -98,6 +158,30 @@ void AppendHtmlEntity(std::string& out, unsigned char c)
     case '"': out += "&quot;"; break;
     default: out += "&#39;"; break;
     }
+}
+
+// The first byte in [p, end) that AppendHtmlEscapedLine looks at: a
+// control character (a tab, which stays, among them) or one that it
+// escapes; end when there is none. Sixteen or 64 bytes at a time where the
+// processor allows, past those that stand as they are.
+const char* FindHtmlSpecial(const char* p, const char* const end)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx512()) return FindHtmlSpecialAvx512(p, end);
+#endif
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(control)) | MaskOf<'&', '<', '>', '"', '\'', 0x7F>(p);
+        if (mask != 0) return p + std::countr_zero(mask);
+    }
+#endif
+    for (; p != end; ++p) {
+        if (kHtmlClasses[static_cast<unsigned char>(*p)] != 0 || *p == '\t') return p;
+    }
+    return end;
 }
 
 }  // namespace
@@ -181,25 +265,11 @@ void AppendHtmlEscapedLine(std::string& out, std::string_view line)
     const char* p = line.data();
     const char* const end = p + line.size();
     const char* run = p;
-    for (; p != end; ++p) {
-#if defined(__SSE2__)
-        // Sixteen bytes at a time past those that stand as they are: any
-        // byte from 0x20 up but &, <, >, ", ' and DEL.
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
-            const unsigned mask =
-                static_cast<unsigned>(_mm_movemask_epi8(control)) | MaskOf<'&', '<', '>', '"', '\'', 0x7F>(p);
-            if (mask != 0) {
-                p += std::countr_zero(mask);
-                break;
-            }
-            p += 16;
-        }
+    for (;; ++p) {
+        p = FindHtmlSpecial(p, end);
         if (p == end) break;
-#endif
         const unsigned char kind = kHtmlClasses[static_cast<unsigned char>(*p)];
-        if (kind == 0) continue;
+        if (kind == 0) continue;  // a tab
         out.append(run, static_cast<std::size_t>(p - run));
         if (kind == 1) {
             AppendHtmlEntity(out, static_cast<unsigned char>(*p));
