@@ -92,13 +92,34 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountBreaksAvx5
     const __m512i cr = _mm512_set1_epi8('\r');
     std::uint64_t total = 0;
     std::uint64_t carry = afterCr ? 1 : 0;
-    for (; end - p >= 64; p += 64) {
-        const __m512i v = _mm512_loadu_si512(p);
-        const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
-        const std::uint64_t crs = _mm512_cmpeq_epi8_mask(v, cr);
-        total += static_cast<std::uint64_t>(__builtin_popcountll(crs)) +
-                 static_cast<std::uint64_t>(__builtin_popcountll(lfs & ~(crs << 1 | carry)));
-        carry = crs >> 63;
+    // Most text has no CR: runs of up to 255 blocks are counted as LFs only,
+    // in byte counters that cannot wrap, noting whether they hold a CR, and
+    // counted again, CR LF taken as one, only if they do.
+    const __m512i one = _mm512_set1_epi8(1);
+    while (end - p >= 64) {
+        const char* const run = p;
+        __m512i lfs = _mm512_setzero_si512();
+        __mmask64 crs = 0;
+        for (int blocks = 0; blocks < 255 && end - p >= 64; ++blocks, p += 64) {
+            const __m512i v = _mm512_loadu_si512(p);
+            lfs = _mm512_mask_add_epi8(lfs, _mm512_cmpeq_epi8_mask(v, lf), lfs, one);
+            crs = _kor_mask64(crs, _mm512_cmpeq_epi8_mask(v, cr));
+        }
+        if (crs == 0) {
+            const __m512i sums = _mm512_sad_epu8(lfs, _mm512_setzero_si512());
+            // The LF of a CR LF begun before the run is not a break of its own.
+            total += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(sums)) - (carry & (*run == '\n' ? 1 : 0));
+            carry = 0;
+            continue;
+        }
+        for (const char* q = run; q != p; q += 64) {
+            const __m512i v = _mm512_loadu_si512(q);
+            const std::uint64_t lfMask = _mm512_cmpeq_epi8_mask(v, lf);
+            const std::uint64_t crMask = _mm512_cmpeq_epi8_mask(v, cr);
+            total += static_cast<std::uint64_t>(__builtin_popcountll(crMask)) +
+                     static_cast<std::uint64_t>(__builtin_popcountll(lfMask & ~(crMask << 1 | carry)));
+            carry = crMask >> 63;
+        }
     }
     if (p != end) {
         const __mmask64 held = (std::uint64_t{1} << (end - p)) - 1;

@@ -69,5 +69,25 @@ TEST(LineBreaks, CountAndSkipAgreeWithAPlainReading)
     }
 }
 
+
+// Long text with no CR but for a CR LF cut by the end of a run of blocks,
+// 255 of 16 or of 64 bytes, counted as one break wherever it falls, and an
+// LF first that ends a CR LF begun before.
+TEST(LineBreaks, CountCrLfAcrossRunsOfBlocks)
+{
+    std::mt19937 rng(5);
+    for (const std::size_t cut : {std::size_t{4079}, std::size_t{4080}, std::size_t{16319}, std::size_t{16320},
+                                  std::size_t{32639}, std::size_t{32640}}) {
+        for (const bool afterCr : {false, true}) {
+            std::string s(cut + 1000 + rng() % 200, 'a');
+            for (std::size_t i = 0; i < s.size(); i += 97) s[i] = '\n';
+            s.replace(cut - 1, 2, "\r\n");
+            s[0] = '\n';
+            ASSERT_EQ(CountBreaks(s.data(), s.data() + s.size(), afterCr), BreakStarts(s, afterCr).size())
+                << "CR LF at " << cut - 1 << ", after a CR " << afterCr;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace verbalint
