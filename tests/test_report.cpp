@@ -477,6 +477,20 @@ TEST(ReportCells, EscapeWhereverTheByteFalls)
             }
         }
     }
+    // Every ASCII byte in the middle of a block.
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        std::string want(1, c);
+        if (c == '&') want = "&amp;";
+        if (c == '<') want = "&lt;";
+        if (c == '>') want = "&gt;";
+        if (c == '"') want = "&quot;";
+        if (c == '\'') want = "&#39;";
+        if ((b < 0x20 && c != '\t') || b == 0x7F) want = "\xEF\xBF\xBD";
+        std::string html;
+        report::AppendHtmlEscapedLine(html, std::string(40, 'a') + c + std::string(60, 'a'));
+        EXPECT_EQ(html, std::string(40, 'a') + want + std::string(60, 'a')) << "byte " << b;
+    }
 }
 
 }  // namespace

@@ -99,20 +99,30 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindCsvSpecialAvx512(con
     });
 }
 
-// A control character (tab included), &, <, >, ", ' or DEL.
+// A control character (tab included), &, <, >, ", ' or DEL: told by two
+// look-ups, one by a byte's low four bits, of the high halves that make a
+// byte to look at with them, and one by its high four bits, of its own bit
+// (none for bytes from 0x80 on).
 __attribute__((target("avx512f,avx512bw"))) const char* FindHtmlSpecialAvx512(const char* p, const char* const end)
 {
-    const __m512i controlMax = _mm512_set1_epi8(0x1F);
-    const __m512i amp = _mm512_set1_epi8('&');
-    const __m512i lt = _mm512_set1_epi8('<');
-    const __m512i gt = _mm512_set1_epi8('>');
-    const __m512i quote = _mm512_set1_epi8('"');
-    const __m512i apostrophe = _mm512_set1_epi8('\'');
-    const __m512i del = _mm512_set1_epi8(0x7F);
+    constexpr auto kByLow = [] {
+        std::array<char, 16> t{};
+        for (int c = 0; c < 0x80; ++c) {
+            if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == 0x7F) {
+                t[c & 15] = static_cast<char>(t[c & 15] | 1 << (c >> 4));
+            }
+        }
+        return t;
+    }();
+    static constexpr std::array<char, 16> kLow = kByLow;
+    static constexpr std::array<char, 16> kHigh = {1, 2, 4, 8, 16, 32, 64, static_cast<char>(0x80)};
+    const __m512i byLow = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLow.data())));
+    const __m512i byHigh = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kHigh.data())));
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
     return FindAvx512(p, end, [&](__m512i v) __attribute__((target("avx512f,avx512bw"))) {
-        return _mm512_cmple_epu8_mask(v, controlMax) | _mm512_cmpeq_epi8_mask(v, amp) | _mm512_cmpeq_epi8_mask(v, lt) |
-               _mm512_cmpeq_epi8_mask(v, gt) | _mm512_cmpeq_epi8_mask(v, quote) |
-               _mm512_cmpeq_epi8_mask(v, apostrophe) | _mm512_cmpeq_epi8_mask(v, del);
+        const __m512i low = _mm512_shuffle_epi8(byLow, _mm512_and_si512(v, nibble));
+        const __m512i high = _mm512_shuffle_epi8(byHigh, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble));
+        return _mm512_test_epi8_mask(low, high);
     });
 }
 #endif
