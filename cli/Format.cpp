@@ -360,6 +360,36 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
     out.Put("\n");
 }
 
+namespace {
+
+// The text of HintedLead before and after the reason, found once, so that
+// each hinted result's lead is put together where it is written; split is
+// false should the lead ever be more than the reason between two fixed
+// texts.
+struct LeadParts {
+    std::string before;
+    std::string after;
+    bool split = false;
+};
+
+const LeadParts& HintedLeadParts()
+{
+    static const LeadParts parts = [] {
+        LeadParts made;
+        const std::string marker("\x01\x02\x01", 3);
+        const std::string probe = HintedLead(Hint{{}, marker});
+        const std::size_t at = probe.find(marker);
+        if (at == std::string::npos || probe.find(marker, at + 1) != std::string::npos) return made;
+        made.before = probe.substr(0, at);
+        made.after = probe.substr(at + marker.size());
+        made.split = HintedLead(Hint{"rule", marker}) == probe && HintedLead(Hint{}) == made.before + made.after;
+        return made;
+    }();
+    return parts;
+}
+
+}  // namespace
+
 void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint)
 {
     // What an entry's explanation says is the same for each of its results:
@@ -390,7 +420,14 @@ void AppendExplanation(std::string& out, const ScanResult& result, const std::op
         // A hinted use may well stay: that comes first, and the rule after
         // it is what applies should the use be the claim after all.
         out += "    ";
-        out += HintedLead(*hint);
+        const LeadParts& lead = HintedLeadParts();
+        if (lead.split) {
+            out += lead.before;
+            out += hint->reason;
+            out += lead.after;
+        } else {
+            out += HintedLead(*hint);
+        }
         out += '\n';
     }
     out += mine.text;

@@ -76,7 +76,7 @@ private:
             AppendCsvLineCell(out, line_);
         }
         out += ',';
-        if (!hint.empty()) AppendCsvCell(out, leads_.Of(hint));
+        if (!hint.empty()) out += leads_.Of(hint);
         out += CellsOf(item.entryIndex, *item.row);
         out += "\r\n";
     }
@@ -107,7 +107,7 @@ private:
     Metadata metadata_;
     std::vector<Cells> cells_;  // by entry index
     Excerpt excerpt_;
-    Leads leads_;
+    Leads leads_{AppendCsvCell};
     std::string path_;  // the file's cell, and the comma after it
     std::string place_;
     std::string line_;

@@ -383,7 +383,7 @@ private:
         if (excerpt_.cutAfter) out += kEllipsis;
         AppendCrop(out, item);
         out += "</td><td>";
-        if (!hint.empty()) AppendHtmlEscaped(out, leads_.Of(hint));
+        if (!hint.empty()) out += leads_.Of(hint);
         out += "</td>";
         out += fields.cells;
         out += "</tr>\n";
@@ -418,7 +418,7 @@ private:
     Metadata metadata_;
     std::vector<Fields> fields_;  // by entry index
     Excerpt excerpt_;
-    Leads leads_;
+    Leads leads_{AppendHtmlEscaped};
     std::string place_;
     std::string input_;  // the input's path, to read its picture again
     bool pictureRead_ = false;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,18 +106,31 @@ std::vector<std::pair<std::string, std::string>> MetadataRows(const Metadata& m)
 // use may stay, and why, as verbalint-scan --explain says it first.
 std::string Lead(std::string_view hint);
 
-// The same, made once for each reason: a few reasons stand for many rows.
+// The same as a report writes it (escaped for its format by write), made
+// once for each reason: a few reasons stand for many rows.
 class Leads {
 public:
+    explicit Leads(void (*write)(std::string& out, std::string_view text))
+        : write_(write)
+    {
+    }
+
     const std::string& Of(std::string_view hint)
     {
         const auto found = leads_.find(hint);
         if (found != leads_.end()) return found->second;
-        return leads_.emplace(std::string(hint), Lead(hint)).first->second;
+        std::string written;
+        write_(written, Lead(hint));
+        return leads_.emplace(std::string(hint), std::move(written)).first->second;
     }
 
 private:
-    std::map<std::string, std::string, std::less<>> leads_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    void (*write_)(std::string& out, std::string_view text);
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> leads_;
 };
 
 // Where a person finds a result: its line's number, or its place in a
