@@ -82,25 +82,24 @@ private:
     }
 
     // The cells after the hint's, the same in every row of an entry, made
-    // once and found by the entry's index.
+    // once and found by the entry's index. They are known by the catalogue
+    // row they were made of, which outlives the writer's findings.
     const std::string& CellsOf(std::size_t index, const CatalogueEntry& row)
     {
         const std::string_view entry = row.text;
         if (index >= cells_.size()) cells_.resize(index + 1);
         Cells& known = cells_[index];
-        if (known.made && known.entry == entry) return known.cells;
+        if (known.row == &row) return known.cells;
         const Advice& advice = row.advice;
         known.cells = "," + CsvCell(entry) + "," + CsvCell(row.category) + "," +
                       CsvCell(SeverityLabel(advice.severity)) + "," + CsvCell(BasisWithPenalty(advice)) + "," +
                       CsvCell(SuggestionWithAllowed(advice));
-        known.entry.assign(entry);
-        known.made = true;
+        known.row = &row;
         return known.cells;
     }
 
     struct Cells {
-        bool made = false;
-        std::string entry;  // what they were made for
+        const CatalogueEntry* row = nullptr;  // what they were made for
         std::string cells;
     };
 

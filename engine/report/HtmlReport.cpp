@@ -395,23 +395,22 @@ private:
     struct Fields {
         std::string_view severity;  // its name, the row's class
         std::string cells;          // the cells after the hint's, escaped
-        bool made = false;
-        std::string entry;  // what they were made for
+        const CatalogueEntry* row = nullptr;  // what they were made for
     };
-    // Found by the entry's index.
+    // Found by the entry's index, and known by the catalogue row they were
+    // made of, which outlives the writer's findings.
     const Fields& FieldsOf(std::size_t index, const CatalogueEntry& row)
     {
         const std::string_view entry = row.text;
         if (index >= fields_.size()) fields_.resize(index + 1);
         Fields& f = fields_[index];
-        if (f.made && f.entry == entry) return f;
+        if (f.row == &row) return f;
         const Advice& advice = row.advice;
         f.severity = SeverityName(advice.severity);
         f.cells = "<td>" + Html(entry) + "</td><td>" + Html(row.category) + "</td><td class=\"sev\">" +
                   std::string(SeverityLabel(advice.severity)) + "</td><td>" + Html(SuggestionWithAllowed(advice)) +
                   "</td>";
-        f.entry.assign(entry);
-        f.made = true;
+        f.row = &row;
         return f;
     }
 
