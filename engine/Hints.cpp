@@ -556,8 +556,10 @@ std::optional<Hint> HintFinder::Find(const ScanResult& result)
         const std::size_t at = bytesKnown ? std::min<std::size_t>(result.columnBytes[i], line.size())
                                           : seeker.ByteOf(result.columns[i] - 1);
         // An occurrence written otherwise than the word is not one these
-        // rules know how to read.
-        if (!line.substr(at).starts_with(word)) return std::nullopt;
+        // rules know how to read. One the check found as it stands, where
+        // it said where, is the word.
+        const bool asWord = bytesKnown && result.lengths.empty();
+        if (!asWord && !line.substr(at).starts_with(word)) return std::nullopt;
         if (!fitsAt(at)) return std::nullopt;
     }
     return hint;
