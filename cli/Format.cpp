@@ -390,17 +390,12 @@ const LeadParts& HintedLeadParts()
 
 }  // namespace
 
-void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint)
+void Explanations::Append(std::string& out, const ScanResult& result, const std::optional<Hint>& hint)
 {
     // What an entry's explanation says is the same for each of its results:
-    // made once per entry and thread.
-    struct Known {
-        std::string entry;
-        std::string text;
-    };
-    thread_local std::vector<Known> known;
-    if (result.entryIndex >= known.size()) known.resize(result.entryIndex + 1);
-    Known& mine = known[result.entryIndex];
+    // made once per entry and writer.
+    if (result.entryIndex >= known_.size()) known_.resize(result.entryIndex + 1);
+    Known& mine = known_[result.entryIndex];
     if (mine.text.empty() || mine.entry != result.entry) {
         const Advice advice = AdviceOf(result);
         std::string& text = mine.text;

@@ -46,10 +46,23 @@ void WriteTextResult(TextOut& out, std::string_view prefix, const ScanResult& re
 void AppendTextResult(std::string& out, std::string_view prefix, const ScanResult& result, bool lineNumber,
                       const Colours& colours);
 
-// The lines --explain writes under a result, each indented and ended by a
-// line break: 依据 (basis and penalty), 风险 (severity), 建议 (suggestion,
-// and when the word is allowed) and, with a hint, 提示.
-void AppendExplanation(std::string& out, const ScanResult& result, const std::optional<Hint>& hint);
+// Writes the lines --explain writes under a result, each indented and ended
+// by a line break: 依据 (basis and penalty), 风险 (severity), 建议
+// (suggestion, and when the word is allowed) and, with a hint, 提示. It
+// keeps each entry's lines once made, as they repeat in every result of the
+// entry; one writer per thread.
+class Explanations {
+public:
+    void Append(std::string& out, const ScanResult& result, const std::optional<Hint>& hint);
+
+private:
+    // By entry index: the entry they were made for, and its lines.
+    struct Known {
+        std::string entry;
+        std::string text;
+    };
+    std::vector<Known> known_;
+};
 
 // "name:" as it starts each result of a file when several are checked,
 // coloured as grep colours it; with nullAfterName, "name" and a NUL, which

@@ -55,19 +55,20 @@ public:
                 WriteTextResult(text, prefix_, result, settings_.lineNumbers, settings_.colours);
                 if (settings_.explain) {
                     std::string explanation;
-                    AppendExplanation(explanation, result, hint);
+                    explanations_.Append(explanation, result, hint);
                     text.Put(explanation);
                 }
             }));
         }
         AppendTextResult(out.text(), prefix_, result, settings_.lineNumbers, settings_.colours);
-        if (settings_.explain) AppendExplanation(out.text(), result, hint);
+        if (settings_.explain) explanations_.Append(out.text(), result, hint);
         return GoOnIf(out.Flow());
     }
 
 private:
     const Settings& settings_;
     std::string prefix_;
+    Explanations explanations_;
 };
 
 // -c: the number of results of each file.

@@ -1282,3 +1282,30 @@ TEST(Window, DroppedAndHandedOverFilesAreCheckedInOrder)
     EXPECT_EQ(field, b.wstring());
 
 }
+
+namespace {
+
+// --explain keeps what each entry's lines say as it writes them; its
+// workers end cleanly once they have, on several files at once too.
+TEST(CommandLine, ExplainWritesEveryResultAndEndsCleanly)
+{
+    ScratchDir scratch;
+    const fs::path outputs = scratch.path() / "outputs";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directories(outputs);
+    fs::create_directories(work);
+    for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt"}) WriteBytes(work / name, kUtf8Line + "\r\n第一次来\r\n");
+    for (const wchar_t* arguments : {L"--explain a.txt", L"--explain -n a.txt b.txt c.txt"}) {
+        const ScanRun run = RunScan(arguments, work, outputs);
+        EXPECT_EQ(run.status, 1u) << Narrow(arguments) << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << Narrow(arguments);
+        const std::string basis = "    \xE4\xBE\x9D\xE6\x8D\xAE\xEF\xBC\x9A";  // 依据：
+        std::size_t explained = 0;
+        for (std::size_t at = run.out.find(basis); at != std::string::npos; at = run.out.find(basis, at + 1)) ++explained;
+        // 最新, 最新技术 and 第一 in each file.
+        const std::size_t files = std::wstring(arguments).find(L"c.txt") != std::wstring::npos ? 3 : 1;
+        EXPECT_EQ(explained, 3 * files) << Narrow(arguments) << "\n" << run.out;
+    }
+}
+
+}  // namespace
