@@ -396,7 +396,10 @@ void Explanations::Append(std::string& out, const ScanResult& result, const std:
     // made once per entry and writer.
     if (result.entryIndex >= known_.size()) known_.resize(result.entryIndex + 1);
     Known& mine = known_[result.entryIndex];
-    if (mine.text.empty() || mine.entry != result.entry) {
+    // A result's catalogue row outlives the writer's run: the row tells the
+    // entry without reading its text.
+    const bool known = !mine.text.empty() && (result.row != nullptr ? mine.row == result.row : mine.entry == result.entry);
+    if (!known) {
         const Advice advice = AdviceOf(result);
         std::string& text = mine.text;
         text = "    ";
@@ -410,6 +413,7 @@ void Explanations::Append(std::string& out, const ScanResult& result, const std:
         text += SuggestionWithAllowed(advice);
         text += '\n';
         mine.entry.assign(result.entry);
+        mine.row = result.row;
     }
     if (hint) {
         // A hinted use may well stay: that comes first, and the rule after

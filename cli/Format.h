@@ -56,9 +56,11 @@ public:
     void Append(std::string& out, const ScanResult& result, const std::optional<Hint>& hint);
 
 private:
-    // By entry index: the entry they were made for, and its lines.
+    // By entry index: the entry they were made for (and its row, when the
+    // result had one), and its lines.
     struct Known {
         std::string entry;
+        const CatalogueEntry* row = nullptr;
         std::string text;
     };
     std::vector<Known> known_;
