@@ -217,6 +217,39 @@ TEST(WordMatcherPrefilter, EveryInstructionSetFindsWhatAPlainSearchFinds)
     }
 }
 
+// A shop's own list of a thousand words fills the nibble tables, which the
+// filter with byte permutes still takes: it must find what the plain search
+// finds there too.
+TEST(WordMatcherPrefilter, AThousandWordsAreFoundAsAPlainSearchFindsThem)
+{
+    std::mt19937 rng(5);
+    // Characters from a few hundred of the common ones, so that words share
+    // their bytes and texts hold words and near misses alike.
+    std::vector<std::string> chars;
+    for (int i = 0; i < 300; ++i) {
+        const char32_t c = 0x4E00 + static_cast<char32_t>(rng() % 0x1000);
+        chars.push_back({static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (c & 0x3F))});
+    }
+    std::vector<std::string> words;
+    for (int i = 0; i < 1000; ++i) words.push_back(Draw(rng, chars, 2 + rng() % 3));
+    for (int i = 0; i < 20; ++i) words.push_back(Draw(rng, {"a", "b", "1", "X"}, 3 + rng() % 3));
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    std::vector<std::string> alphabet(chars.begin(), chars.begin() + 60);
+    alphabet.insert(alphabet.end(), {"a", "b", "1", "X", "，"});
+    for (const simd::Isa isa : IsasHere()) {
+        const WordMatcher matcher(views, isa);
+        if (isa == simd::Isa::kAvx512) EXPECT_TRUE(matcher.Prefiltered());
+        std::mt19937 texts(17);
+        for (int t = 0; t < 150; ++t) {
+            std::string text = Draw(texts, alphabet, texts() % 120);
+            text += words[texts() % words.size()];
+            text += Draw(texts, alphabet, texts() % 40);
+            ASSERT_EQ(Search(matcher, text), Plain(text, words)) << simd::IsaName(isa) << ", text " << t;
+        }
+    }
+}
+
 TEST(WordMatcherPrefilter, WordsAtEveryOffsetOfABlockAndCutByTheEnd)
 {
     const std::vector<std::string_view> views(kFilterWords.begin(), kFilterWords.end());

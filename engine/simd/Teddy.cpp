@@ -33,6 +33,10 @@ constexpr std::size_t kMostWords = 1024;
 // the other).
 constexpr double kMostChanceAvx2 = 0.35;
 constexpr double kMostChanceSsse3 = 0.12;
+// With VBMI the tables of six bits pass far fewer positions than this
+// estimate, made from the nibble tables, says: on Chinese text a list of
+// 1000 words, estimated at 0.94, still checks in less than half the time
+// of the bitmap alone. No estimate refuses the filter there.
 
 #if defined(VERBALINT_X86)
 
@@ -315,7 +319,7 @@ bool Teddy::Build(const std::vector<const std::string*>& words, Isa isa)
     }
     double total = 0;
     for (const double c : chances) total += c;
-    if (total > (isa >= Isa::kAvx2 ? kMostChanceAvx2 : kMostChanceSsse3)) return false;
+    if (isa < Isa::kAvx512 && total > (isa >= Isa::kAvx2 ? kMostChanceAvx2 : kMostChanceSsse3)) return false;
     scan_ = isa >= Isa::kAvx512 ? &ScanAvx512<sixCount> : isa >= Isa::kAvx2 ? &ScanAvx2<count> : &ScanSsse3<count>;
     return true;
 #else
