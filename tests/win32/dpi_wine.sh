@@ -19,19 +19,9 @@ bin=$(realpath "$1")
 sample=$(realpath "$2")
 shots=${3:+$(realpath -m "$3")}
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" "$@"
-fi
-export WINEDEBUG=${WINEDEBUG:--all}
-
-fail() {
-    echo "dpi: $*" >&2
-    exit 1
-}
-
-probe() {
-    wine "$bin/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
-}
+name=dpi screen=1600x1200x24
+# shellcheck source=wine_window.sh
+source "$(dirname "$0")/wine_window.sh" "$@"
 
 # A registry value as "TYPE DATA", or empty when it is not there.
 reg_get() {

@@ -12,31 +12,15 @@ bin=$(realpath "$1")
 font=$2
 shot=${3:+$(realpath -m "$3")}
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
-fi
-export WINEDEBUG=${WINEDEBUG:--all}
+name="picture details"
+# shellcheck source=wine_window.sh
+source "$(dirname "$0")/wine_window.sh" "$@"
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() {
-    echo "picture details: $*" >&2
-    exit 1
-}
-probe() {
-    wine "$bin/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
-}
-click() {
-    local at
-    at=$(probe center "$1") || fail "no $1"
-    # shellcheck disable=SC2086
-    xdotool mousemove --sync $at click 1
-}
 red_seen() {
-    local colours
-    colours=$(import -window root png:- 2>/dev/null | convert png:- -format %c histogram:info:- 2>/dev/null || true)
-    grep -Eiq '#E01010' <<<"$colours"
+    grep -Eiq '#E01010' <<<"$(screen_colours)"
 }
 
 LC_ALL=C.UTF-8 convert -size 520x160 xc:white -font "$font" -pointsize 34 -fill '#202020' \

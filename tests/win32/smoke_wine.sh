@@ -16,41 +16,12 @@ bin=$(realpath "$1")
 sample=$(realpath "$2")
 shot=${3:+$(realpath -m "$3")}
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
-fi
-export WINEDEBUG=${WINEDEBUG:--all}
+name=smoke
+# shellcheck source=wine_window.sh
+source "$(dirname "$0")/wine_window.sh" "$@"
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() {
-    echo "smoke: $*" >&2
-    exit 1
-}
-
-probe() {
-    wine "$bin/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
-}
-
-# Waits up to 30 s for a probe's answer to be the given text.
-wait_for() {
-    local want=$1 got=""
-    shift
-    for _ in $(seq 150); do
-        got=$(probe "$@" || true)
-        [[ "$got" == "$want" ]] && return 0
-        sleep 0.2
-    done
-    fail "$* is \"$got\", not \"$want\""
-}
-
-click() {
-    local at
-    at=$(probe center "$1") || fail "no $1"
-    # shellcheck disable=SC2086
-    xdotool mousemove --sync $at click 1
-}
 
 wait_exit() {
     local pid=$1
@@ -113,8 +84,7 @@ echo "smoke: the check showed $(wc -l <<<"$expected") results and 检测完成..
 
 # The words are marked: the list's pixels hold the colours of the marks
 # (严重 FFB0B0, 高 FFD38A, 中 FFF08A).
-colours=$(import -window root -crop "$(probe rect Memo1)" +repage png:- 2>/dev/null |
-    convert png:- -format %c histogram:info:- 2>/dev/null || true)
+colours=$(screen_colours "$(probe rect Memo1)")
 grep -Eiq '#(FFB0B0|FFD38A|FFF08A)' <<<"$colours" || fail "no marked word is seen in the result list"
 echo "smoke: marked words are seen in the result list"
 

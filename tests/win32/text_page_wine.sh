@@ -14,25 +14,14 @@ set -euo pipefail
 bin=$(realpath "$1")
 shot=${2:+$(realpath -m "$2")}
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
-fi
-export WINEDEBUG=${WINEDEBUG:--all}
+name="text page"
+# shellcheck source=wine_window.sh
+source "$(dirname "$0")/wine_window.sh" "$@"
 trap 'kill $(jobs -p) 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
-
-fail() {
-    echo "text page: $*" >&2
-    exit 1
-}
-
-probe() {
-    wine "$bin/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
-}
 
 # The colours seen in the editor, one a line.
 editor_colours() {
-    import -window root -crop "$(probe rect Memo5)" +repage png:- 2>/dev/null |
-        convert png:- -format %c histogram:info:- 2>/dev/null || true
+    screen_colours "$(probe rect Memo5)"
 }
 
 # Waits up to 20 s for the editor to show a mark of severity 高 (FFD38A).
