@@ -1,5 +1,6 @@
 #include "ResultList.h"
 
+#include "Tips.h"
 #include "WinText.h"
 #include "WindowPresenter.h"
 
@@ -40,9 +41,7 @@ ResultList::ResultList(HWND list, RowsSource rows, ContextMenu contextMenu, Marg
     SetWindowSubclass(list_, Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     // The margin's tip: the row's whole file name and place, asked for as
     // the pointer moves over it.
-    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, list_, nullptr, nullptr,
-                           nullptr);
+    tip_ = verbalint::win32::MakeTips(list_);
     if (tip_ != nullptr) {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof tool;

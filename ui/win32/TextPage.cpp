@@ -1,6 +1,7 @@
 #include "TextPage.h"
 
 #include "SettingsFiles.h"
+#include "Tips.h"
 #include "WinText.h"
 #include "WindowPresenter.h"
 #include "WindowTexts.h"
@@ -182,17 +183,9 @@ TextPage::TextPage(HWND sheet, std::string folder, MakeChild make, SetupSource s
     Label8 = make(L"STATIC", L"", WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, sheet_, 170, 396, 434, 16, kLabel8, 0);
 
     // The whole of the mark's description as the strip's tip.
-    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, sheet_, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+    tips_ = verbalint::win32::MakeTips(sheet_);
     if (tips_ != nullptr) {
-        TTTOOLINFOW ti{};
-        ti.cbSize = sizeof ti;
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        ti.hwnd = sheet_;
-        ti.uId = reinterpret_cast<UINT_PTR>(Label7);
-        ti.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        verbalint::win32::AddTip(tips_, sheet_, Label7);
         SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
     }
 
@@ -660,12 +653,7 @@ void TextPage::ShowMark(const TextMark* mark)
     stripTip_ = mark == nullptr ? std::wstring() : W(model_.MarkDetails(*mark));
     if (text != StripText()) SetWindowTextW(Label7, text.c_str());
     if (tips_ != nullptr) {
-        TTTOOLINFOW ti{};
-        ti.cbSize = sizeof ti;
-        ti.hwnd = sheet_;
-        ti.uId = reinterpret_cast<UINT_PTR>(Label7);
-        ti.lpszText = const_cast<wchar_t*>(stripTip_.c_str());
-        SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+        verbalint::win32::SetTipText(tips_, sheet_, Label7, stripTip_.c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ResultList.h"
 
 #include "SettingsFiles.h"
+#include "Tips.h"
 #include "WinText.h"
 #include "WindowLayout.h"
 #include "WindowTexts.h"
@@ -315,18 +316,8 @@ void TForm1::CreateControls()
                             bar.right - 130 - 170, bar.bottom - 5, StatusBar1, nullptr, instance_, nullptr);
     SendMessageW(info_, WM_SETFONT, SendMessageW(StatusBar1, WM_GETFONT, 0, 0), FALSE);
     // Tips with the whole of a text cut short: the status and the info.
-    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form1, nullptr, instance_,
-                            nullptr);
-    for (HWND tool : {StatusBar1, info_}) {
-        TTTOOLINFOW ti{};
-        ti.cbSize = sizeof ti;
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        ti.hwnd = Form1;
-        ti.uId = reinterpret_cast<UINT_PTR>(tool);
-        ti.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    }
+    tips_ = verbalint::win32::MakeTips(Form1);
+    for (HWND tool : {StatusBar1, info_}) verbalint::win32::AddTip(tips_, Form1, tool);
     PlaceStatusBar();
 
     // Each control of the designed layout, in its order, under its name.
@@ -995,12 +986,7 @@ std::wstring TForm1::InfoText() const
 
 void TForm1::SetTip(HWND tool, const std::wstring& text)
 {
-    TTTOOLINFOW ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = Form1;
-    ti.uId = reinterpret_cast<UINT_PTR>(tool);
-    ti.lpszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    verbalint::win32::SetTipText(tips_, Form1, tool, text.c_str());
 }
 
 void TForm1::ShowProgress(bool shown)
