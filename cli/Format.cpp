@@ -5,6 +5,7 @@
 
 #include "Utf8.h"
 #include "WordList.h"
+#include "simd/Cpu.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,12 +83,6 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindJsonSpecialAvx512(co
                                           _mm512_cmpeq_epi8_mask(v, backslash));
     return special != 0 ? p + std::countr_zero(special) : end;
 }
-
-bool HaveAvx512()
-{
-    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw"));
-    return have;
-}
 #endif
 
 // The first byte in [p, end) that JSON escapes: a quote, a backslash or a
@@ -96,7 +91,7 @@ bool HaveAvx512()
 const char* FindJsonSpecial(const char* p, const char* const end)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HaveAvx512()) return FindJsonSpecialAvx512(p, end);
+    if (simd::WidestHere() == simd::Wide::kAvx512Bw) return FindJsonSpecialAvx512(p, end);
 #endif
 #if defined(__SSE2__)
     const char* const begin = p;

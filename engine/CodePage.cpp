@@ -2,6 +2,7 @@
 
 #include "Utf8.h"
 #include "platform/CodePageApi.h"
+#include "simd/Cpu.h"
 
 #include <algorithm>
 #include <array>
@@ -708,11 +709,9 @@ const char* SkipCommonUtf8Sse2(const char* p, const char* end)
 
 const char* SkipCommonUtf8(const char* p, const char* end)
 {
-    static const int level = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") ? 2
-                                                     : __builtin_cpu_supports("avx2")   ? 1
-                                                                                        : 0);
-    if (level == 2) return SkipCommonUtf8Avx512(p, end);
-    return level == 1 ? SkipCommonUtf8Avx2(p, end) : SkipCommonUtf8Sse2(p, end);
+    const simd::Wide wide = simd::WidestHere();
+    if (wide == simd::Wide::kAvx512Bw) return SkipCommonUtf8Avx512(p, end);
+    return wide == simd::Wide::kAvx2 ? SkipCommonUtf8Avx2(p, end) : SkipCommonUtf8Sse2(p, end);
 }
 #else
 const char* SkipCommonUtf8(const char* p, const char*)

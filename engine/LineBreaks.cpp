@@ -1,5 +1,7 @@
 #include "LineBreaks.h"
 
+#include "simd/Cpu.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -159,15 +161,6 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t CountBreakBlocksAvx2(const 
     return count;
 }
 
-// Which of the above the processor runs: 2 for AVX-512, 1 for AVX2, else 0.
-int WideLevel()
-{
-    static const int level = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") ? 2
-                                                    : __builtin_cpu_supports("avx2")   ? 1
-                                                                                       : 0);
-    return level;
-}
-
 }  // namespace
 #endif
 
@@ -175,9 +168,9 @@ std::uint64_t CountBreaks(const char* p, const char* end, bool afterCr)
 {
     std::uint64_t count = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    const int level = WideLevel();
-    if (level == 2) return CountBreaksAvx512(p, end, afterCr);
-    if (level == 1 && end - p >= 64) count += CountBreakBlocksAvx2(p, end, afterCr);
+    const simd::Wide wide = simd::WidestHere();
+    if (wide == simd::Wide::kAvx512Bw) return CountBreaksAvx512(p, end, afterCr);
+    if (wide == simd::Wide::kAvx2 && end - p >= 64) count += CountBreakBlocksAvx2(p, end, afterCr);
 #endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');

@@ -3,6 +3,7 @@
 #include "ReportParts.h"
 #include "Utf8.h"
 #include "Writer.h"
+#include "simd/Cpu.h"
 
 #include <algorithm>
 #include <bit>
@@ -64,12 +65,6 @@ unsigned MaskOf(const char* p)
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-bool HaveAvx512()
-{
-    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw"));
-    return have;
-}
-
 // The first byte in [p, end) that special gives a bit for, in a mask of 64
 // bytes at a time; the last ones are loaded under a mask, which reads
 // nothing past end, and count as zeros.
@@ -133,7 +128,7 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindHtmlSpecialAvx512(co
 const char* FindCsvSpecial(const char* p, const char* const end)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HaveAvx512()) return FindCsvSpecialAvx512(p, end);
+    if (simd::WidestHere() == simd::Wide::kAvx512Bw) return FindCsvSpecialAvx512(p, end);
 #endif
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
@@ -177,7 +172,7 @@ void AppendHtmlEntity(std::string& out, unsigned char c)
 const char* FindHtmlSpecial(const char* p, const char* const end)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HaveAvx512()) return FindHtmlSpecialAvx512(p, end);
+    if (simd::WidestHere() == simd::Wide::kAvx512Bw) return FindHtmlSpecialAvx512(p, end);
 #endif
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
