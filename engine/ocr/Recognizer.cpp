@@ -95,16 +95,18 @@ ModelSearch FindModel()
 
 Recognizer::Recognizer(const std::string& folder)
 {
+    // The library first: without it the model's tens of megabytes would be
+    // read for nothing.
+    std::string error;
+    const platform::PictureLibrary* pictures = platform::Pictures(error);
+    if (pictures == nullptr) throw std::runtime_error(error);
     // Tesseract is handed the model's bytes rather than its folder, which it
     // would open by a narrow name.
     const std::string path = folder + "/" + kModelFile;
     std::vector<char> model;
-    std::string error;
     if (!ReadModel(path, model, error)) {
         throw std::runtime_error("the text recognition model " + path + " could not be read: " + error);
     }
-    const platform::PictureLibrary* pictures = platform::Pictures(error);
-    if (pictures == nullptr) throw std::runtime_error(error);
     reader_ = pictures->newTextReader(model, error);
     if (!reader_) throw std::runtime_error("the text recognition model " + path + " could not be loaded");
 }
